@@ -1,0 +1,56 @@
+# talq_library(NAME [DEPS lib...] [TEST_DEPS lib...] [EXCLUDE file...])
+#   Builds talq_<NAME> from every *.cpp in the current folder except *_test.cpp,
+#   *_bench.cpp and *_fuzz.cpp; *_test.cpp become the test program talq_<NAME>_tests
+#   (run by CTest), *_bench.cpp the benchmark program talq_<NAME>_bench.
+function(talq_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources "")
+  set(test_sources "")
+  set(bench_sources "")
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(src MATCHES "_bench\\.cpp$")
+      list(APPEND bench_sources ${src})
+    elseif(NOT src MATCHES "_fuzz\\.cpp$")
+      get_filename_component(base ${src} NAME)
+      if(NOT base IN_LIST ARG_EXCLUDE)
+        list(APPEND lib_sources ${src})
+      endif()
+    endif()
+  endforeach()
+  if(lib_sources)
+    add_library(talq_${name} STATIC ${lib_sources})
+    target_include_directories(talq_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(talq_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(talq_${name} INTERFACE)
+    target_include_directories(talq_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(talq_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  if(test_sources)
+    add_executable(talq_${name}_tests ${test_sources})
+    target_link_libraries(talq_${name}_tests PRIVATE talq_${name} ${ARG_TEST_DEPS} talq_embedded
+                          GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(talq_${name}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         DISCOVERY_TIMEOUT 60)
+  endif()
+  if(bench_sources)
+    add_executable(talq_${name}_bench ${bench_sources})
+    target_link_libraries(talq_${name}_bench PRIVATE talq_${name} ${ARG_TEST_DEPS} talq_embedded
+                          benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endfunction()
+
+include(GoogleTest)
+
+# talq_add_resource(NUMBER FILE [PRODUCER target]): embeds FILE as resource NUMBER.
+# Must run before resources/ is added.
+function(talq_add_resource number file)
+  cmake_parse_arguments(ARG "" "PRODUCER" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TALQ_RESOURCE_FILES "${number}=${file}")
+  if(ARG_PRODUCER)
+    set_property(GLOBAL APPEND PROPERTY TALQ_RESOURCE_DEPENDS ${ARG_PRODUCER})
+  endif()
+endfunction()

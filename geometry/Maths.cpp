@@ -1,0 +1,69 @@
+#include "geometry/Maths.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace talq {
+
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec3 cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+float vectorLength(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+Vec3 normalise(Vec3 v) { return v / std::max(vectorLength(v), 0.00001f); }
+
+float saturate(float x)
+{
+    if (x < 0.0f)
+        return 0.0f;
+    if (x > 1.0f)
+        return 1.0f;
+    return x; // NaN fails both tests
+}
+
+float smoothstep01(float x)
+{
+    float c = saturate(x);
+    return (3.0f - 2.0f * c) * c * c;
+}
+
+std::uint32_t lerpColour(std::uint32_t a, std::uint32_t b, float t)
+{
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        float ca = static_cast<float>((a >> shift) & 0xFF);
+        float cb = static_cast<float>((b >> shift) & 0xFF);
+        float mixed = ca * (1.0f - t) + cb * t + 0.5f;
+        auto channel = static_cast<std::uint32_t>(static_cast<int>(mixed)) & 0xFF;
+        out |= channel << shift;
+    }
+    return out;
+}
+
+Basis composeBasis(const Basis& a, const Basis& b)
+{
+    Basis c;
+    for (int i = 0; i < 3; ++i)
+        c.rows[i] = a.rows[0] * b.rows[i].x + a.rows[1] * b.rows[i].y + a.rows[2] * b.rows[i].z;
+    return c;
+}
+
+Basis frameFromDirection(Vec3 direction, Vec3& hint)
+{
+    Vec3 d = direction / std::max(vectorLength(direction), 0.00001f);
+    if (std::fabs(dot(d, hint)) > 0.97f)
+        hint = std::fabs(d.z) < 0.93f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+    Vec3 third = normalise(cross(hint, d));
+    Vec3 side = cross(d, third);
+    Basis out;
+    out.rows[0] = side;
+    out.rows[1] = d;
+    out.rows[2] = third;
+    return out;
+}
+
+} // namespace talq
