@@ -1,0 +1,46 @@
+#pragma once
+// The program's command line: the raw line, the argument vector and the role they choose.
+
+#include <string>
+#include <vector>
+
+namespace talq {
+
+enum class Role {
+    SecondClient,    // "--second-client"
+    ReplaceKey,      // "--replace-key" <key file>
+    VerifyNext,
+    VerifyNetwork,
+    Proof,
+    VerifyStarberry,
+    VerifyHospital,  // with an optional Construct file
+    VerifyFoundry,
+    VerifyMarket,    // with a Construct file
+    ClientChecks,    // "--verify" or "--smoke"
+    VerifyPier,
+    VerifyPierFile,
+    VerifyRoom,      // with a Construct file
+    UnknownOption,
+    TooManyFiles,
+    KeyFile,
+    ConstructFile,
+    Client,
+};
+
+struct CommandLine {
+    std::string rawLine;            // everything after the program name
+    std::vector<std::string> args;  // element 0 is the program itself
+};
+
+// Builds the raw line (arguments joined by single blanks) and the argument vector; throws
+// "Cannot read the command line." when an argument is not valid UTF-8.
+CommandLine readCommandLine(int argc, char** argv);
+
+// The first matching row of the role table.
+Role chooseRole(const CommandLine& line);
+
+// Failures of a command line starting with "--" go to "build/test.log", except for the two
+// interactive options, whose failures are shown in a message box.
+bool reportsToLog(const std::string& rawLine);
+
+} // namespace talq

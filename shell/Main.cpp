@@ -1,0 +1,117 @@
+// Program entry: reads the command line, chooses the role, reports what escapes.
+
+#include "geometry/Format.h"
+#include "platform/System.h"
+#include "platform/Window.h"
+#include "shell/CommandLine.h"
+#include "shell/Player.h"
+#include "verification/Verification.h"
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace talq {
+namespace {
+
+// Construct files replace a built-in World; this build cannot open them yet.
+void openConstructFile(Graphics&, const std::string&, bool)
+{
+    throw std::runtime_error("Construct files cannot be opened in this build");
+}
+
+void runClient(Player& player)
+{
+    player.create(false);
+    player.run();
+}
+
+void runRole(Player& player, const CommandLine& line)
+{
+    const std::vector<std::string>& args = line.args;
+    switch (chooseRole(line)) {
+    case Role::SecondClient:
+        player.secondClient = true;
+        runClient(player);
+        break;
+    case Role::ReplaceKey:
+        player.keyPath = args[2];
+        player.replaceRequested = true;
+        runClient(player);
+        break;
+    case Role::VerifyNext: verifyNext(player); break;
+    case Role::VerifyNetwork: verifyNetwork(player); break;
+    case Role::Proof: runProof(player); break;
+    case Role::VerifyStarberry: verifyStarberry(player); break;
+    case Role::VerifyHospital:
+        if (args.size() == 3)
+            openConstructFile(player.graphics, args[2], false);
+        verifyHospital(player, args.size() == 3);
+        break;
+    case Role::VerifyFoundry: verifyFoundry(player); break;
+    case Role::VerifyMarket:
+        openConstructFile(player.graphics, args[2], false);
+        runClientChecks(player, 1);
+        break;
+    case Role::ClientChecks: runClientChecks(player, 0); break;
+    case Role::VerifyPier: verifyPier(player); break;
+    case Role::VerifyPierFile:
+        openConstructFile(player.graphics, args[2], false);
+        verifyPier(player);
+        break;
+    case Role::VerifyRoom:
+        openConstructFile(player.graphics, args[2], false);
+        throw std::runtime_error("Construct entry failed");
+    case Role::UnknownOption: throw std::runtime_error("Unknown option");
+    case Role::TooManyFiles: throw std::runtime_error("Open one Construct at a time.");
+    case Role::KeyFile:
+        player.keyPath = args[1];
+        runClient(player);
+        break;
+    case Role::ConstructFile:
+        openConstructFile(player.graphics, args[1], true);
+        runClient(player);
+        break;
+    case Role::Client: runClient(player); break;
+    }
+}
+
+void report(const std::string& rawLine, const std::string& text)
+{
+    if (reportsToLog(rawLine)) {
+        std::error_code ignored;
+        std::filesystem::create_directories("build", ignored);
+        std::ofstream log("build/test.log", std::ios::out | std::ios::trunc | std::ios::binary);
+        log << "Error: " << text << "\n";
+        if (log.good())
+            return;
+    }
+    showErrorBox(text);
+}
+
+int entry(int argc, char** argv)
+{
+    std::string rawLine;
+    try {
+        CommandLine line = readCommandLine(argc, argv);
+        rawLine = line.rawLine;
+        Player player;
+        if (rawLine.size() >= 2 && rawLine.rfind("--", 0) == 0)
+            std::filesystem::create_directories("build");
+        runRole(player, line);
+    } catch (const std::exception& e) {
+        report(rawLine, e.what());
+        return 1;
+    } catch (...) {
+        report(rawLine, "Unknown error");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace talq
+
+int main(int argc, char** argv) { return talq::entry(argc, argv); }

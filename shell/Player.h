@@ -1,0 +1,75 @@
+#pragma once
+// The one object that owns the running client: window, renderer, input state and the frame loop.
+
+#include "graphics/Graphics.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace talq {
+
+struct NativeWindow;
+
+// Time-step rules of the frame loop.
+float clampFrameStep(float seconds, bool background); // 0.0001..0.1, or 0.001..0.15 in the background
+int substepCount(float dt);                            // max(1, ceil(120 dt)), in float
+
+// Client size of the interactive window for a work area: min((h - 135) 16 / 9, w - 90, 1600)
+// wide, 16:9.
+void clientSizeForWorkArea(int workWidth, int workHeight, int& width, int& height);
+
+struct Player {
+    NativeWindow* window = nullptr;
+    Graphics graphics;
+    std::uint8_t keyDown[256] = {}; // by virtual-key code; 1 while down
+    std::uint8_t jump = 0;          // one-shot requests consumed by the next update
+    std::uint8_t click = 0;
+    std::uint8_t primaryHeld = 0;
+    std::uint8_t running = 1;
+    std::uint8_t active = 0; // the window is in the foreground
+    std::uint8_t testMode = 0;
+    std::uint8_t cursorClipped = 0;
+    std::uint32_t pendingWidth = 0; // client size of the last WM_SIZE, applied by the next render
+    std::uint32_t pendingHeight = 0;
+    bool secondClient = false;
+    bool loading = false;
+    float progress = 0.0f; // connection progress on the title screen, 0..1
+    float elapsed = 0.0f;  // seconds since create began, then the title-card clock
+    std::int32_t holdKind = 0; // 0 none, 1 Tab, 2 right mouse button
+    float holdTime = 0.0f;
+    std::int32_t dragRow = -1;
+    float dragStartX = 0.0f; // overlay units
+    float dragStartY = 0.0f;
+    float dissolveTimer = 1.56f; // seconds; the screen dissolve runs while below 1.56
+    bool titleCard = false;
+    std::filesystem::path storageFolder; // empty in test mode
+    std::string keyPath;                 // a key file named on the command line
+    bool replaceRequested = false;       // "--replace-key": the key is to be replaced
+    double createStart = 0.0;            // steady seconds when create began
+
+    Player() = default;
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    ~Player();
+
+    // Opens the window (or, in test mode, a windowless 1280 x 720 context) and brings the client up.
+    void create(bool testMode);
+    void run();
+    void update(float dt);
+    void render();
+    void dismissTitleCard();
+    LRESULT handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam);
+    void showProgress(float loadProgress);
+    void captureCursor(bool allowed);
+    void clearInput();
+    void releaseDrag();
+
+    // Connection status of the online session (0 until a session exists).
+    int sessionStatus() const { return 0; }
+    bool sessionApplied() const { return false; }
+    bool networkThreadRunning() const { return false; }
+};
+
+} // namespace talq

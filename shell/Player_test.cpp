@@ -1,0 +1,154 @@
+#include "shell/CommandLine.h"
+#include "shell/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace talq;
+
+TEST(FrameSteps, SubstepsAreComputedInFloat)
+{
+    struct Case { float dt; int substeps; } cases[] = {
+        {0.05f, 6}, {0.1f, 12}, {0.0f, 1}, {1.0f / 60.0f, 2}, {1.0f / 120.0f, 1}, {0.0001f, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(substepCount(c.dt), c.substeps) << c.dt;
+}
+
+TEST(FrameSteps, StepsAreClampedByWindowState)
+{
+    EXPECT_FLOAT_EQ(clampFrameStep(0.2f, false), 0.1f);
+    EXPECT_FLOAT_EQ(clampFrameStep(0.0f, false), 0.0001f);
+    EXPECT_FLOAT_EQ(clampFrameStep(0.2f, true), 0.15f);
+    EXPECT_FLOAT_EQ(clampFrameStep(0.0f, true), 0.001f);
+    EXPECT_EQ(substepCount(clampFrameStep(0.2f, false)), 12);
+}
+
+TEST(Window, ClientSizeFollowsWorkArea)
+{
+    struct Case { int workW, workH, width, height; } cases[] = {
+        {1920, 1040, 1600, 900}, {1366, 728, 1054, 592}, {1000, 2000, 910, 511},
+    };
+    for (const Case& c : cases) {
+        int w = 0;
+        int h = 0;
+        clientSizeForWorkArea(c.workW, c.workH, w, h);
+        EXPECT_EQ(w, c.width) << c.workW << "x" << c.workH;
+        EXPECT_EQ(h, c.height) << c.workW << "x" << c.workH;
+    }
+}
+
+namespace {
+
+CommandLine lineOf(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    std::string program = "talq";
+    argv.push_back(program.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    return readCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+} // namespace
+
+TEST(CommandLine, FirstMatchingRoleWins)
+{
+    struct Case { std::vector<std::string> args; Role role; } cases[] = {
+        {{}, Role::Client},
+        {{"--second-client"}, Role::SecondClient},
+        {{"--second-client", "x"}, Role::UnknownOption},
+        {{"--replace-key", "a.talqkey"}, Role::ReplaceKey},
+        {{"--replace-key"}, Role::UnknownOption},
+        {{"--verify-next"}, Role::VerifyNext},
+        {{"--verify-network"}, Role::VerifyNetwork},
+        {{"--proof"}, Role::Proof},
+        {{"--verify-starberry"}, Role::VerifyStarberry},
+        {{"--verify-hospital"}, Role::VerifyHospital},
+        {{"--verify-hospital", "b.talq"}, Role::VerifyHospital},
+        {{"--verify-foundry"}, Role::VerifyFoundry},
+        {{"--verify-market", "m.talq"}, Role::VerifyMarket},
+        {{"--verify-market"}, Role::UnknownOption},
+        {{"--verify"}, Role::ClientChecks},
+        {{"--smoke"}, Role::ClientChecks},
+        {{"--verify", "x"}, Role::UnknownOption},
+        {{"--verify "}, Role::UnknownOption},
+        {{"--verify-pier"}, Role::VerifyPier},
+        {{"--verify-pier", "p.talq"}, Role::VerifyPierFile},
+        {{"--verify-room", "r.talq"}, Role::VerifyRoom},
+        {{"--bogus"}, Role::UnknownOption},
+        {{"-"}, Role::ConstructFile},
+        {{"a.talq", "b.talq"}, Role::TooManyFiles},
+        {{"me.talqkey"}, Role::KeyFile},
+        {{"me.TALQKEY"}, Role::ConstructFile},
+        {{"world.talq"}, Role::ConstructFile},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = lineOf(c.args);
+        EXPECT_EQ(chooseRole(line), c.role) << line.rawLine;
+    }
+}
+
+TEST(CommandLine, ReportPathDependsOnRawLine)
+{
+    EXPECT_TRUE(reportsToLog("--bogus"));
+    EXPECT_TRUE(reportsToLog("--second-client x"));
+    EXPECT_FALSE(reportsToLog("--second-client"));
+    EXPECT_FALSE(reportsToLog("--replace-key"));
+    EXPECT_FALSE(reportsToLog("--replace-keyfile"));
+    EXPECT_FALSE(reportsToLog("a.talq b.talq"));
+    EXPECT_FALSE(reportsToLog(""));
+}
+
+TEST(CommandLine, UnreadableArgumentIsRefused)
+{
+    EXPECT_THROW(lineOf({"\xff"}), std::runtime_error);
+    EXPECT_THROW(lineOf({"ab\xc3"}), std::runtime_error);
+    EXPECT_EQ(lineOf({"caf\xc3\xa9", "x"}).rawLine, "caf\xc3\xa9 x");
+}
+
+TEST(Player, TestModeRendersIntoItsBackBufferWithoutDisplay)
+{
+    Player player;
+    player.create(true);
+    EXPECT_FALSE(player.loading);
+    EXPECT_EQ(player.graphics.clientWidth, 1280u);
+    EXPECT_EQ(player.graphics.clientHeight, 720u);
+    EXPECT_FLOAT_EQ(player.graphics.uiWidth, 1440.0f);
+    EXPECT_FLOAT_EQ(player.graphics.uiHeight, 810.0f);
+    player.update(0.05f);
+    player.render();
+    std::vector<std::uint8_t> pixels = player.graphics.readBackBuffer();
+    ASSERT_EQ(pixels.size(), 1280u * 720u * 4u);
+    EXPECT_EQ(pixels[0], 0x05);
+    EXPECT_EQ(pixels[1], 0x0A);
+    EXPECT_EQ(pixels[2], 0x14);
+    EXPECT_EQ(pixels[3], 255);
+}
+
+TEST(Player, ResizeAppliesAtTheNextRender)
+{
+    Player player;
+    player.create(true);
+    player.handleMessage(WM_SIZE, 0, makeLParam(1024, 768));
+    EXPECT_EQ(player.graphics.clientWidth, 1280u);
+    player.render();
+    EXPECT_EQ(player.graphics.clientWidth, 1024u);
+    EXPECT_FLOAT_EQ(player.graphics.uiWidth, 1160.0f);
+    EXPECT_FLOAT_EQ(player.graphics.uiHeight, 870.0f);
+    EXPECT_EQ(player.pendingWidth, 0u);
+}
+
+TEST(Player, KeyTableIsBoundsChecked)
+{
+    Player player;
+    player.handleMessage(WM_KEYDOWN, 'W', 0);
+    EXPECT_EQ(player.keyDown['W'], 1);
+    player.handleMessage(WM_KEYDOWN, 300, 0);
+    player.handleMessage(WM_KEYUP, 'W', 0);
+    EXPECT_EQ(player.keyDown['W'], 0);
+    player.handleMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.running, 0);
+}

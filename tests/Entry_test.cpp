@@ -1,0 +1,110 @@
+// Runs the real executable with command lines that end in an error and checks where the
+// error went and what the program returned. No display is offered to the program.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string log;    // build/test.log, empty when absent
+    std::string stderrText;
+    bool buildFolder = false;
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Outcome runProgram(const std::vector<std::string>& args)
+{
+    fs::path dir = fs::temp_directory_path() / ("talq-entry-" + std::to_string(getpid()) + "-" +
+                                                std::to_string(std::rand()));
+    fs::create_directories(dir);
+    fs::path errPath = dir / "stderr.txt";
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        FILE* err = std::freopen(errPath.c_str(), "w", stderr);
+        (void)err;
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        std::vector<char*> argv;
+        std::string program = TALQ_EXECUTABLE;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome out;
+    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.buildFolder = fs::is_directory(dir / "build");
+    if (fs::exists(dir / "build" / "test.log"))
+        out.log = readAll(dir / "build" / "test.log");
+    out.stderrText = readAll(errPath);
+    fs::remove_all(dir);
+    return out;
+}
+
+} // namespace
+
+TEST(Entry, ErrorsGoToTheLogOrTheMessageBox)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string log;       // expected build/test.log, empty: none
+        std::string shown;     // expected in the message box (standard error without a display)
+        bool buildFolder;
+    } cases[] = {
+        {{"--bogus"}, "Error: Unknown option\n", "", true},
+        {{"--verify", "extra"}, "Error: Unknown option\n", "", true},
+        {{"--second-client", "x"}, "Error: Unknown option\n", "", true},
+        {{"--replace-key"}, "", "Unknown option", true},
+        {{"a.talq", "b.talq"}, "", "Open one Construct at a time.", false},
+        {{"\xff"}, "", "Cannot read the command line.", false},
+        {{}, "", "Could not open TALQ", false},
+        {{"--second-client"}, "", "Could not open TALQ", true},
+    };
+    for (const Case& c : cases) {
+        std::string label = c.args.empty() ? "(none)" : c.args[0];
+        Outcome out = runProgram(c.args);
+        EXPECT_EQ(out.exitCode, 1) << label;
+        EXPECT_EQ(out.log, c.log) << label;
+        EXPECT_EQ(out.buildFolder, c.buildFolder) << label;
+        if (!c.shown.empty()) {
+            EXPECT_NE(out.stderrText.find(c.shown), std::string::npos) << label << ": " << out.stderrText;
+        }
+    }
+}
+
+TEST(Entry, RunsThisBuildCannotDoFailInsteadOfPassing)
+{
+    for (const char* option : {"--verify", "--smoke", "--verify-next", "--proof", "--verify-foundry"}) {
+        Outcome out = runProgram({option});
+        EXPECT_EQ(out.exitCode, 1) << option;
+        EXPECT_EQ(out.log.rfind("Error: ", 0), 0u) << option;
+    }
+}

@@ -1,0 +1,25 @@
+#include "verification/Verification.h"
+
+#include <stdexcept>
+
+namespace talq {
+namespace {
+
+// Runs whose scripts this build does not have fail instead of reporting success.
+[[noreturn]] void notAvailable(const char* option)
+{
+    throw std::runtime_error(std::string("The ") + option + " run is not available in this build");
+}
+
+} // namespace
+
+void verifyNext(Player&) { notAvailable("--verify-next"); }
+void verifyNetwork(Player&) { notAvailable("--verify-network"); }
+void runProof(Player&) { notAvailable("--proof"); }
+void verifyStarberry(Player&) { notAvailable("--verify-starberry"); }
+void verifyHospital(Player&, bool) { notAvailable("--verify-hospital"); }
+void verifyFoundry(Player&) { notAvailable("--verify-foundry"); }
+void runClientChecks(Player&, int mode) { notAvailable(mode == 1 ? "--verify-market" : "--verify"); }
+void verifyPier(Player&) { notAvailable("--verify-pier"); }
+
+} // namespace talq
