@@ -13,7 +13,7 @@ packages=(
   libgtk-3-dev
   libwim-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth x11-utils
 )
 
 missing=()
