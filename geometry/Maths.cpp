@@ -37,8 +37,9 @@ std::uint32_t lerpColour(std::uint32_t a, std::uint32_t b, float t)
     for (int shift = 0; shift <= 16; shift += 8) {
         float ca = static_cast<float>((a >> shift) & 0xFF);
         float cb = static_cast<float>((b >> shift) & 0xFF);
-        float mixed = ca * (1.0f - t) + cb * t + 0.5f;
-        auto channel = static_cast<std::uint32_t>(static_cast<int>(mixed)) & 0xFF;
+        // A t outside 0..1 must not spill into the neighbouring channel.
+        float mixed = std::clamp(ca * (1.0f - t) + cb * t + 0.5f, 0.0f, 255.0f);
+        auto channel = static_cast<std::uint32_t>(mixed);
         out |= channel << shift;
     }
     return out;

@@ -48,6 +48,9 @@ TEST(Maths, LerpColourRoundsPerChannel)
     EXPECT_EQ(lerpColour(0xFF0000, 0x0000FF, 0.0f), 0xFF0000u);
     EXPECT_EQ(lerpColour(0xFF0000, 0x0000FF, 1.0f), 0x0000FFu);
     EXPECT_EQ(lerpColour(0x000000, 0x0A0000, 0.25f), 0x030000u); // 2.5 + 0.5 -> 3
+    // Outside 0..1 each channel saturates instead of spilling into its neighbour.
+    EXPECT_EQ(lerpColour(0x000000, 0x80FF00, 2.0f), 0xFFFF00u);
+    EXPECT_EQ(lerpColour(0x00FF00, 0xFF0000, -1.0f), 0x00FF00u);
 }
 
 TEST(Maths, CrossAndComposeBasis)

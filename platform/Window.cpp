@@ -191,6 +191,29 @@ void destroyWindow(NativeWindow* native)
 
 bool hasWindow(const NativeWindow* native) { return native && native->window; }
 
+void setWindowIcon(NativeWindow* native, int width, int height, const unsigned char* rgba)
+{
+    if (!hasWindow(native))
+        return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+        SDL_SetWindowIcon(native->window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+bool relativeMouseAvailable(NativeWindow* native)
+{
+    if (!hasWindow(native))
+        return false;
+    // Relative mode works where the driver can either confine or warp the pointer.
+    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
+        return false;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    return true;
+}
+
 void makeCurrent(NativeWindow* native)
 {
     if (!native)

@@ -31,6 +31,12 @@ NativeWindow* createHeadlessContext();
 
 void destroyWindow(NativeWindow* window);
 
+// Sets the window's icon from RGBA pixels, top row first.
+void setWindowIcon(NativeWindow* window, int width, int height, const unsigned char* rgba);
+
+// Whether relative (raw) mouse motion can be delivered to the window.
+bool relativeMouseAvailable(NativeWindow* window);
+
 bool hasWindow(const NativeWindow* window);
 void makeCurrent(NativeWindow* window);
 void showWindow(NativeWindow* window);

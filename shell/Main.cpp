@@ -7,6 +7,7 @@
 #include "shell/Player.h"
 #include "verification/Verification.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -78,8 +79,19 @@ void runRole(Player& player, const CommandLine& line)
     }
 }
 
-void report(const std::string& rawLine, const std::string& text)
+// Creates "build"; a failure names the call, as the platform's own text would.
+void createBuildFolder()
 {
+    try {
+        std::filesystem::create_directories("build");
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw std::runtime_error(std::string("create_directories: ") + e.code().message() + ": \"build\"");
+    }
+}
+
+// Never throws: it runs while an error is being handled.
+void report(const std::string& rawLine, const std::string& text) noexcept
+try {
     if (reportsToLog(rawLine)) {
         std::error_code ignored;
         std::filesystem::create_directories("build", ignored);
@@ -89,6 +101,8 @@ void report(const std::string& rawLine, const std::string& text)
             return;
     }
     showErrorBox(text);
+} catch (...) {
+    std::fputs("TALQ: could not report an error\n", stderr);
 }
 
 int entry(int argc, char** argv)
@@ -99,7 +113,7 @@ int entry(int argc, char** argv)
         rawLine = line.rawLine;
         Player player;
         if (rawLine.size() >= 2 && rawLine.rfind("--", 0) == 0)
-            std::filesystem::create_directories("build");
+            createBuildFolder();
         runRole(player, line);
     } catch (const std::exception& e) {
         report(rawLine, e.what());

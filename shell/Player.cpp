@@ -1,7 +1,9 @@
 #include "shell/Player.h"
 
+#include "platform/Image.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "resources/Resources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +56,13 @@ void Player::create(bool test)
         window = createWindow("TALQ", area.x + (area.width - width) / 2, area.y + (area.height - height) / 2,
                               width, height);
         setMinimumSize(window, 800, 520);
+        std::span<const std::uint8_t> iconBytes = findResource(101);
+        if (!iconBytes.empty()) {
+            Image icon = decodePng(iconBytes);
+            setWindowIcon(window, static_cast<int>(icon.width), static_cast<int>(icon.height), icon.rgba.data());
+        }
+        if (!relativeMouseAvailable(window))
+            throw std::runtime_error("Mouse input unavailable");
         int w = 0;
         int h = 0;
         clientSize(window, w, h);

@@ -32,12 +32,14 @@ std::string readAll(const fs::path& path)
     return text.str();
 }
 
-Outcome runProgram(const std::vector<std::string>& args)
+Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = false)
 {
     fs::path dir = fs::temp_directory_path() / ("talq-entry-" + std::to_string(getpid()) + "-" +
                                                 std::to_string(std::rand()));
     fs::create_directories(dir);
     fs::path errPath = dir / "stderr.txt";
+    if (buildIsFile)
+        std::ofstream(dir / "build") << "in the way";
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -62,7 +64,7 @@ Outcome runProgram(const std::vector<std::string>& args)
     Outcome out;
     out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     out.buildFolder = fs::is_directory(dir / "build");
-    if (fs::exists(dir / "build" / "test.log"))
+    if (out.buildFolder && fs::exists(dir / "build" / "test.log"))
         out.log = readAll(dir / "build" / "test.log");
     out.stderrText = readAll(errPath);
     fs::remove_all(dir);
@@ -107,4 +109,11 @@ TEST(Entry, RunsThisBuildCannotDoFailInsteadOfPassing)
         EXPECT_EQ(out.exitCode, 1) << option;
         EXPECT_EQ(out.log.rfind("Error: ", 0), 0u) << option;
     }
+}
+
+TEST(Entry, UnwritableBuildFolderIsStillReported)
+{
+    Outcome out = runProgram({"--bogus"}, true);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_NE(out.stderrText.find("create_directories"), std::string::npos) << out.stderrText;
 }
