@@ -85,6 +85,9 @@ void Player::create(bool test)
     pendingHeight = 0;
     showProgress(0.94f);
 
+    if (!testMode)
+        audio.start(ClipSource{});
+
     if (testMode) {
         loading = false;
         return;
@@ -114,6 +117,7 @@ void Player::run()
         dispatchMessages(window, [this](const WindowMessage& m) { handleMessage(m.message, m.wParam, m.lParam); });
         if (!running)
             break;
+        audio.updateMix(MixInput{}, !active);
         double now = 0.0;
         if (isMinimised(window) || !active) {
             sleepMilliseconds(45);
@@ -207,6 +211,12 @@ void Player::clearInput()
 }
 
 void Player::releaseDrag() {}
+
+void Player::playSoundEffect(int sound)
+{
+    if (!testMode)
+        audio.play(sound, 0);
+}
 
 LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The one object that owns the running client: window, renderer, input state and the frame loop.
 
+#include "audio/Audio.h"
 #include "graphics/Graphics.h"
 #include "platform/WinTypes.h"
 
@@ -23,6 +24,7 @@ void clientSizeForWorkArea(int workWidth, int workHeight, int& width, int& heigh
 struct Player {
     NativeWindow* window = nullptr;
     Graphics graphics;
+    Audio audio;
     std::uint8_t keyDown[256] = {}; // by virtual-key code; 1 while down
     std::uint8_t jump = 0;          // one-shot requests consumed by the next update
     std::uint8_t click = 0;
@@ -65,6 +67,8 @@ struct Player {
     void captureCursor(bool allowed);
     void clearInput();
     void releaseDrag();
+    // The sound hook: plays a Sound of the current World (nothing in test mode).
+    void playSoundEffect(int sound);
 
     // Connection status of the online session (0 until a session exists).
     int sessionStatus() const { return 0; }
