@@ -93,7 +93,7 @@ enum class Sound : std::int32_t {
     Land,
     Prime,
     Deposit,
-    Materialize,
+    Materialise, // plays "materialize"
     Shatter,
     Clink,
     Snap,

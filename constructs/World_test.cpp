@@ -28,7 +28,7 @@ TEST(World, LookupTables)
     EXPECT_EQ(constructIds[worldIndex(World::CrownFoundry)], 1008u);
     EXPECT_EQ(constructIds[worldIndex(World::Bounceback)], 1010u);
     EXPECT_EQ(worldFileNames[worldIndex(World::StarberryWorks)], "starberry-works");
-    EXPECT_EQ(soundNames[static_cast<int>(Sound::Materialize)], "materialize");
+    EXPECT_EQ(soundNames[static_cast<int>(Sound::Materialise)], "materialize");
     EXPECT_EQ(soundNames[static_cast<int>(Sound::Portal)], "portal");
     EXPECT_TRUE(isBuiltInWorld(World::Bounceback));
     EXPECT_FALSE(isBuiltInWorld(World(7)));
