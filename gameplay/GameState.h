@@ -329,6 +329,7 @@ struct GameState {
     Vec3 lastBoughtPosition;
     InteractionTarget target;
     bool holding = false;
+    std::int32_t leverBeingPulled = -1; // Crown Foundry relay lever grabbed and being pulled, -1 none
     std::int32_t liftCar = -1;        // Big Market lift car travelling
     std::int32_t liftFromLevel = 1;
     std::int32_t liftToLevel = 1;

@@ -1,0 +1,915 @@
+#include "gameplay/Foundry.h"
+
+#include "constructs/Tables.h"
+#include "gameplay/Camera.h"
+#include "gameplay/Damage.h"
+#include "gameplay/Drops.h"
+#include "gameplay/Glove.h"
+#include "gameplay/Items.h"
+#include "gameplay/Portal.h"
+#include "gameplay/SpatialQueries.h"
+#include "gameplay/Step.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace talq {
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+constexpr std::array<float, 3> cageLandings = {0.0f, 24.0f, 56.0f};
+
+const ConstructDefinition& foundryDefinition() { return definitionOf(World::CrownFoundry); }
+const FoundryRules& rules() { return foundryDefinition().foundry; }
+
+Vec3 cageSite() { return rules().sitePositions[3]; }
+Vec3 gateSite() { return rules().sitePositions[4]; }
+Vec3 ringSite() { return rules().sitePositions[5]; }
+
+std::int32_t botType(std::size_t bot)
+{
+    return std::clamp(rules().posts[bot].type, 0, 2);
+}
+const EnemyType& typeOf(std::size_t bot) { return rules().types[static_cast<std::size_t>(botType(bot))]; }
+const EnemyAttack& attackOf(std::int32_t kind) { return rules().attacks[static_cast<std::size_t>(std::clamp(kind, 0, 7))]; }
+
+float horizontalDistance(Vec3 a, Vec3 b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+Vec3 horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
+
+bool alive(const FoundryBot& bot) { return bot.health > 0; }
+
+// The cage shaft as a box: x and z within 3 m of the East lift site, y -1..62.
+ArenaBox cageBox()
+{
+    const Vec3 c = cageSite();
+    return {c.x - 3.0f, c.z - 3.0f, c.x + 3.0f, c.z + 3.0f, -1.0f, 62.0f};
+}
+
+ArenaBox solidBox(const FoundrySolid& solid)
+{
+    return {std::min(solid.x0, solid.x1), std::min(solid.z0, solid.z1), std::max(solid.x0, solid.x1),
+            std::max(solid.z0, solid.z1), solid.base, solid.base + solid.height};
+}
+
+bool segmentBlocked(Vec3 a, Vec3 b)
+{
+    return !foundryLineOfSight(rules(), a, b);
+}
+
+// Range and damage of the item in hand; the tools and the empty hand strike as the temporary
+// axe of the definition's "axe" line.
+struct Strike {
+    float range = 0.0f;
+    std::int32_t damage = 0;
+};
+
+Strike strikeOf(std::int32_t item)
+{
+    switch (item) {
+    case 16: return {26.0f, 34};
+    case 17: return {20.0f, 19};
+    case 20: return {35.0f, 38};
+    case 21: return {48.0f, 75};
+    case 24: return {3.85f, 53};
+    case 25: return {3.1f, 84};
+    case 29: return {14.0f, 100};
+    default: return {rules().axeReach, rules().axeValues[0]};
+    }
+}
+
+void endAttack(GameState& game, std::size_t i, float cooldown, bool keepRecovery)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    bot.cooldown = cooldown;
+    bot.attack = 0;
+    bot.lunging = false;
+    bot.secondStrike = false;
+    bot.recovery = keepRecovery ? cooldown : 0.0f;
+    bot.staggerTimer = 0.28f;
+}
+
+// The end of a lunge: kick and sparks at the bot.
+void endLunge(GameState& game, std::size_t i, bool blocked)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    const bool blockedRush = blocked && bot.attack == attackRush;
+    const float cooldown = blockedRush ? 2.4f : attackOf(bot.attack).t2;
+    endAttack(game, i, cooldown, i == wardenBot || blockedRush);
+    emitSound(game, Sound::Kick);
+    emitParticles(game, bot.position + Vec3{0.0f, 1.2f, 0.0f}, 0xFF8A34u, 18);
+}
+
+void clearShots(GameState& game) { game.foundry.shots.clear(); }
+
+void haltInCage(GameState& game)
+{
+    haltTraveller(game);
+    game.portal = Portal{};
+    game.summoning = false;
+    game.summonHand = false;
+    dropHold(game);
+    game.noticeTimer = 0.0f;
+}
+
+} // namespace
+
+void resetFoundryActors(FoundryState& state, const ConstructDefinition& def, Vec3 spawn)
+{
+    state = FoundryState{};
+    const FoundryRules& foundry = def.foundry;
+    for (std::size_t i = 0; i < foundryBotCount; ++i) {
+        const FoundryPost& post = foundry.posts[i];
+        FoundryBot& bot = state.bots[i];
+        bot.position = post.position;
+        bot.facing = {std::sin(post.yaw), 0.0f, std::cos(post.yaw)};
+        bot.health = foundry.types[static_cast<std::size_t>(std::clamp(post.type, 0, 2))].health;
+        bot.cooldown = 0.48f + 0.26f * static_cast<float>(i % 3);
+        bot.strafeSign = (i % 2 == 1) ? 1.0f : -1.0f;
+    }
+    state.savedSpot = spawn;
+}
+
+bool clipRaySlab(float start, float delta, float lo, float hi, float& t0, float& t1)
+{
+    if (std::fabs(delta) < 1e-6f) {
+        return lo <= start && start <= hi;
+    }
+    float a = (lo - start) / delta;
+    float b = (hi - start) / delta;
+    if (a > b) {
+        std::swap(a, b);
+    }
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t1 > t0;
+}
+
+bool segmentHitsBox(Vec3 a, Vec3 b, const ArenaBox& box)
+{
+    float t0 = 0.001f;
+    float t1 = 0.999f;
+    const Vec3 d = b - a;
+    return clipRaySlab(a.x, d.x, box.x0, box.x1, t0, t1) && clipRaySlab(a.z, d.z, box.z0, box.z1, t0, t1) &&
+           clipRaySlab(a.y, d.y, box.y0, box.y1, t0, t1);
+}
+
+bool foundryLineOfSight(const FoundryRules& foundry, Vec3 a, Vec3 b)
+{
+    for (const FoundrySolid& solid : foundry.solids) {
+        if (segmentHitsBox(a, b, solidBox(solid))) {
+            return false;
+        }
+    }
+    const Vec3 c = foundry.sitePositions[3];
+    return !segmentHitsBox(a, b, {c.x - 3.0f, c.z - 3.0f, c.x + 3.0f, c.z + 3.0f, -1.0f, 62.0f});
+}
+
+bool foundryPlayerSpotValid(const GameState& game, Vec3 p)
+{
+    const FoundryState& state = game.foundry;
+    const bool deckGuarded = alive(state.bots[0]) || alive(state.bots[1]) || alive(state.bots[2]);
+    if (deckGuarded && p.z > -12.4f && p.y < 3.0f && std::fabs(std::fabs(p.x) - 37.0f) < 2.4f) {
+        return false;
+    }
+    const Vec3 gate = gateSite();
+    if (!state.wardenDefeated && p.y > 55.0f && std::fabs(p.x - gate.x) < 4.85f && std::fabs(p.z - gate.z) < 1.14f) {
+        return false;
+    }
+    const float f = foundryFloorHeight(rules(), p, 0.0f);
+    if (f < p.y - 2.3f) {
+        if (game.grounded) {
+            return false;
+        }
+        const Vec3 t = game.position;
+        if (!(t.y > state.savedSpot.y - 0.8f && t.y < 2.0f && t.z < -35.0f)) {
+            return false;
+        }
+    } else if (game.grounded) {
+        if (std::fabs(f - p.y) > 0.46f) {
+            return false;
+        }
+        const std::array<Vec3, 4> probes = {Vec3{0.285f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, -0.285f},
+                                            Vec3{0.0f, 0.0f, 0.285f}, Vec3{-0.285f, 0.0f, 0.0f}};
+        for (const Vec3& offset : probes) {
+            if (!(foundryFloorHeight(rules(), p + offset, 0.0f) > f - 0.53f)) {
+                return false;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < foundryBotCount; ++i) {
+        const FoundryBot& bot = state.bots[i];
+        if (!alive(bot) || std::fabs(bot.position.y - p.y) > 2.0f) {
+            continue;
+        }
+        const float d = horizontalDistance(p, bot.position);
+        if (d < foundryBotRadius(i) && d < horizontalDistance(game.position, bot.position)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool botSpotValid(const GameState& game, std::size_t i, Vec3 p)
+{
+    const float r = typeOf(i).radius;
+    if (i <= 2) {
+        if (p.z > -12.0f - r) {
+            return false;
+        }
+    } else if (i == 3) {
+        if (p.x > -20.0f - r) {
+            return false;
+        }
+    } else if (i == 4) {
+        if (p.x < 20.0f + r) {
+            return false;
+        }
+    } else if (i <= 6) {
+        if (p.z < r - 7.0f) {
+            return false;
+        }
+    } else if (horizontalDistance(p, ringSite()) > rules().combatRange - r || p.z < r - 7.0f) {
+        return false;
+    }
+    if (!foundryWalkable(rules(), p, r)) {
+        return false;
+    }
+    const Vec3 c = cageSite();
+    if (std::fabs(p.x - c.x) < r + 3.0f && std::fabs(p.z - c.z) < r + 3.0f) {
+        return false;
+    }
+    const float y = game.foundry.bots[i].position.y;
+    const std::array<Vec3, 4> probes = {Vec3{r, 0.0f, 0.0f}, Vec3{-r, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, r},
+                                        Vec3{0.0f, 0.0f, -r}};
+    for (const Vec3& offset : probes) {
+        const Vec3 probe{p.x + offset.x, y, p.z + offset.z};
+        if (std::fabs(foundryFloorHeight(rules(), probe, 0.0f) - y) > 0.1f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool moveBot(GameState& game, std::size_t i, Vec3 direction, float step, bool lunge)
+{
+    static constexpr std::array<float, 7> steering = {0.0f, 0.53f, -0.53f, 1.06f, -1.06f, 1.54f, -1.54f};
+    FoundryBot& bot = game.foundry.bots[i];
+    const float reach = foundryBotRadius(i);
+    const float radius = typeOf(i).radius;
+    const float fromTraveller = horizontalDistance(bot.position, game.position);
+    const std::size_t tries = lunge ? 1 : steering.size();
+    for (std::size_t k = 0; k < tries; ++k) {
+        const float a = steering[k] * bot.strafeSign;
+        const Vec3 turned{direction.x * std::cos(a) + direction.z * std::sin(a), 0.0f,
+                          direction.z * std::cos(a) - direction.x * std::sin(a)};
+        const Vec3 candidate = bot.position + turned * step;
+        if (!botSpotValid(game, i, candidate)) {
+            continue;
+        }
+        if (!lunge) {
+            const float d = horizontalDistance(candidate, game.position);
+            if (d < reach + 0.1f && d < fromTraveller) {
+                continue;
+            }
+            bool crowded = false;
+            for (std::size_t j = 0; j < foundryBotCount && !crowded; ++j) {
+                const FoundryBot& other = game.foundry.bots[j];
+                if (j == i || !alive(other) || !other.active) {
+                    continue;
+                }
+                crowded = horizontalDistance(candidate, other.position) < radius + typeOf(j).radius + 0.1f;
+            }
+            if (crowded) {
+                continue;
+            }
+        }
+        bot.position = candidate;
+        bot.walkPhase += step * (i == wardenBot ? 0.97f : 3.5f);
+        return true;
+    }
+    bot.strafeSign = -bot.strafeSign;
+    return false;
+}
+
+void beginBotAttack(GameState& game, std::size_t i, std::int32_t attack, float windup)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    const Vec3 toTraveller = horizontal(game.position - bot.position);
+    const float d = vectorLength(toTraveller);
+    const Vec3 direction = d < 0.001f ? bot.facing : toTraveller / d;
+    bot.attack = attack;
+    bot.facing = direction;
+    bot.attackDir = direction;
+    float w = windup;
+    if (!(w > 0.0f)) {
+        w = attackOf(attack).t1;
+        if (attack == attackPulse && game.foundry.coolantOn) {
+            w += rules().combatSecond;
+        }
+    }
+    bot.windup = w;
+    bot.windupShown = w;
+    bot.lungeDistance = 0.0f;
+    bot.lunging = false;
+    bot.secondStrike = false;
+    if (attack == attackVolley) {
+        emitSound(game, Sound::Prime);
+    } else if (attack != attackPulse) {
+        emitSound(game, Sound::Kick);
+    }
+}
+
+void fireVolley(GameState& game, std::size_t i)
+{
+    const FoundryBot& bot = game.foundry.bots[i];
+    const EnemyAttack& volley = attackOf(attackVolley);
+    FoundryShot shot;
+    shot.position = bot.position + Vec3{0.0f, 1.25f, 0.0f} + bot.attackDir * 0.65f;
+    shot.velocity = bot.attackDir * 24.0f;
+    shot.range = volley.reach;
+    shot.damage = volley.damage;
+    game.foundry.shots.push_back(shot);
+    emitSound(game, Sound::Shot);
+}
+
+void updateFoundryEnemy(GameState& game, std::size_t i, float dt)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    const std::int32_t type = botType(i);
+    const Vec3 toTraveller = horizontal(game.position - bot.position);
+    const float d = vectorLength(toTraveller);
+    const Vec3 toward = d < 0.001f ? bot.facing : toTraveller / d;
+    const bool sight =
+        foundryLineOfSight(rules(), bot.position + Vec3{0.0f, 1.26f, 0.0f}, game.position + Vec3{0.0f, 1.1f, 0.0f});
+    const float reach = foundryBotRadius(i);
+
+    bot.cooldown = std::max(0.0f, bot.cooldown - dt);
+
+    if (bot.attack > 0) {
+        const std::int32_t kind = bot.attack;
+        const EnemyAttack& attack = attackOf(kind);
+        bot.windup = std::max(0.0f, bot.windup - dt);
+        if (bot.lunging) {
+            const float step = (kind == attackRush ? 12.0f : 20.0f) * dt;
+            const float ahead = dot(toTraveller, bot.attackDir);
+            const float aside = std::fabs(toTraveller.x * bot.attackDir.z - toTraveller.z * bot.attackDir.x);
+            const bool hit = d <= reach + step + (i == wardenBot ? 0.29f : 0.06f) && ahead > 0.0f &&
+                             aside <= (kind == attackRush ? 1.32f : 1.56f) && sight;
+            if (hit) {
+                takeFoundryDamage(game, attack.damage);
+                endLunge(game, i, false);
+            } else if (!moveBot(game, i, bot.attackDir, step, true)) {
+                endLunge(game, i, true);
+            } else {
+                bot.lungeDistance += step;
+                if (bot.lungeDistance >= attack.reach) {
+                    endLunge(game, i, false);
+                }
+            }
+            return;
+        }
+        if (bot.windup > 0.0f) {
+            return;
+        }
+        switch (kind) {
+        case attackVolley:
+            fireVolley(game, i);
+            if (!bot.secondStrike) {
+                bot.secondStrike = true;
+                bot.windup = 0.24f;
+                return;
+            }
+            endAttack(game, i, attack.t2, true);
+            bot.strafeSign = -bot.strafeSign;
+            return;
+        case attackRush:
+        case attackLance:
+            bot.lunging = true;
+            emitSound(game, Sound::Boost);
+            return;
+        case attackPulse:
+            game.foundry.pulseRadius = 0.0f;
+            game.foundry.pulseHit = false;
+            game.foundry.pulseCentre = bot.position;
+            bot.lanceCount = 0;
+            bot.pulseReady = false;
+            emitSound(game, Sound::Shatter);
+            endAttack(game, i, attack.t2, i == wardenBot);
+            return;
+        default: {
+            float facingNeed = -2.0f;
+            if (kind == attackElbow) {
+                facingNeed = 0.707f;
+            } else if (kind == attackSweep) {
+                facingNeed = 0.342f;
+            }
+            if (sight && d <= attack.reach + 0.14f && dot(toward, bot.attackDir) > facingNeed) {
+                takeFoundryDamage(game, attack.damage);
+            }
+            emitSound(game, Sound::Kick);
+            emitParticles(game, bot.position + bot.attackDir * (typeOf(i).radius + 0.4f) + Vec3{0.0f, 1.1f, 0.0f},
+                          0xFF8C30u, 16);
+            if (kind == attackSweep && i == wardenBot && bot.phase >= 3 && !bot.secondStrike) {
+                bot.secondStrike = true;
+                bot.windup = 0.9f;
+                return;
+            }
+            endAttack(game, i, attack.t2, i == wardenBot);
+            return;
+        }
+        }
+    }
+
+    // Scouts step back into position while they recover.
+    if (type == 0 && bot.recovery > 0.0f && bot.staggerTimer < 0.08f && bot.lungeDistance < 3.0f && d >= 4.0f) {
+        const float step = std::min(typeOf(i).speed * dt, 3.0f - bot.lungeDistance);
+        Vec3 direction{toward.z * bot.strafeSign, 0.0f, -toward.x * bot.strafeSign};
+        if (d < 9.0f) {
+            direction = -toward;
+        } else if (d > 14.0f) {
+            direction = toward;
+        }
+        bot.lungeDistance = moveBot(game, i, direction, step, false) ? bot.lungeDistance + step : 3.0f;
+    }
+    if (bot.recovery > 0.0f || bot.staggerTimer > 0.1f) {
+        return;
+    }
+    bot.facing = toward;
+
+    if (bot.cooldown <= 0.0f && sight) {
+        if (type == 0) {
+            if (d <= attackOf(attackVolley).reach) {
+                beginBotAttack(game, i, d <= 2.5f ? attackElbow : attackVolley, 0.0f);
+                return;
+            }
+        } else if (type == 1) {
+            if (d <= attackOf(attackRush).reach) {
+                beginBotAttack(game, i, d < 3.0f ? attackSlam : attackRush, 0.0f);
+                return;
+            }
+        } else {
+            if (bot.phase >= 2 && (bot.pulseReady || bot.lanceCount >= 2) && game.foundry.pulseRadius < 0.0f) {
+                beginBotAttack(game, i, attackPulse, 0.0f);
+                return;
+            }
+            if (d <= attackOf(attackLance).reach) {
+                bot.lanceCount += 1;
+                beginBotAttack(game, i, d <= attackOf(attackSweep).reach ? attackSweep : attackLance, 0.0f);
+                return;
+            }
+        }
+    }
+    if (type == 0 && sight && d < 15.0f) {
+        return;
+    }
+    if (d > reach + 0.27f) {
+        moveBot(game, i, toward, typeOf(i).speed * dt, false);
+    }
+}
+
+void takeFoundryDamage(GameState& game, std::int32_t amount)
+{
+    if (game.shatterTimer > 0.0f || game.foundry.hurtCooldown > 0.0f) {
+        return;
+    }
+    if (!game.online && foundryDefinition().danger) {
+        game.shieldRegenDelay = 3.0f;
+        const float hit = static_cast<float>(amount);
+        const float absorbed = std::min(game.shield, hit);
+        game.shield -= absorbed;
+        float rest = hit - absorbed;
+        if (isUpgradeInstalled(game.wallet, shellArmour)) {
+            rest = std::ceil(rest * 0.8f); // float throughout: 15 costs 12, not 13
+        }
+        game.health = static_cast<std::int32_t>(static_cast<float>(game.health) - rest);
+        if (game.health <= 0) {
+            game.health = 0;
+            shatter(game, false);
+        }
+    }
+    game.hurtFlash = 0.39f;
+    game.foundry.hurtCooldown = 0.13f;
+    emitSound(game, Sound::Hurt);
+}
+
+bool foundryAutoTarget(GameState& game)
+{
+    FoundryState& state = game.foundry;
+    const Strike strike = strikeOf(currentItem(game));
+    const Vec3 forward{std::sin(game.yaw), 0.0f, std::cos(game.yaw)};
+    const Vec3 from = game.position + Vec3{0.0f, 1.3f, 0.0f};
+    std::int32_t chosen = -1;
+    float bestScore = 0.0f;
+    Vec3 chosenDirection;
+    for (std::size_t i = 0; i < foundryBotCount; ++i) {
+        const FoundryBot& bot = state.bots[i];
+        if (!alive(bot) || !bot.active || std::fabs(bot.position.y - game.position.y) > 1.9f) {
+            continue;
+        }
+        const float radius = typeOf(i).radius;
+        const Vec3 offset = horizontal(bot.position - game.position);
+        const float l = vectorLength(offset);
+        if (l > strike.range + radius) {
+            continue;
+        }
+        const Vec3 direction = offset / std::max(l, 0.00001f);
+        const float facing = dot(direction, forward);
+        if (facing < 0.56f || !foundryLineOfSight(rules(), from, bot.position + Vec3{0.0f, 1.16f, 0.0f})) {
+            continue;
+        }
+        const float score = l - radius + 3.0f * (1.0f - facing);
+        if (chosen < 0 || score < bestScore) {
+            chosen = static_cast<std::int32_t>(i);
+            bestScore = score;
+            chosenDirection = direction;
+        }
+    }
+    if (chosen < 0) {
+        return false;
+    }
+    const auto i = static_cast<std::size_t>(chosen);
+    FoundryBot& bot = state.bots[i];
+    const bool doubled = bot.recovery > 0.0f;
+    const std::int32_t damage = doubled ? 2 * strike.damage : strike.damage;
+    game.swingHit = true;
+    bot.health = std::max(0, bot.health - damage);
+    bot.hitFlash = 0.16f;
+    game.strikeCooldown = 0.17f;
+    const float lift = doubled && botType(i) == 0 ? 1.73f : 1.18f;
+    const Vec3 spark = bot.position - chosenDirection * typeOf(i).radius + Vec3{0.0f, lift, 0.0f};
+    emitParticles(game, spark, doubled ? 0xFFCB4Eu : 0x72EDFFu, doubled ? 22 : 12);
+    emitSound(game, Sound::Hit);
+
+    const std::int32_t full = typeOf(i).health;
+    if (alive(bot)) {
+        if (i == wardenBot) {
+            if (bot.phase < 2 && 3 * bot.health < 2 * full) {
+                bot.phase = 2;
+                bot.pulseReady = true;
+                emitSound(game, Sound::Prime);
+            }
+            if (bot.phase < 3 && 3 * bot.health < full) {
+                bot.phase = 3;
+                emitSound(game, Sound::Prime);
+            }
+        }
+        return true;
+    }
+
+    bot.active = false;
+    bot.deathTimer = 2.42f;
+    bot.attack = 0;
+    bot.lunging = false;
+    const std::int32_t count = i == wardenBot ? 150 : 38;
+    emitParticles(game, bot.position + Vec3{0.0f, 1.2f, 0.0f}, botType(i) == 0 ? 0x40CFFFu : 0xFF9D36u, count);
+    emitSound(game, Sound::Shatter);
+    const std::uint32_t bit = 1u << i;
+    if ((state.rewardMask & bit) == 0) {
+        state.rewardMask |= bit;
+        const std::int64_t reward = std::min<std::int64_t>(typeOf(i).second, maxVox - game.wallet.vox);
+        if (reward > 0) {
+            addDrop(game, bot.position, reward);
+        }
+    }
+    if (i == wardenBot) {
+        state.wardenDefeated = true;
+        state.pulseRadius = -1.0f;
+        clearShots(game);
+        emitSound(game, Sound::Open);
+    } else if ((i == 5 || i == 6) && !alive(state.bots[5]) && !alive(state.bots[6])) {
+        state.wardenReleaseTimer = 2.0f;
+        clearShots(game);
+        emitSound(game, Sound::Prime);
+    } else if (i <= 2 && !alive(state.bots[0]) && !alive(state.bots[1]) && !alive(state.bots[2])) {
+        clearShots(game);
+        emitSound(game, Sound::Chime);
+    }
+    return true;
+}
+
+bool tickFoundry(GameState& game, float dt, Vec3 previousPosition)
+{
+    FoundryState& state = game.foundry;
+    for (FoundryBot& bot : state.bots) {
+        bot.introTimer = std::max(0.0f, bot.introTimer - dt);
+    }
+    const Vec3 p = game.position;
+    if (game.grounded && foundryFloorHeight(rules(), p, 0.0f) > -20.0f && std::fabs(p.y - std::round(p.y)) <= 0.01f) {
+        state.savedSpot = p;
+    }
+
+    // Falls.
+    if (p.y < state.savedSpot.y - 3.6f || p.y < -14.0f) {
+        game.position = state.savedSpot;
+        haltTraveller(game);
+        game.grounded = true;
+        takeFoundryDamage(game, 15);
+        emitSound(game, Sound::Land);
+    }
+
+    // The gold gate, once the Warden has fallen.
+    const Vec3 gate = gateSite();
+    if (state.wardenDefeated && game.position.y > 55.0f && std::fabs(game.position.x - gate.x) < 3.84f &&
+        previousPosition.z <= gate.z + 0.1f && game.position.z >= gate.z - 0.24f) {
+        enterWorld(game, World::Schematic);
+        emitSound(game, Sound::Cross);
+        return true;
+    }
+
+    // The hurt cooldown is the Traveller's own timer: it runs online too, or the first online
+    // hurt would silence every later one and the top-floor grace would never end.
+    state.hurtCooldown = std::max(0.0f, state.hurtCooldown - dt);
+
+    if (game.online) {
+        for (FoundryShot& shot : state.shots) {
+            shot.position += shot.velocity * dt;
+        }
+        for (FoundryBot& bot : state.bots) {
+            bot.cooldown = std::max(0.0f, bot.cooldown - dt);
+            bot.hitFlash = std::max(0.0f, bot.hitFlash - dt);
+            bot.recovery = std::max(0.0f, bot.recovery - dt);
+            bot.staggerTimer = std::max(0.0f, bot.staggerTimer - dt);
+            bot.deathTimer = std::max(0.0f, bot.deathTimer - dt);
+        }
+        return false;
+    }
+
+    const Vec3 spawn = foundryDefinition().spawn;
+    if (horizontalDistance(game.position, spawn) > 4.0f) {
+        state.leftStart = true;
+    }
+    if (state.wardenReleaseTimer >= 0.0f) {
+        state.wardenReleaseTimer -= dt;
+        if (state.wardenReleaseTimer <= 0.0f) {
+            state.wardenReleaseTimer = -1.0f;
+            state.bots[wardenBot].active = true;
+            emitSound(game, Sound::Boost);
+            emitParticles(game, ringSite() + Vec3{0.0f, 3.0f, 0.0f}, 0xFFC141u, 48);
+        }
+    }
+
+    // Bots.
+    const bool shattered = game.shatterTimer > 0.0f;
+    for (std::size_t i = 0; i < foundryBotCount; ++i) {
+        FoundryBot& bot = state.bots[i];
+        bot.hitFlash = std::max(0.0f, bot.hitFlash - dt);
+        bot.recovery = std::max(0.0f, bot.recovery - dt);
+        bot.staggerTimer = std::max(0.0f, bot.staggerTimer - dt);
+        bot.deathTimer = std::max(0.0f, bot.deathTimer - dt);
+        if (!alive(bot) || shattered) {
+            continue;
+        }
+        if (!bot.active && std::fabs(bot.position.y - game.position.y) <= 1.95f) {
+            switch (i) {
+            case 0:
+            case 1: bot.active = state.leftStart; break;
+            case 2: bot.active = state.leftStart && (!alive(state.bots[0]) || !alive(state.bots[1])); break;
+            case 3: bot.active = game.position.x < -19.95f; break;
+            case 4: bot.active = game.position.x > 19.95f; break;
+            case 5:
+            case 6: bot.active = state.topReached; break;
+            default: break; // the Warden is released by its timer
+            }
+        }
+        if (bot.active) {
+            updateFoundryEnemy(game, i, dt);
+        }
+    }
+
+    // Shots.
+    const ArenaBox cage = cageBox();
+    auto& shots = state.shots;
+    for (std::size_t s = 0; s < shots.size();) {
+        FoundryShot& shot = shots[s];
+        const Vec3 from = shot.position;
+        shot.position += shot.velocity * dt;
+        bool ended = segmentHitsBox(from, shot.position, cage) || segmentBlocked(from, shot.position);
+        if (ended) {
+            emitParticles(game, shot.position, 0x50DFFFu, 4);
+        } else if (horizontalDistance(shot.position, game.position) <= 0.46f && shot.position.y >= game.position.y &&
+                   shot.position.y <= game.position.y + 1.86f) {
+            ended = true;
+            if (!shattered && state.hurtCooldown <= 0.0f) {
+                takeFoundryDamage(game, shot.damage);
+            }
+        }
+        shot.range -= 24.0f * dt;
+        if (ended || shot.range <= 0.0f) {
+            shots.erase(shots.begin() + static_cast<std::ptrdiff_t>(s));
+        } else {
+            ++s;
+        }
+    }
+
+    // The Warden's pulse wave.
+    if (state.pulseRadius >= 0.0f) {
+        state.pulseRadius += 5.0f * dt;
+        const float y = game.position.y;
+        if (!state.pulseHit && y >= 55.95f && y <= 56.45f &&
+            std::fabs(horizontalDistance(game.position, state.pulseCentre) - state.pulseRadius) <= 0.27f) {
+            state.pulseHit = true;
+            takeFoundryDamage(game, attackOf(attackPulse).damage);
+        }
+        if (state.pulseRadius > attackOf(attackPulse).reach) {
+            state.pulseRadius = -1.0f;
+        }
+    }
+    return game.world != World::CrownFoundry;
+}
+
+bool isLeverUsable(const GameState& game, std::int32_t lever)
+{
+    const FoundryState& state = game.foundry;
+    switch (lever) {
+    case 0: return !state.coolantOn;
+    case 1: return !alive(state.bots[3]) && (state.relays & 1u) == 0;
+    case 2: return !alive(state.bots[4]) && (state.relays & 2u) == 0;
+    default: return false;
+    }
+}
+
+InteractionTarget leverTarget(std::int32_t lever)
+{
+    if (lever < 0 || lever > 2) {
+        return {};
+    }
+    const Vec3 site = rules().sitePositions[static_cast<std::size_t>(lever)];
+    const Vec3 facing = lever == 0 ? Vec3{-1.0f, 0.0f, 0.0f} : Vec3{0.0f, 0.0f, -1.0f};
+    InteractionTarget target;
+    target.kind = TargetKind::RelayLever;
+    target.index = lever;
+    target.position = site + facing * (lever == 0 ? 1.28f : 0.91f) + Vec3{0.0f, 1.24f, 0.0f};
+    target.facing = facing;
+    target.tilt = 0.32f;
+    return target;
+}
+
+Vec3 leverHandlePosition(const GameState& game, std::int32_t lever)
+{
+    if (lever < 0 || lever > 2) {
+        return {};
+    }
+    const FoundryState& state = game.foundry;
+    const bool done = lever == 0 ? state.coolantOn : (state.relays & (1u << (lever - 1))) != 0;
+    float a = 0.0f;
+    if (done) {
+        a = 2.3f;
+    } else if (state.leverShown == lever) {
+        a = 2.3f * smoothstep01(state.leverShownProgress);
+    }
+    const Vec3 axis = lever == 0 ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 0.0f, 1.0f};
+    const Vec3 base = rules().sitePositions[static_cast<std::size_t>(lever)];
+    return base + Vec3{0.0f, 2.24f + 0.75f * std::cos(a), 0.0f} - axis * (0.75f * std::sin(a));
+}
+
+bool grabRelayLever(GameState& game)
+{
+    if (game.world != World::CrownFoundry || !game.grounded || game.openPanel != 0 || game.target.index >= 0 ||
+        game.energy <= 0.0f || !canInteract(game)) {
+        return false;
+    }
+    const Camera camera = cameraPose(game);
+    const Vec3 forward = cameraForward(camera);
+    for (std::int32_t lever = 0; lever < 3; ++lever) {
+        const Vec3 v = leverHandlePosition(game, lever) - camera.eye;
+        const float t = dot(v, forward);
+        if (t < 0.2f || t > 5.0f || vectorLength(v - forward * t) > 0.52f) {
+            continue;
+        }
+        if (!isLeverUsable(game, lever)) {
+            deny(game);
+            return true;
+        }
+        dropHold(game);
+        game.leverBeingPulled = lever;
+        game.foundry.leverShown = lever;
+        game.foundry.leverShownProgress = 0.0f;
+        emitSound(game, Sound::Prime);
+        return true;
+    }
+    return false;
+}
+
+void pullLever(GameState& game, float dt)
+{
+    const std::int32_t lever = game.leverBeingPulled;
+    if (lever < 0) {
+        return;
+    }
+    const Camera camera = cameraPose(game);
+    const Vec3 toHandle = leverHandlePosition(game, lever) - camera.eye;
+    const float distance = vectorLength(toHandle);
+    const bool pulling = canInteract(game) && game.energy > 0.0f && isLeverUsable(game, lever) && distance <= 5.2f &&
+                         dot(toHandle / std::max(distance, 0.00001f), cameraForward(camera)) >= 0.61f;
+    if (pulling) {
+        game.energyRegenDelay = 0.68f;
+        game.foundry.leverShownProgress += dt;
+        game.energy = std::max(0.0f, game.energy - 12.0f * dt);
+        if (game.foundry.leverShownProgress < 1.0f) {
+            return;
+        }
+        completeLeverPull(game, lever);
+    }
+    dropHold(game);
+}
+
+void completeLeverPull(GameState& game, std::int32_t lever)
+{
+    if (!isLeverUsable(game, lever)) {
+        return;
+    }
+    if (game.online) {
+        sendAction(game, "LEVER", lever);
+    } else {
+        const Vec3 handle = leverHandlePosition(game, lever);
+        if (lever == 0) {
+            game.foundry.coolantOn = true;
+        } else {
+            game.foundry.relays |= 1u << (lever - 1);
+        }
+        emitParticles(game, handle, 0x50EAFFu, 36);
+    }
+    emitSound(game, Sound::Chime);
+}
+
+bool inFoundryCage(const GameState& game)
+{
+    if (game.world != World::CrownFoundry || !game.grounded || game.foundry.cageTarget >= 0) {
+        return false;
+    }
+    const Vec3 p = game.position;
+    if (!(std::fabs(p.z + 17.0f) < 3.2f && p.x > 21.7f && p.x < 26.4f)) {
+        return false;
+    }
+    return std::any_of(cageLandings.begin(), cageLandings.end(),
+                       [&](float landing) { return std::fabs(p.y - landing) <= 0.2f; });
+}
+
+bool callFoundryLift(GameState& game, std::int32_t level)
+{
+    if (level < 0 || level > 2 || !inFoundryCage(game) || game.openPanel != 0 || game.shatterTimer > 0.0f ||
+        game.summoning || game.portal.open || game.foundry.relays != 3u ||
+        (game.position.y > 55.0f && !game.foundry.wardenDefeated)) {
+        return false;
+    }
+    const float height = cageLandings[static_cast<std::size_t>(level)];
+    const float from = std::round(game.position.y);
+    if (height == from) {
+        return false;
+    }
+    FoundryState& state = game.foundry;
+    state.cageTarget = static_cast<std::int32_t>(height);
+    state.cageFrom = from;
+    state.cageElapsed = 0.0f;
+    state.cageDuration = std::fabs(height - from) / cageTravelSpeed + 1.15f;
+    state.cageStartY = game.position.y;
+    haltInCage(game);
+    const Vec3 cage = cageSite();
+    game.position.x = cage.x;
+    game.position.z = cage.z;
+    game.yaw = -pi / 2.0f;
+    game.pitch = 0.0f;
+    clearShots(game);
+    emitSound(game, Sound::Boost);
+    return true;
+}
+
+void tickFoundryCage(GameState& game, float dt)
+{
+    FoundryState& state = game.foundry;
+    if (state.cageTarget < 0) {
+        return;
+    }
+    const auto target = static_cast<float>(state.cageTarget);
+    state.cageElapsed = std::min(state.cageElapsed + dt, state.cageDuration);
+    const float k = state.cageDuration > 0.0f ? smoothstep01(state.cageElapsed / state.cageDuration) : 1.0f;
+    game.position.y = state.cageFrom + (target - state.cageFrom) * k;
+    state.cageStartY = game.position.y;
+    game.walkBlend = 0.0f;
+    game.sprintBlend = 0.0f;
+    if (state.cageElapsed < state.cageDuration) {
+        return;
+    }
+    state.cageTarget = -1;
+    state.cageStartY = target;
+    game.position = {24.0f, target, -17.0f};
+    state.savedSpot = game.position;
+    game.yaw = 0.0f;
+    game.pitch = 0.0f;
+    game.grounded = true;
+    game.velocity = {};
+    emitSound(game, Sound::Chime);
+    if (target == 56.0f && !state.topReached) {
+        state.topReached = true;
+        state.hurtCooldown = 1.5f;
+    }
+}
+
+} // namespace talq

@@ -1,0 +1,79 @@
+#pragma once
+// Crown Foundry: the bots and their attacks, shots and the Warden's pulse, damage, kills and
+// rewards, falls, the Traveller's standing rule in the arena, the relay levers and the cage
+// lift. Offline the client runs all of it; online the server's lines fill the FoundryState
+// and the client only moves shots and counts timers down.
+
+#include "constructs/ConstructDef.h"
+#include "gameplay/GameState.h"
+
+#include <cstdint>
+
+namespace talq {
+
+// Attack kinds, as numbered in the definition's attack list.
+enum FoundryAttack : std::int32_t {
+    attackVolley = 1,
+    attackElbow = 2,
+    attackRush = 3,
+    attackSlam = 4,
+    attackSweep = 5,
+    attackLance = 6,
+    attackPulse = 7,
+};
+
+inline constexpr std::size_t wardenBot = 7;
+inline constexpr float cageTravelSpeed = 9.0f; // metres per second, plus 1.15 s
+
+// An axis-aligned box of the arena: x0..x1, z0..z1, y0..y1.
+struct ArenaBox {
+    float x0 = 0.0f;
+    float z0 = 0.0f;
+    float x1 = 0.0f;
+    float z1 = 0.0f;
+    float y0 = 0.0f;
+    float y1 = 0.0f;
+};
+
+// Every bot from its post, shots cleared, the saved spot at the spawn.
+void resetFoundryActors(FoundryState& state, const ConstructDefinition& foundry, Vec3 spawn);
+
+// Once per substep in the Crown Foundry; true when the Traveller left the World.
+bool tickFoundry(GameState& game, float dt, Vec3 previousPosition);
+void updateFoundryEnemy(GameState& game, std::size_t bot, float dt);
+// Steers the bot by step along direction; a lunge keeps straight. True when it moved.
+bool moveBot(GameState& game, std::size_t bot, Vec3 direction, float step, bool lunge);
+bool botSpotValid(const GameState& game, std::size_t bot, Vec3 point);
+// windup above 0 replaces the attack's own wind-up.
+void beginBotAttack(GameState& game, std::size_t bot, std::int32_t attack, float windup);
+void fireVolley(GameState& game, std::size_t bot);
+
+// An offline strike or shot of the item in hand at the best bot ahead; false when none.
+bool foundryAutoTarget(GameState& game);
+void takeFoundryDamage(GameState& game, std::int32_t amount);
+// The Traveller's standing rule in the Foundry.
+bool foundryPlayerSpotValid(const GameState& game, Vec3 point);
+
+// Interval clip of the segment start + t delta against lo..hi; false when it becomes empty.
+bool clipRaySlab(float start, float delta, float lo, float hi, float& t0, float& t1);
+bool segmentHitsBox(Vec3 a, Vec3 b, const ArenaBox& box);
+// False when the segment crosses a solid box or the cage shaft.
+bool foundryLineOfSight(const FoundryRules& rules, Vec3 a, Vec3 b);
+
+// Relay levers 0 (coolant), 1 and 2.
+bool isLeverUsable(const GameState& game, std::int32_t lever);
+InteractionTarget leverTarget(std::int32_t lever);
+Vec3 leverHandlePosition(const GameState& game, std::int32_t lever);
+// A primary press that the interaction did not take: grabs the lever handle in the aim.
+bool grabRelayLever(GameState& game);
+// Each substep while a lever is being pulled (from the interaction update).
+void pullLever(GameState& game, float dt);
+void completeLeverPull(GameState& game, std::int32_t lever);
+
+// The cage lift between the landings at 0, 24 and 56 m.
+bool inFoundryCage(const GameState& game);
+bool callFoundryLift(GameState& game, std::int32_t level);
+// The cage travel of the gameplay step, each substep while the cage travels.
+void tickFoundryCage(GameState& game, float dt);
+
+} // namespace talq

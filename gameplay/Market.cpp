@@ -1,0 +1,290 @@
+#include "gameplay/Market.h"
+
+#include "constructs/Tables.h"
+#include "gameplay/Glove.h"
+#include "gameplay/Interaction.h"
+#include "gameplay/Items.h"
+#include "gameplay/Step.h"
+#include "gameplay/WalletFile.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace talq {
+
+namespace {
+
+const MarketHall& hall() { return definitionOf(World::BigMarket).hall; }
+
+float levelHeight(std::int32_t level)
+{
+    return hall().levels[static_cast<std::size_t>(std::clamp(level, 0, 3))].height;
+}
+
+float horizontalDistance(Vec3 a, Vec3 b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+bool isCellPack(std::int32_t code) { return code >= 16 && code <= 31 && (code & 2) != 0; }
+
+// What a bought offer adds to a Wallet; the price is taken separately.
+void applyPurchase(Wallet& wallet, std::int32_t offer, std::int32_t quantity)
+{
+    if (offer < moduleCount) {
+        wallet.ownedModules |= 1u << offer;
+    } else if (offer == inventoryPlusOne) {
+        wallet.palmCapacity += 1;
+    } else if (offer >= 8 && offer <= 15) {
+        wallet.vehicles |= 1u << (offer - 8);
+    } else if (offer == starterToolsKit) {
+        wallet.starterTools = starterAxeBit | starterPickaxeBit;
+    } else if (isWeapon(offer)) {
+        wallet.weapons |= weaponBit(offer);
+    } else if (isCellPack(offer)) {
+        wallet.cells[static_cast<std::size_t>(weaponClass(offer))] += quantity;
+    }
+}
+
+bool busy(const GameState& game) { return game.openPanel != 0 || game.shatterTimer > 0.0f || game.summoning; }
+
+} // namespace
+
+bool inBigMarket(const GameState& game) { return game.world == World::BigMarket && hall().present; }
+
+bool marketLiftMoving(const GameState& game) { return game.liftCar >= 0; }
+
+std::int32_t currentMarketLevel(const GameState& game)
+{
+    const float y = game.position.y;
+    std::int32_t level = std::fabs(y - levelHeight(0)) < std::fabs(y - levelHeight(1)) ? 0 : 1;
+    if (std::fabs(y - levelHeight(2)) < std::fabs(y - levelHeight(level))) {
+        level = 2;
+    }
+    return level;
+}
+
+std::int32_t marketLiftAt(const GameState& game)
+{
+    if (!inBigMarket(game) || !game.grounded || game.liftCar >= 0) {
+        return -1;
+    }
+    for (std::int32_t car = 0; car < 2; ++car) {
+        const MarketLift& lift = hall().lifts[static_cast<std::size_t>(car)];
+        if (horizontalDistance(game.position, lift.position) < lift.radius - 0.32f) {
+            return car;
+        }
+    }
+    return -1;
+}
+
+std::int32_t offerPrice(std::int32_t offer)
+{
+    return definitionOf(World::BigMarket).offers.at(static_cast<std::size_t>(offer)).price;
+}
+
+std::string_view purchaseRefusal(const GameState& game, std::int32_t offer)
+{
+    const Wallet& wallet = game.wallet;
+    if (offer < 0 || offer >= static_cast<std::int32_t>(offerCount) || (offer >= 8 && !hall().present) ||
+        owns(wallet, offer)) {
+        return offer == inventoryPlusOne ? "Palm at maximum" : "Already owned";
+    }
+    const ShopOffer& shopOffer = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(offer)];
+    if (shopOffer.price > wallet.vox) {
+        return "Not enough VOX";
+    }
+    const bool takesCell =
+        offer < moduleCount || isWeapon(offer) || (offer == starterToolsKit && wallet.starterTools == 0);
+    if (takesCell && usedSlots(wallet) >= wallet.palmCapacity) {
+        return "Palm full - fit a module";
+    }
+    if (isCellPack(offer) &&
+        wallet.cells[static_cast<std::size_t>(weaponClass(offer))] + shopOffer.quantity > maxCells) {
+        return "Cell reserve full";
+    }
+    return {};
+}
+
+void confirmPurchase(GameState& game)
+{
+    const std::int32_t offer = game.selectedOffer;
+    dropHold(game);
+    if (offer < 0 || game.purchasePending) {
+        return;
+    }
+    const InteractionTarget aimed = findTarget(game);
+    if (aimed.kind != TargetKind::ShopOffer || aimed.index != offer) {
+        return;
+    }
+    const std::string_view refusal = purchaseRefusal(game, offer);
+    if (!refusal.empty()) {
+        deny(game);
+        showNotice(game, std::string(refusal), 2.5f);
+        return;
+    }
+    if (game.online) {
+        if (!sendActionText(game, "BUY " + std::to_string(offer))) {
+            deny(game);
+            return;
+        }
+        game.purchasePending = true;
+        game.pendingOffer = offer;
+        game.holdOffAfterPurchase = 0.23f;
+        return;
+    }
+    // Offline: buy into a copy and keep it only once it is saved, so a failed save leaves the
+    // Wallet, its file time and the VOX exactly as they were.
+    const ShopOffer& shopOffer = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(offer)];
+    Wallet copy = copyWallet(game.wallet);
+    applyPurchase(copy, offer, shopOffer.quantity);
+    copy.vox -= shopOffer.price;
+    saveWalletFile(copy);
+    if (copy.saveFailed) {
+        game.wallet.saveFailed = true;
+        game.wallet.saveCount = copy.saveCount;
+        deny(game);
+        showNotice(game, "Save failed. No VOX spent.", 2.5f);
+        return;
+    }
+    moveWallet(game.wallet, std::move(copy));
+    game.purchasePending = true;
+    game.pendingOffer = offer;
+    purchaseResult(game, true);
+}
+
+void purchaseResult(GameState& game, bool success)
+{
+    if (!game.purchasePending) {
+        return;
+    }
+    const std::int32_t offer = game.pendingOffer;
+    game.pendingOffer = -1;
+    game.purchasePending = false;
+    game.holdOffAfterPurchase = 0.0f;
+    if (!inBigMarket(game) || offer < 0 || offer >= static_cast<std::int32_t>(offerCount)) {
+        return;
+    }
+    if (!success) {
+        deny(game);
+        return;
+    }
+    emitSound(game, Sound::Deposit);
+    emitSound(game, Sound::Chime);
+    const Vec3 display = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(offer)].displayPosition;
+    if (vectorLength(game.position - display) > 4.5f) {
+        return;
+    }
+    game.lastBoughtOffer = offer;
+    game.lastBoughtPosition = display;
+    game.pickUpTimer = 0.72f;
+    if (game.target.kind == TargetKind::ShopOffer && game.target.index == offer) {
+        game.holdOffAfterResult = 0.17f;
+    }
+    emitParticles(game, display, 0x64EAFFu, 14);
+}
+
+bool callMarketLift(GameState& game, std::int32_t level)
+{
+    const std::int32_t car = marketLiftAt(game);
+    if (car < 0 || busy(game) || game.selectedOffer >= 0 || game.reach > 0.0f) {
+        return false;
+    }
+    if (level > 3 || level < 0 || !hall().levels[static_cast<std::size_t>(level)].open) {
+        showNotice(game, level > 2 ? "02   /   Under construction" : "B1   /   Lowest stop", 2.5f);
+        emitSound(game, Sound::Tap);
+        return false;
+    }
+    const std::int32_t from = currentMarketLevel(game);
+    if (from == level) {
+        return false;
+    }
+    game.liftFromLevel = from;
+    game.liftToLevel = level;
+    game.liftCar = car;
+    game.liftElapsed = 0.0f;
+    game.liftDuration = std::sqrt(static_cast<float>(std::abs(from - level))) *
+                        hall().lifts[static_cast<std::size_t>(car)].size2;
+    haltTraveller(game);
+    game.portal = Portal{};
+    game.noticeTimer = 0.0f;
+    game.useRecover = 0.0f;
+    game.swingDelay = 0.0f;
+    dropHold(game);
+    emitSound(game, Sound::Boost);
+    return true;
+}
+
+void tickMarketLevelTravel(GameState& game, float dt)
+{
+    if (game.liftCar < 0) {
+        return;
+    }
+    game.liftElapsed = std::min(game.liftElapsed + dt, game.liftDuration);
+    const float k = game.liftDuration > 0.0f ? smoothstep01(game.liftElapsed / game.liftDuration) : 0.0f;
+    game.position.y = (1.0f - k) * levelHeight(game.liftFromLevel) + k * levelHeight(game.liftToLevel);
+    game.walkBlend = std::max(0.0f, game.walkBlend - 5.0f * dt);
+    game.sprintBlend = std::max(0.0f, game.sprintBlend - 5.0f * dt);
+    game.grounded = true;
+    if (game.liftElapsed >= game.liftDuration) {
+        game.position.y = levelHeight(game.liftToLevel);
+        game.liftCar = -1;
+        emitSound(game, Sound::Chime);
+        const MarketLevel& arrived = hall().levels[static_cast<std::size_t>(game.liftToLevel)];
+        showNotice(game, arrived.code + "   /   " + arrived.label, 1.6f);
+    }
+}
+
+bool canVote(const GameState& game, std::int32_t board)
+{
+    return game.world == World::BigMarket && board >= 0 && board <= 2 &&
+           game.ballot.boardWorlds[static_cast<std::size_t>(board)] >= 0 && game.ballot.ownVote < 0 &&
+           !game.ballot.votePending && game.wallet.vox >= 1;
+}
+
+void voteResult(GameState& game, bool success)
+{
+    game.ballot.votePending = false;
+    if (!success) {
+        deny(game);
+        return;
+    }
+    emitSound(game, Sound::Chime);
+    const Vec3 front{game.position.x + std::sin(game.yaw), game.position.y + 1.0f,
+                     game.position.z + std::cos(game.yaw)};
+    emitParticles(game, front, 0xFFCE6Fu, 20);
+}
+
+std::int32_t shopPadInReach(const GameState& game, bool needFacing)
+{
+    if (!inBigMarket(game) || game.liftCar >= 0 || !game.grounded || game.openPanel != 0 ||
+        game.shatterTimer > 0.0f || game.summoning) {
+        return -1;
+    }
+    const Vec3 view{std::sin(game.yaw), 0.0f, std::cos(game.yaw)};
+    for (std::int32_t i = 0; i < 12; ++i) {
+        const MarketShop& shop = hall().shops[static_cast<std::size_t>(i)];
+        if (shop.level < 0 || std::fabs(game.position.y - shop.position.y) > 0.2f) {
+            continue;
+        }
+        const Vec3 n = shop.position.z > 0.0f ? Vec3{0.0f, 0.0f, -1.0f} : Vec3{0.0f, 0.0f, 1.0f};
+        const Vec3 fromPad = game.position - shop.position;
+        const float distance = horizontalDistance(game.position, shop.position);
+        if (dot(fromPad, n) < 0.2f || distance > 2.75f) {
+            continue;
+        }
+        if (!needFacing) {
+            return i;
+        }
+        const Vec3 toPad = normalise(Vec3{-fromPad.x, 0.0f, -fromPad.z});
+        if (dot(toPad, view) >= 0.71f && game.pitch >= -1.39f && game.pitch <= 0.48f) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace talq

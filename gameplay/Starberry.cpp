@@ -1,0 +1,204 @@
+#include "gameplay/Starberry.h"
+
+#include "constructs/Tables.h"
+#include "gameplay/Drops.h"
+#include "gameplay/Glove.h"
+#include "gameplay/Items.h"
+#include "gameplay/Portal.h"
+#include "gameplay/Step.h"
+#include "gameplay/WalletFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace talq {
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+constexpr std::array<std::uint32_t, 3> ingredientColours = {0x29E7DB, 0xEF245D, 0xFFAC1B}; // Mint, Berry, Honey
+
+const ConstructDefinition& works() { return definitionOf(World::StarberryWorks); }
+
+Vec3 siteOf(std::size_t index)
+{
+    const auto& sites = works().sites;
+    return index < sites.size() ? sites[index].position : Vec3{};
+}
+
+float horizontalDistance(Vec3 a, Vec3 b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// The payout of a packed order; false while it still waits for room in the outbox.
+bool payOut(GameState& game)
+{
+    const Vec3 packing = siteOf(6) + Vec3{0.0f, 1.35f, 0.0f};
+    if (game.online) {
+        if (!sendAction(game, "WORK", 7)) {
+            return false;
+        }
+    } else {
+        const StarberryBatch& batch = works().batch;
+        const std::int64_t earned = std::min<std::int64_t>(batch.recipe + (game.glazed ? batch.extra : 0),
+                                                           maxVox - game.wallet.vox);
+        if (earned >= 1) {
+            awardVox(game, earned, packing);
+            saveWallet(game);
+        }
+    }
+    game.orderStage = orderNone;
+    game.ordersDone += 1;
+    game.payoutFlash = 3.0f;
+    emitParticles(game, packing, 0xFFDD68u, 48);
+    emitSound(game, Sound::Deposit);
+    game.glazed = false;
+    game.ingredient = -1;
+    return true;
+}
+
+} // namespace
+
+bool starberryStationUsable(const GameState& game, std::int32_t station)
+{
+    const std::int32_t stage = game.orderStage;
+    switch (station) {
+    case 0:
+    case 1:
+    case 2: return stage < orderMixing;
+    case 3: return stage == orderPicked;
+    case 4: return (stage == orderMixing || stage == orderMixed) && !game.glazed;
+    case 5: return stage == orderMixed;
+    case 6: return stage == orderStamped;
+    case goodsLiftStation: return true;
+    default: return false;
+    }
+}
+
+void useStation(GameState& game, std::int32_t station)
+{
+    if (game.world != World::StarberryWorks || game.ridingLift || station < 0 || station > goodsLiftStation ||
+        !starberryStationUsable(game, station)) {
+        return;
+    }
+    if (station == goodsLiftStation) {
+        const Vec3 lift = siteOf(7);
+        game.ridingLift = true;
+        game.liftRideElapsed = 0.0f;
+        game.liftStartY = game.position.y;
+        game.liftHeight = game.position.y;
+        game.position = {lift.x, game.position.y + lift.y, lift.z};
+        haltTraveller(game);
+        game.useRecover = 0.0f;
+        game.swingDelay = 0.0f;
+        dropHold(game);
+        game.yaw = pi;
+        game.pitch = -0.07f;
+        emitSound(game, Sound::Boost);
+        return;
+    }
+    sendAction(game, "WORK", station);
+    const StarberryBatch& batch = works().batch;
+    switch (station) {
+    case 3:
+        game.orderStage = orderMixing;
+        game.stageTimer = batch.cycles[0];
+        emitSound(game, Sound::Prime);
+        break;
+    case 4:
+        game.glazed = true;
+        emitSound(game, Sound::Chime);
+        break;
+    case 5:
+        game.orderStage = orderStamping;
+        game.stageTimer = batch.cycles[1];
+        emitSound(game, Sound::Kick);
+        break;
+    case 6:
+        game.orderStage = orderPacking;
+        game.stageTimer = batch.cycles[2];
+        emitSound(game, Sound::Snap);
+        break;
+    default:
+        game.ingredient = station;
+        game.orderStage = orderPicked;
+        emitSound(game, Sound::Clink);
+        break;
+    }
+    const std::uint32_t colour =
+        game.ingredient >= 0 ? ingredientColours[static_cast<std::size_t>(game.ingredient)] : ingredientColours[0];
+    emitParticles(game, siteOf(static_cast<std::size_t>(station)) + Vec3{0.0f, 1.32f, 0.0f}, colour, 20);
+}
+
+bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition)
+{
+    const Vec3 exit = siteOf(8);
+    const float line = exit.z + 0.35f;
+    if (game.position.y < 2.0f && std::fabs(game.position.x - exit.x) < 1.78f && previousPosition.z > line &&
+        game.position.z <= line) {
+        enterWorld(game, World::Schematic);
+        emitSound(game, Sound::Cross);
+        return true;
+    }
+    const Vec3 lift = siteOf(7);
+    if (game.grounded && horizontalDistance(game.position, lift) <= 4.7f &&
+        (game.position.y == 0.0f || game.position.y == goodsLiftTop)) {
+        game.liftHeight = game.position.y;
+    }
+    game.payoutFlash = std::max(0.0f, game.payoutFlash - dt);
+    if (game.stageTimer > 0.0f) {
+        game.stageTimer = std::max(0.0f, game.stageTimer - dt);
+        if (game.stageTimer <= 0.0f) {
+            if (game.orderStage == orderMixing) {
+                game.orderStage = orderMixed;
+                emitSound(game, Sound::Chime);
+            } else if (game.orderStage == orderStamping) {
+                game.orderStage = orderStamped;
+                emitSound(game, Sound::Chime);
+            } else if (game.orderStage == orderPacking) {
+                payOut(game);
+            }
+        }
+    } else if (game.orderStage == orderPacking) {
+        payOut(game); // an online payout that found the outbox full tries again
+    }
+    return false;
+}
+
+void tickGoodsLift(GameState& game, float dt)
+{
+    if (!game.ridingLift) {
+        return;
+    }
+    game.liftRideElapsed += dt;
+    const float rideSeconds = works().batch.cycles[3];
+    const float u = rideSeconds > 0.0f ? std::clamp(game.liftRideElapsed / rideSeconds, 0.0f, 1.0f) : 1.0f;
+    const float start = game.liftStartY;
+    const float y = start + (goodsLiftTop - 2.0f * start) * smoothstep01(u);
+    game.liftHeight = y;
+    game.position.y = y;
+    if (u < 1.0f) {
+        return;
+    }
+    game.ridingLift = false;
+    game.grounded = true;
+    game.velocity = {};
+    game.position.z = siteOf(7).z - 2.02f;
+    game.yaw = pi;
+    game.pitch = 0.0f;
+    emitSound(game, Sound::Chime);
+}
+
+void starberryWorkFailed(GameState& game)
+{
+    game.ingredient = -1;
+    game.orderStage = orderNone;
+    game.glazed = false;
+    game.stageTimer = 0.0f;
+}
+
+} // namespace talq

@@ -1,0 +1,36 @@
+#pragma once
+// Starberry Works: one order worked through its stations (hopper, Mixer, optional Glaze, Star
+// press, Packing), the payout, the goods lift between the floors and the exit line.
+
+#include "gameplay/GameState.h"
+
+#include <cstdint>
+
+namespace talq {
+
+// Order stages.
+enum StarberryStage : std::int32_t {
+    orderNone = 0,
+    orderPicked = 1,
+    orderMixing = 2,
+    orderMixed = 3,
+    orderStamping = 4,
+    orderStamped = 5,
+    orderPacking = 6,
+};
+
+inline constexpr std::int32_t goodsLiftStation = 7;
+inline constexpr float goodsLiftTop = 12.0f;
+
+// Whether the station takes work at the order's stage; the goods lift (7) always does.
+bool starberryStationUsable(const GameState& game, std::int32_t station);
+// A completed station hold: rides the goods lift, or works the order and reports "WORK n".
+void useStation(GameState& game, std::int32_t station);
+// Once per substep in Starberry Works; true when the Traveller left the World.
+bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition);
+// The goods lift ride of the gameplay step, each substep while it runs.
+void tickGoodsLift(GameState& game, float dt);
+// The server refused a "WORK": the order starts again. A running lift ride finishes.
+void starberryWorkFailed(GameState& game);
+
+} // namespace talq
