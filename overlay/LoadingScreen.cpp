@@ -83,22 +83,30 @@ void drawScreenDissolve(Overlay& overlay, float t)
     const float W = overlay.target.uiWidth, H = overlay.target.uiHeight;
     if (t < 1.15f) {
         const float cw = W / static_cast<float>(dissolveColumns), ch = H / static_cast<float>(dissolveRows);
+        // Covered cells first, as one path: their union fills without seams between neighbours.
+        cairo_t* cr = overlay.target.cairo.get();
+        cairo_new_path(cr);
+        for (int c = 0; c < dissolveColumns; ++c)
+            for (int r = 0; r < dissolveRows; ++r)
+                if (t - cellThreshold(c, r) < 0.0f)
+                    cairo_rectangle(cr, static_cast<float>(c) * cw, static_cast<float>(r) * ch, cw + 0.62f,
+                                    ch + 0.62f);
+        applyBrush(cr, overlay.solidBrush(0x020910, 1.0f));
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        // Then the glowing edges of the cells about to open or just opened.
         for (int c = 0; c < dissolveColumns; ++c) {
             for (int r = 0; r < dissolveRows; ++r) {
                 const float v = t - cellThreshold(c, r);
-                if (v > 0.21f)
+                if (v > 0.21f || !(v > -0.052f))
                     continue;
                 const float x = static_cast<float>(c) * cw, y = static_cast<float>(r) * ch;
-                const OverlayRect cell{x, y, cw + 0.62f, ch + 0.62f};
-                if (v < 0.0f)
-                    fillRect(overlay, cell, 0x020910, 1.0f);
-                if (v > -0.052f) {
-                    const float D = (1.0f - smooth(5.0f * v)) * smooth(22.0f * (v + 0.052f));
-                    const std::uint32_t colour = (31 * r + 11 * c) % 19 == 0 ? 0xFADA91u : 0x71E6FBu;
-                    fillRect(overlay, cell, colour, 0.34f * D);
-                    overlay.drawLine(x, y, x + cw, y, colour, 1.6f, D);
-                    overlay.drawLine(x, y, x, y + ch, colour, 1.4f, 0.74f * D);
-                }
+                const float D = (1.0f - smooth(5.0f * v)) * smooth(22.0f * (v + 0.052f));
+                const std::uint32_t colour = (31 * r + 11 * c) % 19 == 0 ? 0xFADA91u : 0x71E6FBu;
+                fillRect(overlay, {x, y, cw + 0.62f, ch + 0.62f}, colour, 0.34f * D);
+                // The top and left edge lines, butt-capped, are exactly these rectangles.
+                fillRect(overlay, {x, y - 0.8f, cw, 1.6f}, colour, D);
+                fillRect(overlay, {x - 0.7f, y, 1.4f, ch}, colour, 0.74f * D);
             }
         }
     }

@@ -120,15 +120,9 @@ TEST(LoadingScreen, DissolveUncoversTheScreen)
     Overlay overlay;
     startTestFrame(overlay);
     drawScreenDissolve(overlay, 0.0f);
-    // Every cell covered; only the anti-aliased seams where two cells overlap let a little through.
-    int exact = 0;
     for (int y = 0; y < 810; ++y)
-        for (int x = 0; x < 1440; ++x) {
-            const Pixel p = pixelAt(overlay, x, y);
-            exact += p == cover;
-            ASSERT_GE(p.a, 240) << x << "," << y;
-        }
-    EXPECT_GT(exact, 1440 * 810 * 9 / 10);
+        for (int x = 0; x < 1440; ++x)
+            ASSERT_EQ(pixelAt(overlay, x, y), cover) << x << "," << y;
 
     // Half way the centre is open while the corners are still covered.
     overlay.beginDraw();
