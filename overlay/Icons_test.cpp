@@ -182,3 +182,19 @@ TEST(Icons, BitmapsDrawWithOpacityAndSourceCells)
                 ASSERT_EQ(pixelAt(cell, x, y).a, 0) << x << "," << y;
             }
 }
+
+TEST(Icons, PalmBeamGrowsWithItsProgress)
+{
+    // The beam ends at B(progress): the card point only once it has fully grown.
+    const Vec3 palm{100, 700, 0}, card{600, 300, 0};
+    Overlay half, full;
+    startTestFrame(half);
+    startTestFrame(full);
+    drawPalmBeam(half, palm, card, 0.5f, 0, false, 0.0f);
+    drawPalmBeam(full, palm, card, 1.0f, 0, true, 0.0f);
+    EXPECT_GT(pixelAt(full, 599, 300).a, 0);
+    EXPECT_EQ(pixelAt(half, 599, 300).a, 0);
+    // Quadratic curve through the control point (235, 538): B(0.5) = (292.5, 519).
+    EXPECT_GT(pixelAt(half, 292, 519).a, 0);
+    EXPECT_GT(coveredPixels(full), coveredPixels(half));
+}
