@@ -266,7 +266,6 @@ struct GameServer::State {
     std::map<std::string, Traveller> travellers;     // card -> Traveller
     std::array<Place, 2> places;
     unsigned long long nextCard = 1;
-    int exchangeMessages = 0;
 
     ssl::context tls{ssl::context::tls_server};
     asio::io_context io;
@@ -339,7 +338,10 @@ struct GameServer::State {
             record.actions.push_back({traveller.cardId, number, text});
             results += "\nR " + std::to_string(number) + " " + text.substr(0, text.find(' ')) + (ok ? " 1" : " 0");
         }
-        if (faults.dropAtMessage > 0 && ++exchangeMessages == faults.dropAtMessage) return std::nullopt;
+        if (faults.dropNextMessage || (faults.dropAfterActions && lines.size() > 1)) {
+            faults.dropNextMessage = faults.dropAfterActions = false;
+            return std::nullopt;
+        }
 
         const long long acknowledged = static_cast<long long>(traveller.acknowledged) + faults.acknowledgementOffset;
         std::string reply = "OK " + std::to_string(acknowledged) + " " + std::to_string(rideRole(index));
@@ -579,7 +581,6 @@ std::uint16_t GameServer::port() const { return state->acceptor.local_endpoint()
 void GameServer::setFaults(const ServerFaults& faults) {
     std::lock_guard lock(state->mutex);
     state->faults = faults;
-    state->exchangeMessages = 0;
 }
 
 void GameServer::addLegacyIdentity(const std::string& secret, const std::string& cardId) {

@@ -33,7 +33,10 @@ struct ServerFaults {
     int acknowledgementOffset = 0;   // added to the number of every OK line
     std::size_t replySize = 0;       // pads exchange replies to this many bytes
     ReplyForm replyForm = ReplyForm::text;
-    int dropAtMessage = 0;           // drops the connection, unanswered, at this exchange message (counted from 1)
+    // One-shot: the connection is dropped, unanswered, after the next exchange message was applied
+    // (dropAfterActions: the next one that carries actions).
+    bool dropNextMessage = false;
+    bool dropAfterActions = false;
 };
 
 struct ServerSettings {
