@@ -2,7 +2,7 @@
 // Test fixture pieces: the local game server on a loopback port with a certificate authority made
 // for the test run, and small waits.
 #include "online/Session.h"
-#include "tools/gameserver/GameServer.h"
+#include "server/GameServer.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "tools/gameserver/GameServer.h"
+#include "server/GameServer.h"
 
 #include <utility>  // before the asio coroutine headers, which need std::exchange
 

@@ -5,7 +5,7 @@
 //
 // With --authority-out it makes a fresh certificate authority and a certificate for "localhost",
 // writes only the authority's certificate to FILE (for the trust store) and serves until stopped.
-#include "tools/gameserver/GameServer.h"
+#include "server/GameServer.h"
 
 #include <csignal>
 #include <cstdio>
