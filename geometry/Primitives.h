@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "geometry/Glyphs.h"
 #include "geometry/Maths.h"
 #include "geometry/Vertex.h"
 
@@ -43,13 +44,13 @@ void addArc(VertexList& list, Vec3 centre, Vec3 u, Vec3 v, float radius, float w
 void addPanel(VertexList& list, Vec3 centre, Vec3 a, Vec3 b, float size, std::uint32_t colour,
               std::int32_t material);
 
-// The stroke-font table: the glyph string of a character code, empty when it has no glyph.
+// A stroke-font table: the glyph string of a character code, empty when it has no glyph.
 using GlyphStrokes = std::string_view (*)(int code);
 
 // Text in the stroke font as thin bars in the plane of right and up, centred on origin along
 // right, fitted into width; always material 3. 6 vertices per pen stroke.
 void addStrokeText(VertexList& list, std::string_view text, Vec3 origin, Vec3 right, Vec3 up, float height,
-                   std::uint32_t colour, float width, GlyphStrokes glyphs);
+                   std::uint32_t colour, float width, GlyphStrokes glyphs = glyphStrokes);
 
 // Appends every source vertex moved to origin + scale (frame p); normals get the frame only
 // (not scaled, not renormalised). The source must be another list than the destination.
