@@ -2,10 +2,9 @@
 
 #include "geometry/Primitives.h"
 
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
-
-#include <cassert>
 
 namespace talq {
 
