@@ -1,5 +1,7 @@
 #include "constructs/LayoutPlan.h"
 
+#include "constructs/Tables.h"
+#include "constructs/World.h"
 #include "geometry/Glyphs.h"
 
 #include <algorithm>
@@ -12,23 +14,14 @@ namespace {
 
 constexpr float pi = 3.14159265358979f;
 
-// What a plan shows of a World. The load-time checks hold every definition to these values:
-// the "room" line must name this category and the "access" line marks Crown Foundry alone as
-// dangerous; every built-in World has two places.
-int roomCategory(int world)
-{
-    switch (world) {
-    case 0: return 4; // Schematic
-    case 1: return 0; // Shopping
-    case 2: return 2; // Work
-    case 3: return 1; // Entertainment
-    case 4: return 3; // Combat
-    case 5: return 2; // Work
-    default: return 5; // Pleasure
-    }
-}
+// What a plan shows of a World: its room category, its definition's danger flag, and its
+// places (two for every built-in World).
+int roomCategory(int world) { return static_cast<int>(categoryOf(static_cast<World>(world))); }
 
-int dangerValue(int world) { return world == 4 ? 1 : 0; }
+int dangerValue(int world)
+{
+    return world >= 0 && world < static_cast<int>(worldCount) && definitionOf(static_cast<World>(world)).danger ? 1 : 0;
+}
 
 int worldPlaces(int) { return 2; }
 

@@ -1,4 +1,5 @@
 #include "constructs/LayoutPlan.h"
+#include "constructs/Tables.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,14 @@ TEST(LayoutPlan, TriangleCountsPerPicture)
         {0, planOccupancy, 10, 267, 0}, // two digits from 10 on
         {0, planPlaces, 2, 205, 0},     // three people and "2"
     };
+    // The danger picture follows the installed definition, as Crown Foundry's "access" line sets it.
+    definitionTable()[4].danger = true;
     for (const Case& c : cases) {
         LayoutPlan plan = buildLayoutPlan(c.world, c.type, c.variant);
         EXPECT_EQ(plan.triangles.size(), c.triangles) << c.world << " " << c.type << " " << c.variant;
         EXPECT_EQ(accentCount(plan), c.accents) << c.world << " " << c.type;
     }
+    definitionTable()[4].danger = false;
 }
 
 TEST(LayoutPlan, AllCornersFlatAndFinite)

@@ -189,6 +189,59 @@ void fillRect(Overlay& overlay, OverlayRect rect, std::uint32_t colour, float op
     cairo_fill(cr);
 }
 
+namespace {
+
+void roundedRectPath(cairo_t* cr, OverlayRect rect, float rx, float ry)
+{
+    cairo_new_path(cr);
+    rx = std::min(rx, rect.width / 2);
+    ry = std::min(ry, rect.height / 2);
+    if (!(rx > 0.0f) || !(ry > 0.0f)) {
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        return;
+    }
+    // Quarter ellipses at the corners: a unit arc drawn under a scale.
+    const double corners[4][3] = {
+        {rect.x + rect.width - rx, rect.y + ry, -pi / 2},
+        {rect.x + rect.width - rx, rect.y + rect.height - ry, 0.0},
+        {rect.x + rx, rect.y + rect.height - ry, pi / 2},
+        {rect.x + rx, rect.y + ry, pi},
+    };
+    for (const auto& c : corners) {
+        cairo_save(cr);
+        cairo_translate(cr, c[0], c[1]);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0.0, 0.0, 1.0, c[2], c[2] + pi / 2);
+        cairo_restore(cr);
+    }
+    cairo_close_path(cr);
+}
+
+} // namespace
+
+void fillRoundedRect(Overlay& overlay, OverlayRect rect, float radiusX, float radiusY, std::uint32_t colour,
+                     float opacity)
+{
+    if (!(rect.width > 0.0f) || !(rect.height > 0.0f))
+        return;
+    cairo_t* cr = overlay.target.cairo.get();
+    applyBrush(cr, overlay.solidBrush(colour, opacity));
+    roundedRectPath(cr, rect, radiusX, radiusY);
+    cairo_fill(cr);
+}
+
+void strokeRoundedRect(Overlay& overlay, OverlayRect rect, float radiusX, float radiusY, std::uint32_t colour,
+                       float opacity, float width)
+{
+    if (!(rect.width > 0.0f) || !(rect.height > 0.0f))
+        return;
+    cairo_t* cr = overlay.target.cairo.get();
+    applyBrush(cr, overlay.solidBrush(colour, opacity));
+    roundedRectPath(cr, rect, radiusX, radiusY);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
 void fillCircle(Overlay& overlay, float x, float y, float r, std::uint32_t colour, float opacity)
 {
     cairo_t* cr = overlay.target.cairo.get();

@@ -24,6 +24,11 @@ void strokeEllipse(Overlay& overlay, float x, float y, float rx, float ry, std::
                    float width);
 // One closed filled figure through the points (x, y; z is ignored).
 void fillPolygon(Overlay& overlay, std::span<const Vec3> points, std::uint32_t colour, float opacity);
+// A rectangle with corners rounded by the radii; a plain rectangle when a radius is not positive.
+void fillRoundedRect(Overlay& overlay, OverlayRect rect, float radiusX, float radiusY, std::uint32_t colour,
+                     float opacity);
+void strokeRoundedRect(Overlay& overlay, OverlayRect rect, float radiusX, float radiusY, std::uint32_t colour,
+                       float opacity, float width);
 // One colour from one opacity to another, left to right when horizontal, else top to bottom.
 void fillGradientRect(Overlay& overlay, OverlayRect rect, std::uint32_t colour, float opacityStart,
                       float opacityEnd, bool horizontal);

@@ -19,6 +19,7 @@
 
 namespace talq {
 
+struct GameState;
 struct LayoutPlan;
 
 // UiMode values.
@@ -135,6 +136,12 @@ struct Overlay {
                   float opacity, bool monospace);
     void drawLine(float x0, float y0, float x1, float y1, std::uint32_t colour, float width, float opacity);
 
+    // The HUD strip (overlay/Hud.cpp); drawWorldPanels takes a World index 0..6.
+    void drawHudPanel(const GameState& game);
+    void drawWorldPanels(const GameState& game, int world, float x, float y, float scale, bool tiles);
+    void drawVoxCounter(std::int64_t vox, float x, float centreY, float size, float pulse);
+    void drawVoxEmblem(float x, float y, float size, float time);
+    void drawMeter(float x, float y, int kind, float fraction);
     // The loading and connection screen as a frame of its own (begins the frame; the caller ends it).
     void drawLoadingScreen(float loadProgress, float clock, float visibility, float connectionProgress,
                            std::string statusText);
