@@ -8,13 +8,13 @@ namespace talq {
 
 namespace {
 
-// Decode table: 2^12 primary entries indexed by the next 12 bits; codes longer than 12 bits go
-// through an 8-entry subtable indexed by the following 3 bits. An entry is
-// symbol << 8 | code length, or subtable index << 8 | subtableFlag.
+// Decode table: 2^11 primary entries indexed by the next 11 bits; codes longer than 11 bits go
+// through a 16-entry subtable indexed by the following 4 bits. An entry is
+// symbol << 8 | code length (the low byte is the shift itself), or subtableFlag | index << 8.
 constexpr unsigned maxCodeLength = 15;
-constexpr unsigned primaryBits = 12;
+constexpr unsigned primaryBits = 11;
 constexpr unsigned subBits = maxCodeLength - primaryBits;
-constexpr std::uint32_t subtableFlag = 0x80;
+constexpr std::uint32_t subtableFlag = 0x80000000u;
 constexpr std::size_t tableEntries = (std::size_t{1} << primaryBits) + 512 * (std::size_t{1} << subBits);
 constexpr std::size_t codeTableBytes = 256;
 constexpr std::size_t huffmanBlockOutput = 65536;
@@ -25,7 +25,7 @@ using Entry = std::uint32_t;
 // Codes are given out by length, then by symbol; the code must be complete.
 bool buildTable(const std::uint8_t* lengthBytes, Entry* table)
 {
-    unsigned lengths[512];
+    std::uint8_t lengths[512];
     unsigned counts[maxCodeLength + 1] = {};
     for (unsigned i = 0; i < 256; ++i) {
         lengths[2 * i] = lengthBytes[i] & 15u;
@@ -53,17 +53,17 @@ bool buildTable(const std::uint8_t* lengthBytes, Entry* table)
         std::uint32_t span = 1u << (maxCodeLength - len);
         if (position + span > (1u << maxCodeLength))
             return false;
-        Entry entry = (static_cast<Entry>(symbol) << 8) | len;
+        auto entry = static_cast<Entry>((symbol << 8) | len);
         if (len <= primaryBits) {
             Entry* first = table + (position >> subBits);
             std::fill(first, first + (span >> subBits), entry);
         } else {
             std::size_t slot = position >> subBits;
             if ((position & ((1u << subBits) - 1)) == 0) {
-                table[slot] = static_cast<Entry>(nextSubtable << 8) | subtableFlag;
+                table[slot] = static_cast<Entry>(subtableFlag | (nextSubtable << 8));
                 nextSubtable += std::size_t{1} << subBits;
             }
-            Entry* first = table + (table[slot] >> 8) + (position & ((1u << subBits) - 1));
+            Entry* first = table + ((table[slot] & ~subtableFlag) >> 8) + (position & ((1u << subBits) - 1));
             std::fill(first, first + span, entry);
         }
         position += span;
@@ -143,7 +143,7 @@ struct BitReader {
     void resync()
     {
         std::uint64_t n = referenceWords();
-        while (words < n) { // never happens after a refill, kept for safety
+        while (words < n) { // the reference decoder reads eagerly: catch up with it
             std::uint64_t w = position + 2 <= size ? load16(data + position) : 0;
             bits |= w << (48 - count);
             count += 16;
@@ -195,16 +195,26 @@ struct BitReader {
 void copyMatch(std::uint8_t* out, std::size_t offset, std::size_t length, std::size_t room)
 {
     const std::uint8_t* from = out - offset;
-    if (offset >= 8 && room >= length + 8) {
-        // Whole words: each read only touches bytes written before it; the tail past length
-        // is rewritten by later output.
+    if (room >= length + 16) {
         std::uint8_t* end = out + length;
-        do {
-            std::memcpy(out, from, 8);
-            out += 8;
-            from += 8;
-        } while (out < end);
-        return;
+        if (offset >= 16) {
+            // Whole 16-byte steps: each read only touches bytes written before it; the tail
+            // past length is rewritten by later output.
+            do {
+                std::memcpy(out, from, 16);
+                out += 16;
+                from += 16;
+            } while (out < end);
+            return;
+        }
+        if (offset >= 8) {
+            do {
+                std::memcpy(out, from, 8);
+                out += 8;
+                from += 8;
+            } while (out < end);
+            return;
+        }
     }
     if (offset == 1) {
         std::memset(out, *from, length);
@@ -212,6 +222,111 @@ void copyMatch(std::uint8_t* out, std::size_t offset, std::size_t length, std::s
     }
     for (std::size_t i = 0; i < length; ++i)
         out[i] = from[i];
+}
+
+// Decodes symbols until the output reaches blockEnd (a match may run past it, up to outEnd).
+// The bit state lives in locals in the loop: output stores could otherwise alias it.
+bool decodeBlock(BitReader& in, const Entry* table, std::uint8_t* const base, std::uint8_t*& outRef,
+                 std::uint8_t* const blockEnd, std::uint8_t* const outEnd)
+{
+    std::uint8_t* out = outRef;
+    // Fast refills read 8 bytes: only while the next word is at least 8 bytes from the end.
+    // Positions are pointers here; the reader keeps offsets (which may pass the end).
+    const std::uint8_t* const data = in.data;
+    const std::uint8_t* const fastLimit = in.size >= 8 ? data + (in.size - 8) : data;
+    const bool fastAllowed = in.size >= 8;
+    std::uint64_t bits = in.bits;
+    unsigned count = in.count;
+    const std::uint8_t* next = data + std::min(in.position, in.size);
+    std::size_t beyond = in.position - static_cast<std::size_t>(next - data); // zero words past the end
+    auto store = [&] {
+        in.bits = bits;
+        in.count = count;
+        in.position = static_cast<std::size_t>(next - data) + beyond;
+        in.words = (in.position - in.start - in.extra) / 2;
+    };
+    auto load = [&] {
+        bits = in.bits;
+        count = in.count;
+        next = data + std::min(in.position, in.size);
+        beyond = in.position - static_cast<std::size_t>(next - data);
+    };
+    auto refill = [&] {
+        if (next <= fastLimit && fastAllowed) [[likely]] {
+            std::uint64_t x = load64(next);
+            // Word order: the first word ends up in the top 16 bits.
+            std::uint64_t y = (x << 48) | ((x & 0xffff0000u) << 16) | ((x >> 16) & 0xffff0000u) | (x >> 48);
+            unsigned n = (64 - count) >> 4; // 2..4 when count < 32
+            bits |= (y >> (64 - 16 * n)) << (64 - count - 16 * n);
+            count += 16 * n;
+            next += 2 * n;
+        } else {
+            store();
+            in.refill();
+            load();
+        }
+    };
+    auto decodeSymbol = [&] {
+        Entry entry = table[bits >> (64 - primaryBits)];
+        if (entry & subtableFlag) [[unlikely]]
+            entry = table[((entry & ~subtableFlag) >> 8) + ((bits >> (64 - maxCodeLength)) & ((1u << subBits) - 1))];
+        bits <<= (entry & 63u); // the code length: symbol bits start at bit 8
+        count -= entry & 15u;
+        return static_cast<unsigned>(entry >> 8);
+    };
+    while (out < blockEnd) {
+        if (count < 32)
+            refill();
+        unsigned symbol = decodeSymbol();
+        if (symbol < 256) {
+            *out++ = static_cast<std::uint8_t>(symbol);
+            // At least 17 bits remain: enough for a second symbol.
+            if (out >= blockEnd)
+                break;
+            symbol = decodeSymbol();
+            if (symbol < 256) {
+                *out++ = static_cast<std::uint8_t>(symbol);
+                continue;
+            }
+            if (count < maxCodeLength) // room for the offset bits
+                refill();
+        }
+        symbol -= 256;
+        std::size_t length = symbol & 15u;
+        const unsigned offsetBits = symbol >> 4;
+        if (length == 15) [[unlikely]] {
+            store();
+            in.resync();
+            std::uint32_t value = 0;
+            if (!in.byte(value))
+                return false;
+            if (value < 255) {
+                length = 15 + value;
+            } else {
+                if (!in.half(value))
+                    return false;
+                if (value == 0 && !in.word(value))
+                    return false;
+                if (value < 15)
+                    return false;
+                length = value;
+            }
+            load();
+        }
+        length += 3;
+        std::size_t offset = (std::size_t{1} << offsetBits) |
+                             static_cast<std::size_t>((bits >> (64 - maxCodeLength)) >> (maxCodeLength - offsetBits));
+        bits <<= offsetBits;
+        count -= offsetBits;
+        std::size_t room = static_cast<std::size_t>(outEnd - out);
+        if (offset > static_cast<std::size_t>(out - base) || length > room) [[unlikely]]
+            return false;
+        copyMatch(out, offset, length, room);
+        out += length;
+    }
+    store();
+    outRef = out;
+    return true;
 }
 
 } // namespace
@@ -236,53 +351,8 @@ bool decodeLz77Huffman(std::span<const std::uint8_t> stream, std::span<std::uint
         in.begin(tableAt + codeTableBytes);
         std::uint8_t* const blockEnd =
             out + std::min<std::size_t>(huffmanBlockOutput, static_cast<std::size_t>(outEnd - out));
-        while (out < blockEnd) {
-            if (in.count < 32)
-                in.refill();
-            auto top = static_cast<std::uint32_t>(in.bits >> (64 - maxCodeLength));
-            Entry entry = table[top >> subBits];
-            if (entry & subtableFlag)
-                entry = table[(entry >> 8) + (top & ((1u << subBits) - 1))];
-            unsigned len = entry & 15u;
-            unsigned symbol = entry >> 8;
-            in.bits <<= len;
-            in.count -= len;
-            if (symbol < 256) {
-                *out++ = static_cast<std::uint8_t>(symbol);
-                continue;
-            }
-            symbol -= 256;
-            std::size_t length = symbol & 15u;
-            unsigned offsetBits = symbol >> 4;
-            if (length == 15) {
-                in.resync();
-                std::uint32_t value = 0;
-                if (!in.byte(value))
-                    return false;
-                if (value < 255) {
-                    length = 15 + value;
-                } else {
-                    if (!in.half(value))
-                        return false;
-                    if (value == 0 && !in.word(value))
-                        return false;
-                    if (value < 15)
-                        return false;
-                    length = value;
-                }
-            }
-            length += 3;
-            std::size_t offset =
-                (std::size_t{1} << offsetBits) |
-                static_cast<std::size_t>((in.bits >> (64 - maxCodeLength)) >> (maxCodeLength - offsetBits));
-            in.bits <<= offsetBits;
-            in.count -= offsetBits;
-            std::size_t room = static_cast<std::size_t>(outEnd - out);
-            if (offset > static_cast<std::size_t>(out - base) || length > room)
-                return false;
-            copyMatch(out, offset, length, room);
-            out += length;
-        }
+        if (!decodeBlock(in, table, base, out, blockEnd, outEnd))
+            return false;
         if (!in.withinStream())
             return false;
         tableAt = in.blockEnd();
