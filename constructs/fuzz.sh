@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a fuzz target (the package one unless named) with clang in its own build folder and runs
-# it for a bounded time from an empty corpus with a fixed seed. Exits non-zero only when the build fails or the
-# fuzzer finds a crash, leak or undefined behaviour.
+# it for a bounded time from an empty corpus with a fixed seed. Exits non-zero only when the build
+# fails or the fuzzer finds a crash, leak or undefined behaviour.
 # Usage: fuzz.sh [build folder] [seconds] [target]
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
