@@ -115,18 +115,20 @@ inline Bytes previewImage(std::size_t size = previewBytes) { return Bytes(size, 
 struct Entry {
     std::string name;
     Bytes content;
+    Bytes stored; // compressed form of the content; empty: the content is stored raw
 };
 
-// Header, digest line and raw entries back to back.
+// Header, digest line and entries back to back.
 inline Bytes sealEntries(const std::vector<Entry>& entries)
 {
     Bytes body;
     for (const Entry& e : entries) {
+        const Bytes& stored = e.stored.empty() ? e.content : e.stored;
         putText(body, e.name);
         body.push_back('\n');
         putU32(body, static_cast<std::uint32_t>(e.content.size()));
-        putU32(body, static_cast<std::uint32_t>(e.content.size()));
-        body.insert(body.end(), e.content.begin(), e.content.end());
+        putU32(body, static_cast<std::uint32_t>(stored.size()));
+        body.insert(body.end(), stored.begin(), stored.end());
     }
     Bytes out = textBytes("TALQ/5\n" + sha256Hex(body) + "\n");
     out.insert(out.end(), body.begin(), body.end());
