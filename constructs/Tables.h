@@ -68,4 +68,8 @@ ObstacleTable& obstacleTable();
 // The installed definition of a built-in World (defaults until it is installed).
 const ConstructDefinition& definitionOf(World world);
 
+// Appends Big Market offer model `model` at `position`, turned by `yaw` about +y and scaled.
+// A model number outside the installed models throws std::out_of_range; the list is unchanged.
+void appendOfferModel(VertexList& list, Vec3 position, int model, float scale, float yaw);
+
 } // namespace talq

@@ -117,3 +117,26 @@ TEST(Tables, TablesStartAtTheDefaults)
     }
     EXPECT_EQ(&definitionOf(World::Timberfall), &definitionTable()[2]);
 }
+
+TEST(OfferModel, AppendsTurnedScaledCopyOrRefusesUnknownModel)
+{
+    std::vector<VertexList>& models = assetTable()[static_cast<std::size_t>(World::BigMarket)].models;
+    std::vector<VertexList> saved = models;
+    models.assign(2, VertexList{});
+    models[1].push_back(Vertex{{1, 2, 0}, {1, 0, 0}, 0x123456, 4.0f});
+
+    VertexList list;
+    appendOfferModel(list, {10, 0, 5}, 1, 2.0f, 1.5707963f);
+    ASSERT_EQ(list.size(), 1u);
+    // x along (cos yaw, 0, -sin yaw): a quarter turn sends +x to -z.
+    EXPECT_NEAR(list[0].position.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(list[0].position.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(list[0].position.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(list[0].normal.z, -1.0f, 1e-5f);
+    EXPECT_EQ(list[0].colour, 0x123456u);
+
+    EXPECT_THROW(appendOfferModel(list, {}, 2, 1.0f, 0.0f), std::out_of_range);
+    EXPECT_THROW(appendOfferModel(list, {}, -1, 1.0f, 0.0f), std::out_of_range);
+    EXPECT_EQ(list.size(), 1u);
+    models = saved;
+}

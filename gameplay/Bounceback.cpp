@@ -1,10 +1,10 @@
 #include "gameplay/Bounceback.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Camera.h"
+#include "gameplay/CameraPose.h"
 #include "gameplay/Glove.h"
 #include "gameplay/Items.h"
-#include "gameplay/Portal.h"
+#include "gameplay/Portals.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>
@@ -479,6 +479,13 @@ Camera lookAtCamera(Vec3 eye, Vec3 target, float viewAngle)
     camera.pitch = std::asin(std::clamp(d.y, -1.0f, 1.0f));
     camera.viewAngle = viewAngle;
     return camera;
+}
+
+bool careSceneRunning(const GameState& game)
+{
+    return game.world == World::Bounceback &&
+           (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning ||
+            game.bench >= 0);
 }
 
 Camera careCamera(const GameState& game)

@@ -45,6 +45,8 @@ bool isCareBench(std::int32_t bench);
 // The bench within 1.94 m of the Traveller, -1 for none.
 std::int32_t careBenchAt(const GameState& game);
 
+// Care stage 3 or 5, or seated on a waiting bench: the care camera owns the view.
+bool careSceneRunning(const GameState& game);
 Camera careCamera(const GameState& game);
 Camera lookAtCamera(Vec3 eye, Vec3 target, float viewAngle);
 

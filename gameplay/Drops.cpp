@@ -1,7 +1,7 @@
 #include "gameplay/Drops.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Camera.h"
+#include "gameplay/CameraPose.h"
 #include "gameplay/Items.h"
 #include "gameplay/SpatialQueries.h"
 #include "gameplay/Timberfall.h"

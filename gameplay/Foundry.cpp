@@ -1,12 +1,12 @@
 #include "gameplay/Foundry.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Camera.h"
+#include "gameplay/CameraPose.h"
 #include "gameplay/Damage.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Glove.h"
 #include "gameplay/Items.h"
-#include "gameplay/Portal.h"
+#include "gameplay/Portals.h"
 #include "gameplay/SpatialQueries.h"
 #include "gameplay/Step.h"
 
@@ -735,21 +735,9 @@ bool isLeverUsable(const GameState& game, std::int32_t lever)
     }
 }
 
-InteractionTarget leverTarget(std::int32_t lever)
-{
-    if (lever < 0 || lever > 2) {
-        return {};
-    }
-    const Vec3 site = rules().sitePositions[static_cast<std::size_t>(lever)];
-    const Vec3 facing = lever == 0 ? Vec3{-1.0f, 0.0f, 0.0f} : Vec3{0.0f, 0.0f, -1.0f};
-    InteractionTarget target;
-    target.kind = TargetKind::RelayLever;
-    target.index = lever;
-    target.position = site + facing * (lever == 0 ? 1.28f : 0.91f) + Vec3{0.0f, 1.24f, 0.0f};
-    target.facing = facing;
-    target.tilt = 0.32f;
-    return target;
-}
+// A grab shows its lever without a plate hold; a hold on a lever plate shows it while holding.
+// So every hold reset that clears the lever display also ends a grab's pull.
+bool leverBeingPulled(const GameState& game) { return game.foundry.leverShown >= 0 && !game.holding; }
 
 Vec3 leverHandlePosition(const GameState& game, std::int32_t lever)
 {
@@ -788,7 +776,6 @@ bool grabRelayLever(GameState& game)
             return true;
         }
         dropHold(game);
-        game.leverBeingPulled = lever;
         game.foundry.leverShown = lever;
         game.foundry.leverShownProgress = 0.0f;
         emitSound(game, Sound::Prime);
@@ -799,10 +786,10 @@ bool grabRelayLever(GameState& game)
 
 void pullLever(GameState& game, float dt)
 {
-    const std::int32_t lever = game.leverBeingPulled;
-    if (lever < 0) {
+    if (!leverBeingPulled(game)) {
         return;
     }
+    const std::int32_t lever = game.foundry.leverShown;
     const Camera camera = cameraPose(game);
     const Vec3 toHandle = leverHandlePosition(game, lever) - camera.eye;
     const float distance = vectorLength(toHandle);
@@ -852,10 +839,12 @@ bool inFoundryCage(const GameState& game)
                        [&](float landing) { return std::fabs(p.y - landing) <= 0.2f; });
 }
 
+bool foundryCageInService(const GameState& game) { return game.foundry.relays == 3u; }
+
 bool callFoundryLift(GameState& game, std::int32_t level)
 {
     if (level < 0 || level > 2 || !inFoundryCage(game) || game.openPanel != 0 || game.shatterTimer > 0.0f ||
-        game.summoning || game.portal.open || game.foundry.relays != 3u ||
+        game.summoning || game.portal.open || !foundryCageInService(game) ||
         (game.position.y > 55.0f && !game.foundry.wardenDefeated)) {
         return false;
     }
@@ -879,37 +868,6 @@ bool callFoundryLift(GameState& game, std::int32_t level)
     clearShots(game);
     emitSound(game, Sound::Boost);
     return true;
-}
-
-void tickFoundryCage(GameState& game, float dt)
-{
-    FoundryState& state = game.foundry;
-    if (state.cageTarget < 0) {
-        return;
-    }
-    const auto target = static_cast<float>(state.cageTarget);
-    state.cageElapsed = std::min(state.cageElapsed + dt, state.cageDuration);
-    const float k = state.cageDuration > 0.0f ? smoothstep01(state.cageElapsed / state.cageDuration) : 1.0f;
-    game.position.y = state.cageFrom + (target - state.cageFrom) * k;
-    state.cageStartY = game.position.y;
-    game.walkBlend = 0.0f;
-    game.sprintBlend = 0.0f;
-    if (state.cageElapsed < state.cageDuration) {
-        return;
-    }
-    state.cageTarget = -1;
-    state.cageStartY = target;
-    game.position = {24.0f, target, -17.0f};
-    state.savedSpot = game.position;
-    game.yaw = 0.0f;
-    game.pitch = 0.0f;
-    game.grounded = true;
-    game.velocity = {};
-    emitSound(game, Sound::Chime);
-    if (target == 56.0f && !state.topReached) {
-        state.topReached = true;
-        state.hurtCooldown = 1.5f;
-    }
 }
 
 } // namespace talq

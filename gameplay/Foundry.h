@@ -62,7 +62,8 @@ bool foundryLineOfSight(const FoundryRules& rules, Vec3 a, Vec3 b);
 
 // Relay levers 0 (coolant), 1 and 2.
 bool isLeverUsable(const GameState& game, std::int32_t lever);
-InteractionTarget leverTarget(std::int32_t lever);
+// A relay lever grabbed by a press is being pulled (not a hold on its plate).
+bool leverBeingPulled(const GameState& game);
 Vec3 leverHandlePosition(const GameState& game, std::int32_t lever);
 // A primary press that the interaction did not take: grabs the lever handle in the aim.
 bool grabRelayLever(GameState& game);
@@ -72,8 +73,8 @@ void completeLeverPull(GameState& game, std::int32_t lever);
 
 // The cage lift between the landings at 0, 24 and 56 m.
 bool inFoundryCage(const GameState& game);
+// Both relays are restored.
+bool foundryCageInService(const GameState& game);
 bool callFoundryLift(GameState& game, std::int32_t level);
-// The cage travel of the gameplay step, each substep while the cage travels.
-void tickFoundryCage(GameState& game, float dt);
 
 } // namespace talq

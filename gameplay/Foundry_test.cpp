@@ -1,6 +1,8 @@
 #include "gameplay/Foundry.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Step.h"
+#include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +345,38 @@ TEST_F(FoundryTest, LeversOpenInTheirOrder)
     EXPECT_NEAR(handle.y, 24.0f + 2.24f + 0.75f * std::cos(2.3f), 1e-4f);
 }
 
+TEST_F(FoundryTest, AGrabbedLeverIsPulledOverOneSecond)
+{
+    game.position = {-14.0f, 0.0f, -30.0f}; // 4 m west of the coolant pump, facing it
+    game.yaw = 1.5707963f;
+    const Vec3 handle = leverHandlePosition(game, 0);
+    game.pitch = std::atan2(handle.y - 1.57f, handle.x - game.position.x);
+    ASSERT_TRUE(grabRelayLever(game));
+    EXPECT_TRUE(leverBeingPulled(game));
+    EXPECT_EQ(sounds.back(), Sound::Prime);
+    for (int i = 0; i < 60; ++i) {
+        pullLever(game, 1.0f / 120.0f);
+    }
+    EXPECT_NEAR(game.foundry.leverShownProgress, 0.5f, 1e-4f);
+    EXPECT_NEAR(game.energy, 94.0f, 1e-3f);
+    EXPECT_FALSE(game.foundry.coolantOn);
+    for (int i = 0; i < 61; ++i) {
+        pullLever(game, 1.0f / 120.0f);
+    }
+    EXPECT_TRUE(game.foundry.coolantOn);
+    EXPECT_FALSE(leverBeingPulled(game));
+    EXPECT_EQ(game.foundry.leverShown, -1);
+
+    game.foundry.bots[3].health = 125; // lever 1 still guarded: the grab is refused
+    game.position = {-30.0f, 24.0f, 6.0f};
+    game.yaw = 0.0f;
+    const Vec3 relay = leverHandlePosition(game, 1);
+    game.pitch = std::atan2(relay.y - 24.0f - 1.57f, relay.z - game.position.z);
+    EXPECT_TRUE(grabRelayLever(game));
+    EXPECT_FALSE(leverBeingPulled(game));
+    EXPECT_FLOAT_EQ(game.denyFlash, 0.48f);
+}
+
 TEST_F(FoundryTest, TheCageServesOnlyWithBothRelays)
 {
     game.position = {24.0f, 0.0f, -17.0f};
@@ -355,7 +389,7 @@ TEST_F(FoundryTest, TheCageServesOnlyWithBothRelays)
     EXPECT_FLOAT_EQ(game.position.x, 28.0f);
     EXPECT_FLOAT_EQ(game.yaw, -3.14159265f / 2.0f);
     while (game.foundry.cageTarget >= 0) {
-        tickFoundryCage(game, 1.0f / 120.0f);
+        stepTraveller(game, 1.0f / 120.0f, StepInput{});
     }
     EXPECT_EQ(game.position, (Vec3{24.0f, 24.0f, -17.0f}));
     EXPECT_EQ(game.foundry.savedSpot, game.position);
@@ -364,7 +398,7 @@ TEST_F(FoundryTest, TheCageServesOnlyWithBothRelays)
     ASSERT_TRUE(callFoundryLift(game, 2));
     EXPECT_NEAR(game.foundry.cageDuration, 32.0f / 9.0f + 1.15f, 1e-5f);
     while (game.foundry.cageTarget >= 0) {
-        tickFoundryCage(game, 1.0f / 120.0f);
+        stepTraveller(game, 1.0f / 120.0f, StepInput{});
     }
     EXPECT_TRUE(game.foundry.topReached);
     EXPECT_FLOAT_EQ(game.foundry.hurtCooldown, 1.5f);

@@ -207,6 +207,11 @@ struct GameState {
     std::int32_t openPanel = 0;       // 0 none, 1 destinations, 2 hands quick-select, 3 palm inventory
     std::int32_t panelShown = 0;
     std::int32_t hoverRow = -1;       // overlay control under the cursor while a panel is open
+    std::int32_t carriedModule = -1;  // palm inventory: the module of the selected palm cell, -1 none
+    std::int32_t draggedItem = -1;    // palm inventory: module being dragged, -1 none
+    bool handsPanel = false;          // the hands quick-select panel is up
+    std::int32_t chosenBed = -1;      // Bounceback: the bed of 16 the Traveller chose to lie on, -1 none
+    float handsRaise = 0.0f;          // 0..1, both hands raised for a panel, summon or opening portal
     std::int32_t pressedRow = -1;     // while 0 or more with a panel open, pressBlend rises
     std::array<float, 2> cursorPosition{}; // overlay units
     float pressBlend = 0.0f;
@@ -329,7 +334,6 @@ struct GameState {
     Vec3 lastBoughtPosition;
     InteractionTarget target;
     bool holding = false;
-    std::int32_t leverBeingPulled = -1; // Crown Foundry relay lever grabbed and being pulled, -1 none
     std::int32_t liftCar = -1;        // Big Market lift car travelling
     std::int32_t liftFromLevel = 1;
     std::int32_t liftToLevel = 1;

@@ -1,11 +1,11 @@
 #include "gameplay/Glove.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Camera.h"
+#include "gameplay/CameraPose.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
-#include "gameplay/Portal.h"
+#include "gameplay/Portals.h"
 #include "gameplay/SpatialQueries.h"
 #include "gameplay/Timberfall.h"
 
@@ -50,21 +50,10 @@ void dropHold(GameState& game)
     game.gloveArmed = false;
     game.gloveHolding = false;
     game.gloveObject = -1;
-    game.leverBeingPulled = -1;
     game.selectedOffer = -1;
     game.holdProgress = 0.0f;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
-}
-
-void haltTraveller(GameState& game)
-{
-    game.velocity = {};
-    game.push = {};
-    game.walkBlend = 0.0f;
-    game.sprintBlend = 0.0f;
-    game.jumpBuffer = 0.0f;
-    game.coyoteTime = 0.0f;
 }
 
 void gloveGrab(GameState& game)

@@ -25,7 +25,4 @@ void updateGlove(GameState& game, float dt, StepInput& input);
 // empty energy does to the hand. Keeps the target, so the hand retracts from it.
 void dropHold(GameState& game);
 
-// Stops the Traveller where it stands: used when a ride, lift or station takes it over.
-void haltTraveller(GameState& game);
-
 } // namespace talq

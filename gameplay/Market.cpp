@@ -7,6 +7,7 @@
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -16,11 +17,6 @@ namespace talq {
 namespace {
 
 const MarketHall& hall() { return definitionOf(World::BigMarket).hall; }
-
-float levelHeight(std::int32_t level)
-{
-    return hall().levels[static_cast<std::size_t>(std::clamp(level, 0, 3))].height;
-}
 
 float horizontalDistance(Vec3 a, Vec3 b)
 {
@@ -57,11 +53,15 @@ bool inBigMarket(const GameState& game) { return game.world == World::BigMarket 
 
 bool marketLiftMoving(const GameState& game) { return game.liftCar >= 0; }
 
-std::int32_t currentMarketLevel(const GameState& game)
+float marketLevelHeight(std::int32_t level)
 {
-    const float y = game.position.y;
-    std::int32_t level = std::fabs(y - levelHeight(0)) < std::fabs(y - levelHeight(1)) ? 0 : 1;
-    if (std::fabs(y - levelHeight(2)) < std::fabs(y - levelHeight(level))) {
+    return hall().levels[static_cast<std::size_t>(std::clamp(level, 0, 3))].height;
+}
+
+std::int32_t currentMarketLevel(float y)
+{
+    std::int32_t level = std::fabs(y - marketLevelHeight(0)) < std::fabs(y - marketLevelHeight(1)) ? 0 : 1;
+    if (std::fabs(y - marketLevelHeight(2)) < std::fabs(y - marketLevelHeight(level))) {
         level = 2;
     }
     return level;
@@ -198,7 +198,7 @@ bool callMarketLift(GameState& game, std::int32_t level)
         emitSound(game, Sound::Tap);
         return false;
     }
-    const std::int32_t from = currentMarketLevel(game);
+    const std::int32_t from = currentMarketLevel(game.position.y);
     if (from == level) {
         return false;
     }
@@ -225,12 +225,12 @@ void tickMarketLevelTravel(GameState& game, float dt)
     }
     game.liftElapsed = std::min(game.liftElapsed + dt, game.liftDuration);
     const float k = game.liftDuration > 0.0f ? smoothstep01(game.liftElapsed / game.liftDuration) : 0.0f;
-    game.position.y = (1.0f - k) * levelHeight(game.liftFromLevel) + k * levelHeight(game.liftToLevel);
+    game.position.y = (1.0f - k) * marketLevelHeight(game.liftFromLevel) + k * marketLevelHeight(game.liftToLevel);
     game.walkBlend = std::max(0.0f, game.walkBlend - 5.0f * dt);
     game.sprintBlend = std::max(0.0f, game.sprintBlend - 5.0f * dt);
     game.grounded = true;
     if (game.liftElapsed >= game.liftDuration) {
-        game.position.y = levelHeight(game.liftToLevel);
+        game.position.y = marketLevelHeight(game.liftToLevel);
         game.liftCar = -1;
         emitSound(game, Sound::Chime);
         const MarketLevel& arrived = hall().levels[static_cast<std::size_t>(game.liftToLevel)];

@@ -11,8 +11,9 @@ namespace talq {
 // The current World is the Big Market and its hall is loaded.
 bool inBigMarket(const GameState& game);
 bool marketLiftMoving(const GameState& game);
-// The level the Traveller is on: the nearer of levels 0 and 1, or 2 when nearer still.
-std::int32_t currentMarketLevel(const GameState& game);
+// The level at a height: the nearer of levels 0 and 1, or 2 when nearer still (never 3).
+std::int32_t currentMarketLevel(float y);
+float marketLevelHeight(std::int32_t level);
 // The car (0 or 1) the Traveller stands in, car 0 first; -1 outside the hall, off the ground
 // or while a car travels.
 std::int32_t marketLiftAt(const GameState& game);

@@ -1,6 +1,7 @@
 #include "gameplay/Market.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ ConstructDefinition marketFixture()
         offer.displayPosition = {0.0f, 1.0f, 11.0f};
         offer.quantity = (i >= 16 && (i & 2) != 0) ? ((i & 1) != 0 ? 9 : 3) : 1;
     }
+    def.offers[3].displayPosition = {0.0f, 1.0f, 16.0f}; // shown far from its shelf
     return def;
 }
 
@@ -64,13 +66,18 @@ struct MarketTest : ::testing::Test {
         game.wallet.vox = 100;
     }
 
-    // Holds offer n to the end of the hold, aimed at its plate.
+    // Puts offer n alone on the shop's shelf and ends its hold with the crosshair on its plate,
+    // which stands 1.08 m up and 0.432 m in front of the shop at (0, 0, 10).
     void holdOffer(std::int32_t n)
     {
+        MarketShop& shop = definitionTable()[worldIndex(World::BigMarket)].hall.shops[0];
+        shop.offerIds[0] = n;
+        shop.offerCount = 1;
+        game.yaw = 0.0f;
+        game.pitch = std::atan2(1.08f - 1.57f, 9.568f - game.position.z);
         game.selectedOffer = n;
         game.holding = true;
-        game.target.kind = TargetKind::ShopOffer;
-        game.target.index = n;
+        game.target = shopTarget(n);
     }
 };
 
@@ -125,8 +132,7 @@ TEST_F(MarketTest, OfflinePurchaseBuysAndPicksUpNearTheDisplay)
 
 TEST_F(MarketTest, PurchaseFarFromTheDisplayOnlyPlaysTheSounds)
 {
-    game.position = {0.0f, 0.0f, 6.4f}; // 4.7 m from the display
-    holdOffer(3);
+    holdOffer(3); // 7 m from its display
     confirmPurchase(game);
     EXPECT_EQ(game.wallet.ownedModules, 1u << 3);
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Deposit, Sound::Chime}));
@@ -250,8 +256,7 @@ TEST_F(MarketTest, CurrentLevelPrefersTheNearest)
 {
     const std::pair<float, std::int32_t> cases[] = {{-4.5f, 1}, {-4.6f, 0}, {3.4f, 1}, {3.6f, 2}, {12.0f, 2}};
     for (const auto& [y, level] : cases) {
-        game.position.y = y;
-        EXPECT_EQ(currentMarketLevel(game), level) << y;
+        EXPECT_EQ(currentMarketLevel(y), level) << y;
     }
 }
 

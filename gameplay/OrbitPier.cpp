@@ -3,6 +3,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/Glove.h"
 #include "gameplay/Items.h"
+#include "gameplay/Step.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "gameplay/Drops.h"
 #include "gameplay/Glove.h"
 #include "gameplay/Items.h"
-#include "gameplay/Portal.h"
+#include "gameplay/Portals.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 
@@ -167,30 +167,6 @@ bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition)
         payOut(game); // an online payout that found the outbox full tries again
     }
     return false;
-}
-
-void tickGoodsLift(GameState& game, float dt)
-{
-    if (!game.ridingLift) {
-        return;
-    }
-    game.liftRideElapsed += dt;
-    const float rideSeconds = works().batch.cycles[3];
-    const float u = rideSeconds > 0.0f ? std::clamp(game.liftRideElapsed / rideSeconds, 0.0f, 1.0f) : 1.0f;
-    const float start = game.liftStartY;
-    const float y = start + (goodsLiftTop - 2.0f * start) * smoothstep01(u);
-    game.liftHeight = y;
-    game.position.y = y;
-    if (u < 1.0f) {
-        return;
-    }
-    game.ridingLift = false;
-    game.grounded = true;
-    game.velocity = {};
-    game.position.z = siteOf(7).z - 2.02f;
-    game.yaw = pi;
-    game.pitch = 0.0f;
-    emitSound(game, Sound::Chime);
 }
 
 void starberryWorkFailed(GameState& game)

@@ -28,8 +28,6 @@ bool starberryStationUsable(const GameState& game, std::int32_t station);
 void useStation(GameState& game, std::int32_t station);
 // Once per substep in Starberry Works; true when the Traveller left the World.
 bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition);
-// The goods lift ride of the gameplay step, each substep while it runs.
-void tickGoodsLift(GameState& game, float dt);
 // The server refused a "WORK": the order starts again. A running lift ride finishes.
 void starberryWorkFailed(GameState& game);
 

@@ -1,6 +1,7 @@
 #include "gameplay/Starberry.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Step.h"
 
 #include <gtest/gtest.h>
 
@@ -176,9 +177,9 @@ TEST_F(StarberryTest, TheGoodsLiftRidesBetweenTheFloors)
     EXPECT_FLOAT_EQ(game.pitch, -0.07f);
     useStation(game, goodsLiftStation); // not while riding
     EXPECT_FLOAT_EQ(game.liftRideElapsed, 0.0f);
-    tickGoodsLift(game, 1.7f);
+    stepTraveller(game, 1.7f, StepInput{});
     EXPECT_NEAR(game.position.y, 6.0f, 1e-4f);
-    tickGoodsLift(game, 1.7f);
+    stepTraveller(game, 1.7f, StepInput{});
     EXPECT_FALSE(game.ridingLift);
     EXPECT_FLOAT_EQ(game.position.y, 12.0f);
     EXPECT_FLOAT_EQ(game.position.z, -14.02f);
@@ -188,7 +189,7 @@ TEST_F(StarberryTest, TheGoodsLiftRidesBetweenTheFloors)
     tickStarberryShift(game, 0.01f, game.position);
     EXPECT_FLOAT_EQ(game.liftHeight, 12.0f);
     useStation(game, goodsLiftStation);
-    tickGoodsLift(game, 3.4f);
+    stepTraveller(game, 3.4f, StepInput{});
     EXPECT_FLOAT_EQ(game.position.y, 0.0f);
 }
 

@@ -1,7 +1,7 @@
 #include "gameplay/Timberfall.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Camera.h"
+#include "gameplay/CameraPose.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Items.h"
 #include "gameplay/Step.h"
@@ -24,19 +24,6 @@ HarvestRules harvestRules()
     const ConstructDefinition& def = definitionOf(World::Timberfall);
     return {def.harvestInts[0], def.harvestInts[1], def.harvestInts[2],
             def.harvestFloats[0], def.harvestFloats[1], def.harvestFloats[2]};
-}
-
-void fillHarvestNodes(GameState& game)
-{
-    const ConstructDefinition& def = definitionOf(World::Timberfall);
-    game.treeNodes.clear();
-    game.oreNodes.clear();
-    for (const TreeSpot& spot : def.trees) {
-        game.treeNodes.push_back(HarvestNode{{spot.x, spot.y, spot.z}, spot.variation});
-    }
-    for (const TreeSpot& spot : def.deposits) {
-        game.oreNodes.push_back(HarvestNode{{spot.x, spot.y, spot.z}, spot.variation});
-    }
 }
 
 HarvestNode& harvestNode(GameState& game, std::int32_t wireIndex)

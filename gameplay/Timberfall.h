@@ -20,10 +20,6 @@ struct HarvestRules {
 
 HarvestRules harvestRules();
 
-// Fills treeNodes and oreNodes from the Timberfall templates (World entry does this while the
-// tree list is empty).
-void fillHarvestNodes(GameState& game);
-
 // Wire index of the node in front of the Traveller for the tool (0 axe: trees, 11 pickaxe: ore),
 // -1 for none; a nearer node of the other kind hides a farther matching one. Only in Timberfall.
 // hitPoint, when given, receives where the swing strikes.

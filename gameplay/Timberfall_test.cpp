@@ -1,6 +1,7 @@
 #include "gameplay/Timberfall.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Portals.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ struct TimberfallTest : ::testing::Test {
 
     void SetUp() override
     {
-        game.world = World::Timberfall;
-        fillHarvestNodes(game);
+        enterWorld(game, World::Timberfall); // fills the nodes from the templates
+        game.position = {};
         game.playSound = [this](Sound s) { sounds.push_back(s); };
     }
 };

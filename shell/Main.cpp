@@ -38,8 +38,8 @@ void runRole(Player& player, const CommandLine& line)
         runClient(player);
         break;
     case Role::ReplaceKey:
-        player.keyPath = args[2];
-        player.replaceRequested = true;
+        player.session.identity.keyPath = args[2];
+        player.session.identity.replaceRequested = true;
         runClient(player);
         break;
     case Role::VerifyNext: verifyNext(player); break;
@@ -68,7 +68,7 @@ void runRole(Player& player, const CommandLine& line)
     case Role::UnknownOption: throw std::runtime_error("Unknown option");
     case Role::TooManyFiles: throw std::runtime_error("Open one Construct at a time.");
     case Role::KeyFile:
-        player.keyPath = args[1];
+        player.session.identity.keyPath = args[1];
         runClient(player);
         break;
     case Role::ConstructFile:

@@ -1,5 +1,9 @@
 #include "shell/Player.h"
 
+#include "gameplay/Foundry.h"
+#include "gameplay/Items.h"
+#include "gameplay/Portals.h"
+#include "gameplay/Step.h"
 #include "platform/Image.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -11,11 +15,6 @@
 #include <stdexcept>
 
 namespace talq {
-namespace {
-
-constexpr std::uint32_t loadingBackground = 0x050A14;
-
-} // namespace
 
 float clampFrameStep(float seconds, bool background)
 {
@@ -30,17 +29,44 @@ void clientSizeForWorkArea(int workWidth, int workHeight, int& width, int& heigh
     height = width * 9 / 16;
 }
 
+const char* connectionStatusText(int status)
+{
+    switch (status) {
+    case SessionStatus::keyInvalid: return "This key is no longer valid. Open your current key.";
+    case SessionStatus::connectedElsewhere: return "This Traveller is connected elsewhere. Retrying...";
+    case SessionStatus::placesTaken: return "Both places are taken. Waiting for a place...";
+    case SessionStatus::connectionLost: return "Connection lost. Reconnecting...";
+    default: return "";
+    }
+}
+
+float approachRaiseBlend(float blend, float target, float dt)
+{
+    if (target > blend)
+        return std::min(target, blend + 8.0f * dt);
+    return std::max(target, blend - 5.3f * dt);
+}
+
 Player::~Player()
 {
     if (!testMode && cursorClipped)
         setCursorCaptured(window, false);
-    // The graphics objects belong to this window's context.
+    session.shutdown();
+    // The GL objects belong to this window's context.
     if (window) {
         makeCurrent(window);
         graphics.release();
         destroyWindow(window);
         window = nullptr;
     }
+}
+
+void Player::restoreShownItem()
+{
+    gameState.shownItem = gameState.world == World::CrownFoundry && gameState.foundry.temporaryAxe
+                              ? axeItem
+                              : gameState.wallet.equipped;
+    gameState.itemRaise = 1.0f;
 }
 
 void Player::create(bool test)
@@ -74,6 +100,7 @@ void Player::create(bool test)
 
     loading = true;
     createStart = steadySeconds();
+    overlay.resize(width, height);
     auto loadingProgress = [this](float value) {
         elapsed = static_cast<float>(steadySeconds() - createStart);
         showProgress(value);
@@ -85,11 +112,19 @@ void Player::create(bool test)
     pendingHeight = 0;
     showProgress(0.94f);
 
+    // Entering a World waits for its batch; until the renderer prepares batches every World is ready.
+    gameState.worldReady = [](World) { return 1; };
+    gameState.goHomeRequested = false;
+    enterWorld(gameState, World::Schematic);
+    restoreShownItem();
+
     if (!testMode)
         audio.start(ClipSource{});
+    gameState.playSound = [this](Sound sound) { playSoundEffect(sound); };
 
     if (testMode) {
         loading = false;
+        overlay.artwork[0].reset(); // the title artwork is only shown while loading
         return;
     }
     showProgress(1.0f);
@@ -101,8 +136,9 @@ void Player::create(bool test)
 
 void Player::showProgress(float loadProgress)
 {
-    (void)loadProgress;
-    graphics.clearBackBuffer(loadingBackground);
+    overlay.drawLoadingScreen(loadProgress, elapsed, 1.0f, 0.0f, "");
+    overlay.endDraw();
+    graphics.clearBackBuffer(0x000000);
     graphics.endUi();
     if (testMode)
         return;
@@ -117,7 +153,14 @@ void Player::run()
         dispatchMessages(window, [this](const WindowMessage& m) { handleMessage(m.message, m.wParam, m.lParam); });
         if (!running)
             break;
-        audio.updateMix(MixInput{}, !active);
+        MixInput mix;
+        mix.currentWorld = static_cast<int>(gameState.world);
+        mix.portalOpen = gameState.portal.open;
+        mix.portalWorld = static_cast<int>(gameState.portal.destination);
+        mix.portalHome = gameState.portal.leadsHome;
+        mix.portalDistance = vectorLength(gameState.position - gameState.portal.position);
+        mix.onRide = gameState.ride >= 0;
+        audio.updateMix(mix, !(active && overlay.uiMode != uiModeIdCard));
         double now = 0.0;
         if (isMinimised(window) || !active) {
             sleepMilliseconds(45);
@@ -128,18 +171,23 @@ void Player::run()
             update(clampFrameStep(static_cast<float>(now - previous), false));
             render();
             graphics.present(1);
+            if (overlay.uiMode != uiModePlay)
+                sleepMilliseconds(10);
         }
         if (!running)
             break;
         previous = now;
     }
+    session.shutdown();
 }
 
 void Player::update(float dt)
 {
-    // Online stage: before the first welcome (and after a loss) only the connection advances.
+    overlay.emblemTimer = std::max(overlay.emblemTimer - dt, 0.0f);
+
+    /* Online stage: before the first welcome, and after a loss, only the connection advances */
     if ((!testMode || networkThreadRunning()) && (loading || sessionApplied())) {
-        if (sessionStatus() != 100) {
+        if (sessionStatus() != SessionStatus::online) {
             if (cursorClipped) {
                 clearInput();
                 releaseDrag();
@@ -147,12 +195,20 @@ void Player::update(float dt)
                     setCursorCaptured(window, false);
                 cursorClipped = 0;
             }
+            gameState.remoteTravellers.clear();
             titleCard = false;
             elapsed += dt;
             progress = std::max(static_cast<float>(sessionStatus()) * 0.01f, 0.0f);
             return;
         }
+        progress = std::min(progress + 3.8f * dt, 1.0f);
+        if (loading)
+            titleCard = progress >= 1.0f;
+        else if (active && overlay.uiMode == uiModePlay && !cursorClipped)
+            captureCursor(true);
     }
+
+    /* Title card */
     if (loading) {
         if (titleCard) {
             elapsed += dt;
@@ -163,18 +219,102 @@ void Player::update(float dt)
     }
     if (dissolveTimer < 1.56f)
         dissolveTimer = std::min(dissolveTimer + dt, 1.56f);
+
+    /* Arrival materialise: play is paused */
+    if (gameState.materialiseTimer > 0.0f) {
+        gameState.totalTime += dt;
+        gameState.materialiseTimer = std::max(gameState.materialiseTimer - dt, 0.0f);
+        return;
+    }
+
+    /* Panel holds */
+    if (holdKind != 0) {
+        holdTime += dt;
+        if (holdTime >= 0.36f)
+            togglePanel(holdKind, true);
+    }
+
+    /* Hands-raise blend */
+    float raiseTarget = 0.0f;
+    if ((gameState.openPanel >= 1 && gameState.openPanel <= 3) || gameState.palmRaise > 0.0f ||
+        gameState.summoning || (gameState.portal.open && gameState.portalOpenTime < 1.12f))
+        raiseTarget = 1.0f;
+    else if (holdKind != 0)
+        raiseTarget = std::clamp((holdTime - 0.14f) / 0.22f, 0.0f, 1.0f);
+    gameState.handsRaise = approachRaiseBlend(gameState.handsRaise, raiseTarget, dt);
+
+    /* Input for the step */
+    StepInput input;
+    const bool play = overlay.uiMode == uiModePlay;
+    if (play) {
+        input.forward = static_cast<float>(keyDown['W']) - static_cast<float>(keyDown['S']);
+        input.strafe = static_cast<float>(keyDown['D']) - static_cast<float>(keyDown['A']);
+        input.sprint = keyDown[VK_SHIFT];
+        input.jump = jump;
+        input.primary = click || primaryHeld;
+    }
+    jump = 0;
+    click = 0;
+
+    /* Substeps of at most 1/120 s */
+    const int substeps = substepCount(dt);
+    const float step = dt / static_cast<float>(substeps);
+    for (int i = 0; i < substeps; ++i) {
+        stepTraveller(gameState, step, input);
+        input.jump = 0;
+        input.primary = play ? primaryHeld : 0;
+        if (gameState.goHomeRequested) {
+            gameState.goHomeRequested = false;
+            enterWorld(gameState, World::Schematic);
+            restoreShownItem();
+            setUiMode(uiModeIdCard);
+            return;
+        }
+        if (gameState.shatterTimer > 0.0f && overlay.uiMode != uiModePlay)
+            setUiMode(uiModePlay);
+        if (gameState.materialiseTimer > 0.0f) {
+            clearInput();
+            break;
+        }
+    }
+
+    if (gameState.openPanel >= 1 && gameState.openPanel <= 3)
+        overlay.hoverId = overlay.hitTest(gameState.cursorPosition[0], gameState.cursorPosition[1]);
 }
 
 void Player::render()
 {
     if (pendingWidth != 0 && pendingHeight != 0 &&
-        (pendingWidth != graphics.clientWidth || pendingHeight != graphics.clientHeight))
+        (pendingWidth != graphics.clientWidth || pendingHeight != graphics.clientHeight)) {
+        overlay.resize(static_cast<int>(pendingWidth), static_cast<int>(pendingHeight));
         graphics.resize(pendingWidth, pendingHeight);
+    }
     if (pendingWidth != 0 && pendingHeight != 0) {
         pendingWidth = 0;
         pendingHeight = 0;
     }
-    graphics.clearBackBuffer(loadingBackground);
+
+    const bool connectionScreen = sessionApplied() && sessionStatus() != SessionStatus::online;
+    if (loading || connectionScreen) {
+        float fade = 1.0f;
+        if (titleCard) {
+            float d = std::clamp((1.96f - elapsed) / 0.24f, 0.0f, 1.0f);
+            fade = (3.0f - 2.0f * d) * d * d;
+        }
+        overlay.drawLoadingScreen(1.0f, elapsed, fade, progress, connectionStatusText(sessionStatus()));
+    } else {
+        /* The World view */
+        gameState.viewWidth = graphics.uiWidth;
+        gameState.viewHeight = graphics.uiHeight;
+        graphics.clearBackBuffer(0x000000);
+        overlay.beginDraw();
+        overlay.hitRegions.clear();
+        const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
+                            (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
+        if (!hidden)
+            overlay.drawHudPanel(gameState);
+    }
+    overlay.endDraw();
     graphics.endUi();
 }
 
@@ -182,15 +322,17 @@ void Player::dismissTitleCard()
 {
     titleCard = false;
     loading = false;
+    overlay.artwork[0].reset();
     dissolveTimer = 0.0f;
+    playSoundEffect(Sound::Materialise);
 }
 
 void Player::captureCursor(bool allowed)
 {
     if (testMode)
         return;
-    bool sessionUsable = !sessionApplied() || sessionStatus() == 100;
-    if (allowed && active && !loading && sessionUsable) {
+    bool sessionUsable = !sessionApplied() || sessionStatus() == SessionStatus::online;
+    if (allowed && active && !loading && sessionUsable && overlay.uiMode == uiModePlay) {
         setCursorCaptured(window, true);
         cursorClipped = 1;
     } else if (cursorClipped) {
@@ -199,66 +341,10 @@ void Player::captureCursor(bool allowed)
     }
 }
 
-void Player::clearInput()
-{
-    std::memset(keyDown, 0, sizeof keyDown);
-    click = 0;
-    primaryHeld = 0;
-    jump = 0;
-    holdKind = 0;
-    holdTime = 0.0f;
-    dragRow = -1;
-}
-
-void Player::releaseDrag() {}
-
-void Player::playSoundEffect(int sound)
+void Player::playSoundEffect(Sound sound)
 {
     if (!testMode)
-        audio.play(sound, 0);
-}
-
-LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_DESTROY:
-        if (!testMode)
-            setCursorCaptured(window, false);
-        running = 0;
-        return 0;
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED)
-            return 0;
-        pendingWidth = static_cast<std::uint32_t>(lowWord(lParam));
-        pendingHeight = static_cast<std::uint32_t>(highWord(lParam));
-        if (cursorClipped)
-            captureCursor(true);
-        return 0;
-    case WM_CLOSE:
-        running = 0;
-        return 0;
-    case WM_ACTIVATEAPP:
-        active = wParam != 0 ? 1 : 0;
-        if (active) {
-            if (graphics.ready())
-                captureCursor(true);
-        } else {
-            clearInput();
-            releaseDrag();
-            captureCursor(false);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam < 256)
-            keyDown[wParam] = 1;
-        return 0;
-    case WM_KEYUP:
-        if (wParam < 256)
-            keyDown[wParam] = 0;
-        return 0;
-    default:
-        return 0;
-    }
+        audio.play(static_cast<int>(sound), static_cast<int>(gameState.world));
 }
 
 } // namespace talq

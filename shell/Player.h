@@ -1,8 +1,14 @@
 #pragma once
-// The one object that owns the running client: window, renderer, input state and the frame loop.
+// The one object that owns the running client: window, renderer, overlay, game state, audio,
+// online session and all input state, and the frame loop. Members are built in declaration
+// order and torn down in reverse.
 
 #include "audio/Audio.h"
+#include "gameplay/GameState.h"
+#include "gameplay/StepInput.h"
 #include "graphics/Graphics.h"
+#include "online/Session.h"
+#include "overlay/Overlay.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -21,9 +27,17 @@ int substepCount(float dt);                            // max(1, ceil(120 dt)), 
 // wide, 16:9.
 void clientSizeForWorkArea(int workWidth, int workHeight, int& width, int& height);
 
+// The loading screen's status line for a session status ("" for the connection stages).
+const char* connectionStatusText(int status);
+
+// The hands-raise blend moves toward its target by at most 8 per second up and 5.3 down.
+float approachRaiseBlend(float blend, float target, float dt);
+
 struct Player {
     NativeWindow* window = nullptr;
     Graphics graphics;
+    Overlay overlay;
+    GameState gameState;
     Audio audio;
     std::uint8_t keyDown[256] = {}; // by virtual-key code; 1 while down
     std::uint8_t jump = 0;          // one-shot requests consumed by the next update
@@ -35,6 +49,7 @@ struct Player {
     std::uint8_t cursorClipped = 0;
     std::uint32_t pendingWidth = 0; // client size of the last WM_SIZE, applied by the next render
     std::uint32_t pendingHeight = 0;
+    Session session;
     bool secondClient = false;
     bool loading = false;
     float progress = 0.0f; // connection progress on the title screen, 0..1
@@ -47,8 +62,7 @@ struct Player {
     float dissolveTimer = 1.56f; // seconds; the screen dissolve runs while below 1.56
     bool titleCard = false;
     std::filesystem::path storageFolder; // empty in test mode
-    std::string keyPath;                 // a key file named on the command line
-    bool replaceRequested = false;       // "--replace-key": the key is to be replaced
+    bool mouseCaptured = false;          // the left button is captured by the window (a drag or hold)
     double createStart = 0.0;            // steady seconds when create began
 
     Player() = default;
@@ -62,18 +76,35 @@ struct Player {
     void update(float dt);
     void render();
     void dismissTitleCard();
-    LRESULT handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam);
     void showProgress(float loadProgress);
     void captureCursor(bool allowed);
+
+    // Window messages and input.
+    LRESULT handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam);
+    void onKeyDown(std::uint32_t key);
+    void mouseLook(int dx, int dy);
+    void beginHold(int kind);
+    void primaryAction();
+    void togglePanel(int kind, bool longHold);
+    void setUiMode(int mode);
     void clearInput();
     void releaseDrag();
-    // The sound hook: plays a Sound of the current World (nothing in test mode).
-    void playSoundEffect(int sound);
+    void clickPanelControl(int controlId);
 
-    // Connection status of the online session (0 until a session exists).
-    int sessionStatus() const { return 0; }
-    bool sessionApplied() const { return false; }
-    bool networkThreadRunning() const { return false; }
+    // The sound hook: plays a Sound of the current World (nothing in test mode).
+    void playSoundEffect(Sound sound);
+    // The key and the session: what the network thread keeps current.
+    bool sessionApplied() const { return session.profileApplied; }
+    int sessionStatus() const { return session.status.load(); }
+    bool networkThreadRunning() const { return session.networkThread.joinable(); }
+
+private:
+    void handlePointer(std::uint32_t message, LPARAM lParam);
+    void handleDrop(LPARAM lParam);
+    void handleCharacter(std::uint32_t character);
+    void captureMouse();
+    void releaseMouse();
+    void restoreShownItem();
 };
 
 } // namespace talq

@@ -122,10 +122,14 @@ TEST(Player, TestModeRendersIntoItsBackBufferWithoutDisplay)
     player.render();
     std::vector<std::uint8_t> pixels = player.graphics.readBackBuffer();
     ASSERT_EQ(pixels.size(), 1280u * 720u * 4u);
-    EXPECT_EQ(pixels[0], 0x05);
-    EXPECT_EQ(pixels[1], 0x0A);
-    EXPECT_EQ(pixels[2], 0x14);
     EXPECT_EQ(pixels[3], 255);
+    // In play the HUD strip is drawn at the top centre of the overlay and nowhere near the bottom.
+    cairo_surface_t* ui = player.overlay.target.surface.get();
+    cairo_surface_flush(ui);
+    const unsigned char* data = cairo_image_surface_get_data(ui);
+    const int stride = cairo_image_surface_get_stride(ui);
+    EXPECT_NE(data[5 * stride + 640 * 4 + 3], 0);
+    EXPECT_EQ(data[715 * stride + 5 * 4 + 3], 0);
 }
 
 TEST(Player, ResizeAppliesAtTheNextRender)

@@ -1,0 +1,3 @@
+#pragma once
+// The care visit lives in Bounceback.h.
+#include "gameplay/Bounceback.h"

@@ -1,0 +1,3 @@
+#pragma once
+// Timberfall harvesting lives in Timberfall.h.
+#include "gameplay/Timberfall.h"

@@ -1,0 +1,514 @@
+#include "gameplay/Interaction.h"
+
+#include "constructs/Tables.h"
+#include "gameplay/CameraPose.h"
+#include "gameplay/Care.h"
+#include "gameplay/Foundry.h"
+#include "gameplay/Items.h"
+#include "gameplay/Market.h"
+#include "gameplay/Rides.h"
+#include "gameplay/SpatialQueries.h"
+#include "gameplay/Starberry.h"
+#include "gameplay/Step.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace talq {
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+
+Vec3 plateNormal(const InteractionTarget& t)
+{
+    return t.facing * std::cos(t.tilt) + Vec3{0.0f, std::sin(t.tilt), 0.0f};
+}
+
+float siteHeightOf(World world, std::size_t i)
+{
+    const auto& sites = definitionOf(world).sites;
+    return i < sites.size() ? sites[i].position.y : 0.0f;
+}
+
+// The shuttle stop whose deck height is within 0.2 m of y, or -1.
+std::int32_t shuttleStopAt(float y)
+{
+    const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
+    for (std::int32_t stop = 0; stop < 3; ++stop) {
+        if (std::fabs(layout.heights[static_cast<std::size_t>(3 * stop)] - y) <= 0.2f) {
+            return stop;
+        }
+    }
+    return -1;
+}
+
+constexpr float cageHeights[3] = {0.0f, 24.0f, 56.0f};
+
+void startShuttle(GameState& game, std::int32_t stop)
+{
+    const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
+    const std::int32_t current = std::max(0, shuttleStopAt(game.position.y));
+    game.stopFrom = game.position.y;
+    game.stopTime = 0.0f;
+    game.stopTarget = stop;
+    game.stopDuration = std::sqrt(static_cast<float>(std::abs(stop - current))) * layout.shuttleSizes[1];
+    haltTraveller(game);
+    game.portal = Portal{};
+    game.summoning = false;
+    game.summonHand = false;
+    emitSound(game, Sound::Boost);
+}
+
+void castVote(GameState& game, std::int32_t board)
+{
+    if (game.world != World::BigMarket || board < 0 || board > 2 ||
+        game.ballot.boardWorlds[static_cast<std::size_t>(board)] < 0 || game.ballot.ownVote >= 0) {
+        return;
+    }
+    if (game.ballot.votePending || game.wallet.vox < 1) {
+        return;
+    }
+    // Pending only once the text is really queued, so a full outbox cannot leave it stuck.
+    if (sendActionText(game, "VOTE " + std::to_string(game.ballot.ballotId * 10 + board))) {
+        game.ballot.votePending = true;
+    }
+}
+
+void retractHand(GameState& game, float dt)
+{
+    if (game.liftCar >= 0 && game.target.kind == TargetKind::LiftButton) {
+        game.target = liftButtonTarget(TargetKind::LiftButton, game.liftCar, game.position.y, game.target.index);
+    }
+    if (game.holdOffAfterPurchase > 0.0f) {
+        game.holdOffAfterPurchase = std::max(0.0f, game.holdOffAfterPurchase - dt);
+    } else if (game.holdOffAfterResult > 0.0f) {
+        game.holdOffAfterResult = std::max(0.0f, game.holdOffAfterResult - dt);
+    } else {
+        game.reach -= dt / 0.34f;
+        if (game.reach <= 0.0f) {
+            game.reach = 0.0f;
+            game.target = InteractionTarget{};
+        }
+    }
+}
+
+} // namespace
+
+bool isAimedAt(const InteractionTarget& t, const Camera& camera, float reach)
+{
+    const Vec3 n = plateNormal(t);
+    const Vec3 f = cameraForward(camera);
+    const float s = -dot(f, n);
+    if (s < 0.22f) {
+        return false;
+    }
+    const Vec3 d = t.position - camera.eye;
+    if (vectorLength(d) > reach || dot(d, t.facing) > -0.06f) {
+        return false;
+    }
+    const float w = -dot(n, d) / s;
+    if (!(w > 0.1f)) {
+        return false;
+    }
+    const Vec3 h = f * w - d;
+    const Vec3 right{-t.facing.z, 0.0f, t.facing.x};
+    const Vec3 up = Vec3{0.0f, std::cos(t.tilt), 0.0f} - t.facing * std::sin(t.tilt);
+    return std::fabs(dot(h, right)) < 0.377f && std::fabs(dot(h, up)) < 0.334f;
+}
+
+InteractionTarget liftButtonTarget(TargetKind kind, std::int32_t car, float h, std::int32_t button)
+{
+    InteractionTarget t;
+    t.kind = kind;
+    t.index = button;
+    t.tilt = 0.52f;
+    const float s = static_cast<float>(button - 1) * 0.82f;
+    if (kind == TargetKind::LiftButton) {
+        const MarketLift& lift = definitionOf(World::BigMarket).hall.lifts[static_cast<std::size_t>(car & 1)];
+        const float out = lift.radius - 0.43f;
+        if (car == 0) {
+            t.position = {lift.position.x - out, lift.position.y + h + 1.17f, lift.position.z + s};
+            t.facing = {1.0f, 0.0f, 0.0f};
+        } else {
+            t.position = {lift.position.x + out, lift.position.y + h + 1.17f, lift.position.z - s};
+            t.facing = {-1.0f, 0.0f, 0.0f};
+        }
+    } else if (kind == TargetKind::CageButton) {
+        const Vec3 shaft = definitionOf(World::CrownFoundry).foundry.sitePositions[3];
+        t.position = {shaft.x - 3.41f, h + 1.17f, shaft.z - s};
+        t.facing = {-1.0f, 0.0f, 0.0f};
+    } else {
+        const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
+        t.position = {layout.shuttle.x + (layout.shuttleSizes[0] - 0.76f), h + 1.17f, layout.shuttle.z - s};
+        t.facing = {-1.0f, 0.0f, 0.0f};
+    }
+    return t;
+}
+
+InteractionTarget buttonPanelTarget(const Camera& camera, TargetKind kind, std::int32_t car, float h)
+{
+    for (std::int32_t b = 0; b < 3; ++b) {
+        const InteractionTarget t = liftButtonTarget(kind, car, h, b);
+        if (isAimedAt(t, camera, 3.65f)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+InteractionTarget shopTarget(std::int32_t offer)
+{
+    const ConstructDefinition& market = definitionOf(World::BigMarket);
+    if (offer < 0 || offer >= static_cast<std::int32_t>(offerCount)) {
+        return {};
+    }
+    const ShopOffer& o = market.offers[static_cast<std::size_t>(offer)];
+    if (o.shop < 0 || o.shop >= static_cast<std::int32_t>(market.hall.shops.size())) {
+        return {};
+    }
+    const Vec3 pad = market.hall.shops[static_cast<std::size_t>(o.shop)].position;
+    const float side = pad.z > 0.0f ? 1.0f : -1.0f;
+    InteractionTarget t;
+    t.kind = TargetKind::ShopOffer;
+    t.index = offer;
+    t.position = {o.displayPosition.x, pad.y + 1.08f, pad.z - side * 0.432f};
+    t.facing = {0.0f, 0.0f, -side};
+    t.tilt = 0.85f;
+    return t;
+}
+
+InteractionTarget leverTarget(std::int32_t lever)
+{
+    if (lever < 0 || lever > 2) {
+        return {};
+    }
+    const Vec3 site = definitionOf(World::CrownFoundry).foundry.sitePositions[static_cast<std::size_t>(lever)];
+    InteractionTarget t;
+    t.kind = TargetKind::RelayLever;
+    t.index = lever;
+    t.facing = lever == 0 ? Vec3{-1.0f, 0.0f, 0.0f} : Vec3{0.0f, 0.0f, -1.0f};
+    t.position = site + t.facing * (lever == 0 ? 1.28f : 0.91f) + Vec3{0.0f, 1.24f, 0.0f};
+    t.tilt = 0.32f;
+    return t;
+}
+
+InteractionTarget starberryStationTarget(std::int32_t station, float height)
+{
+    const auto& sites = definitionOf(World::StarberryWorks).sites;
+    if (station < 0 || station > 7 || static_cast<std::size_t>(station) >= sites.size()) {
+        return {};
+    }
+    const Vec3 site = sites[static_cast<std::size_t>(station)].position;
+    InteractionTarget t;
+    t.kind = TargetKind::StarberryStation;
+    t.index = station;
+    if (station == 7) {
+        t.position = {site.x, site.y + height + 1.36f, site.z + 1.55f};
+        t.facing = {0.0f, 0.0f, -1.0f};
+        t.tilt = 0.29f;
+        return t;
+    }
+    static constexpr Vec3 facings[7] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, -1}, {-1, 0, 0}, {0, 0, 1}};
+    t.facing = facings[station];
+    t.position = site + t.facing * 0.774f + Vec3{0.0f, 1.08f, 0.0f};
+    t.tilt = 0.33f;
+    return t;
+}
+
+InteractionTarget ballotBoardTarget(std::int32_t board)
+{
+    InteractionTarget t;
+    t.kind = TargetKind::BallotBoard;
+    t.index = board;
+    t.position = {static_cast<float>(board - 1) * 2.55f, 8.12f, 16.0f};
+    t.facing = {0.0f, 0.0f, -1.0f};
+    t.tilt = 0.45f;
+    return t;
+}
+
+InteractionTarget findTarget(const GameState& game)
+{
+    if (!game.grounded || !canInteract(game)) {
+        return {};
+    }
+    const Camera camera = cameraPose(game);
+    const Vec3 p = game.position;
+    switch (game.world) {
+    case World::Bounceback:
+        for (const InteractionTarget& t : careTargets(game)) {
+            if (isAimedAt(t, camera, 2.78f)) {
+                return t;
+            }
+        }
+        return {};
+    case World::BigMarket: {
+        if (!inBigMarket(game)) {
+            return {};
+        }
+        if (std::fabs(p.y - 7.0f) < 0.35f && p.z > 12.0f) {
+            for (std::int32_t i = 0; i < 3; ++i) {
+                const InteractionTarget t = ballotBoardTarget(i);
+                if (isAimedAt(t, camera, 2.8f)) {
+                    return t;
+                }
+            }
+        }
+        const std::int32_t car = marketLiftAt(game);
+        if (car >= 0) {
+            return buttonPanelTarget(camera, TargetKind::LiftButton, car,
+                                     marketLevelHeight(currentMarketLevel(p.y)));
+        }
+        const MarketHall& hall = definitionOf(World::BigMarket).hall;
+        for (const MarketShop& shop : hall.shops) {
+            if (std::fabs(shop.position.y - p.y) > 0.2f || vectorLength(shop.position - p) > 5.0f) {
+                continue;
+            }
+            const std::int32_t count = std::clamp(shop.offerCount, 0, static_cast<std::int32_t>(shop.offerIds.size()));
+            for (std::int32_t i = 0; i < count; ++i) {
+                const InteractionTarget t = shopTarget(shop.offerIds[static_cast<std::size_t>(i)]);
+                if (t.index >= 0 && isAimedAt(t, camera, 2.75f)) {
+                    return t;
+                }
+            }
+        }
+        return {};
+    }
+    case World::OrbitPier: {
+        const std::int32_t station = pierStationAt(game);
+        if (station >= 0) {
+            const InteractionTarget t = rideGateTarget(station);
+            if (isAimedAt(t, camera, 3.4f)) {
+                return t;
+            }
+        }
+        return {};
+    }
+    case World::StarberryWorks:
+        if (game.ridingLift) {
+            return {};
+        }
+        for (std::int32_t i = 0; i < 8; ++i) {
+            const float height = i < 7 ? siteHeightOf(World::StarberryWorks, static_cast<std::size_t>(i)) : game.liftHeight;
+            if (std::fabs(height - p.y) > 0.29f) {
+                continue;
+            }
+            const InteractionTarget t = starberryStationTarget(i, height);
+            if (t.index >= 0 && isAimedAt(t, camera, i == 7 ? 3.9f : 3.34f)) {
+                return t;
+            }
+        }
+        return {};
+    case World::CrownFoundry:
+        if (inFoundryCage(game)) {
+            return buttonPanelTarget(camera, TargetKind::CageButton, 0, std::round(p.y));
+        }
+        for (std::int32_t i = 0; i < 3; ++i) {
+            const InteractionTarget t = leverTarget(i);
+            if (isAimedAt(t, camera, 3.2f)) {
+                return t;
+            }
+        }
+        return {};
+    case World::Schematic: {
+        const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
+        if (layout.present && insideShuttleCircle(layout, p) && shuttleStopAt(p.y) >= 0) {
+            return buttonPanelTarget(camera, TargetKind::ShuttleButton, 0, p.y);
+        }
+        return {};
+    }
+    default: return {};
+    }
+}
+
+std::int32_t aimedOffer(const GameState& game)
+{
+    const InteractionTarget t = findTarget(game);
+    return t.kind == TargetKind::ShopOffer ? t.index : -1;
+}
+
+bool canUseTarget(const GameState& game, const InteractionTarget& t)
+{
+    switch (t.kind) {
+    case TargetKind::ShopOffer:
+        return !game.purchasePending && purchaseRefusal(game, t.index).empty() && game.pickUpTimer <= 0.0f;
+    case TargetKind::LiftButton: return t.index != currentMarketLevel(game.position.y);
+    case TargetKind::RideGate: return true;
+    case TargetKind::RelayLever: return isLeverUsable(game, t.index);
+    case TargetKind::CageButton:
+        return t.index >= 0 && t.index <= 2 && foundryCageInService(game) && !game.portal.open &&
+               (game.position.y < 55.0f || game.foundry.topReached) &&
+               std::fabs(cageHeights[t.index] - game.position.y) > 0.2f;
+    case TargetKind::ShuttleButton: return t.index != shuttleStopAt(game.position.y);
+    case TargetKind::StarberryStation:
+        return game.world == World::StarberryWorks && !game.portal.open && !game.ridingLift &&
+               starberryStationUsable(game, t.index);
+    case TargetKind::CareStation: return atCareStation(game, t.index);
+    case TargetKind::BallotBoard: return canVote(game, t.index);
+    default: return false;
+    }
+}
+
+bool beginInteraction(GameState& game)
+{
+    if (game.target.index >= 0 || leverBeingPulled(game)) {
+        return true;
+    }
+    const InteractionTarget t = findTarget(game);
+    if (t.index < 0) {
+        return false;
+    }
+    if (!canUseTarget(game, t)) {
+        deny(game);
+        return true;
+    }
+    game.target = t;
+    game.holdProgress = 0.0f;
+    game.holding = true;
+    game.foundry.leverShown = -1;
+    game.foundry.leverShownProgress = 0.0f;
+    game.gloveArmed = false;
+    game.gloveHolding = false;
+    if (t.kind == TargetKind::ShopOffer) {
+        game.selectedOffer = t.index;
+    }
+    game.velocity.x = 0.0f;
+    game.velocity.z = 0.0f;
+    game.noticeTimer = 0.0f;
+    game.useRecover = 0.0f;
+    game.swingDelay = 0.0f;
+    emitSound(game, Sound::Prime);
+    return true;
+}
+
+void clearHoldState(GameState& game)
+{
+    game.holding = false;
+    game.holdProgress = 0.0f;
+    game.selectedOffer = -1;
+    game.foundry.leverShown = -1;
+    game.foundry.leverShownProgress = 0.0f;
+    game.gloveArmed = false;
+    game.gloveHolding = false;
+}
+
+void updateInteraction(GameState& game, float dt, const StepInput& input)
+{
+    if (leverBeingPulled(game)) {
+        pullLever(game, dt);
+    }
+    if (game.target.index < 0) {
+        return;
+    }
+    if (game.holding) {
+        const bool valid = input.jump == 0 && input.forward == 0.0f && input.strafe == 0.0f &&
+                           sameTarget(findTarget(game), game.target) && canUseTarget(game, game.target);
+        if (!valid) {
+            clearHoldState(game);
+        } else if (game.reach < 1.0f) {
+            game.reach = std::min(1.0f, game.reach + dt / 0.38f);
+            if (game.reach >= 1.0f) {
+                emitSound(game, Sound::Clink);
+            }
+        } else {
+            const bool shop = game.target.kind == TargetKind::ShopOffer;
+            const bool reception = game.target.kind == TargetKind::CareStation && game.target.index == 0;
+            const float duration = shop ? 0.85f : reception ? definitionOf(World::Bounceback).care.durations[0] : 0.42f;
+            game.holdProgress += dt / duration;
+            if (game.target.kind == TargetKind::RelayLever) {
+                game.foundry.leverShown = game.target.index;
+                game.foundry.leverShownProgress = std::min(1.0f, game.holdProgress);
+            }
+            if (game.holdProgress >= 1.0f) {
+                if (shop) {
+                    confirmPurchase(game);
+                } else {
+                    const InteractionTarget done = game.target;
+                    clearHoldState(game);
+                    game.target = InteractionTarget{};
+                    game.reach = 0.0f;
+                    switch (done.kind) {
+                    case TargetKind::LiftButton:
+                        if (callMarketLift(game, done.index)) {
+                            game.target = done;
+                            game.reach = 1.0f;
+                        }
+                        break;
+                    case TargetKind::RideGate: boardRide(game); break;
+                    case TargetKind::RelayLever: completeLeverPull(game, done.index); break;
+                    case TargetKind::CageButton: callFoundryLift(game, done.index); break;
+                    case TargetKind::ShuttleButton: startShuttle(game, done.index); break;
+                    case TargetKind::StarberryStation: useStation(game, done.index); break;
+                    case TargetKind::CareStation: useCareStation(game, done.index); break;
+                    case TargetKind::BallotBoard: castVote(game, done.index); break;
+                    default: break;
+                    }
+                }
+            }
+        }
+    }
+    if (!game.holding && game.target.index >= 0) {
+        retractHand(game, dt);
+    }
+}
+
+float reachWeight(const GameState& game)
+{
+    return game.target.index < 0 ? 0.0f : smoothstep01(game.reach);
+}
+
+Camera leanToTarget(const GameState& game, const Camera& camera)
+{
+    if (reachWeight(game) == 0.0f) {
+        return camera;
+    }
+    const InteractionTarget& t = game.target;
+    const float k = smoothstep01(std::min(1.0f, 1.18f * game.reach));
+    Camera c = camera;
+    const Vec3 goal = t.position + plateNormal(t) * 0.68f;
+    c.eye = camera.eye + (goal - camera.eye) * k;
+    const float targetYaw = std::atan2(-t.facing.x, -t.facing.z);
+    float turn = std::remainder(targetYaw - camera.yaw, 2.0f * pi);
+    c.yaw = camera.yaw + turn * k;
+    c.pitch = camera.pitch + (-t.tilt - camera.pitch) * k;
+    c.viewAngle = camera.viewAngle + (0.94f - camera.viewAngle) * k;
+    c.right = {};
+    c.forward = {};
+    return c;
+}
+
+bool sameTarget(const InteractionTarget& a, const InteractionTarget& b)
+{
+    return a.kind == b.kind && a.index == b.index && vectorLength(a.position - b.position) < 0.01f;
+}
+
+void clearInteraction(GameState& game)
+{
+    game.target = InteractionTarget{};
+    game.holding = false;
+    game.reach = 0.0f;
+    game.holdProgress = 0.0f;
+    game.holdOffAfterPurchase = 0.0f;
+    game.holdOffAfterResult = 0.0f;
+    game.selectedOffer = -1;
+    game.liftCar = -1;
+    game.foundry.leverShown = -1;
+    game.foundry.leverShownProgress = 0.0f;
+    game.gloveArmed = false;
+    game.gloveHolding = false;
+    game.gloveObject = -1;
+    game.gloveObjects.clear();
+}
+
+void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder)
+{
+    if (all || game.careStage == CareStage::None) {
+        builder(careStationTarget(0), std::string(), std::string());
+        return;
+    }
+    for (const InteractionTarget& t : careTargets(game)) {
+        builder(t, std::string(), std::string());
+    }
+}
+
+} // namespace talq

@@ -1,0 +1,3 @@
+#pragma once
+// The Orbit Pier rides live in OrbitPier.h.
+#include "gameplay/OrbitPier.h"

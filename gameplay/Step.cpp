@@ -1,0 +1,460 @@
+#include "gameplay/Step.h"
+
+#include "constructs/Tables.h"
+#include "gameplay/Care.h"
+#include "gameplay/Damage.h"
+#include "gameplay/Drops.h"
+#include "gameplay/Foundry.h"
+#include "gameplay/Glove.h"
+#include "gameplay/Harvest.h"
+#include "gameplay/Interaction.h"
+#include "gameplay/Items.h"
+#include "gameplay/Market.h"
+#include "gameplay/Movement.h"
+#include "gameplay/Portals.h"
+#include "gameplay/CameraPose.h"
+#include "gameplay/Rides.h"
+#include "gameplay/Starberry.h"
+#include "gameplay/WalletFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace talq {
+
+namespace {
+
+constexpr float twoPi = 6.2831853f;
+
+void countDown(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
+
+bool schematicDecks(World world)
+{
+    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
+}
+
+// The item the hand should show (step order: rides, care, the hall, holds, panels, offers).
+std::int32_t wantedItem(const GameState& game)
+{
+    if (game.world == World::OrbitPier || game.world == World::Bounceback || inBigMarket(game) || game.holding ||
+        game.foundry.leverShown >= 0 || game.openPanel == 2 || game.openPanel == 3 || game.selectedOffer >= 0) {
+        return -1;
+    }
+    if (game.world == World::CrownFoundry && game.foundry.temporaryAxe) {
+        return axeItem;
+    }
+    return game.wallet.equipped;
+}
+
+// Lift, cage and shuttle travel; true while one of them owns the step.
+bool tickTravel(GameState& game, float dt)
+{
+    if (game.world == World::StarberryWorks && game.ridingLift) {
+        const ConstructDefinition& works = definitionOf(World::StarberryWorks);
+        game.liftRideElapsed += dt;
+        const float u = saturate(game.liftRideElapsed / works.batch.cycles[3]);
+        const float s = smoothstep01(u);
+        game.position.y = game.liftStartY + (12.0f - 2.0f * game.liftStartY) * s;
+        game.liftHeight = game.position.y;
+        if (u >= 1.0f) {
+            game.ridingLift = false;
+            game.grounded = true;
+            game.velocity = {};
+            if (works.sites.size() > 7) {
+                game.position.z = works.sites[7].position.z - 2.02f;
+            }
+            game.yaw = 3.14159265f;
+            game.pitch = 0.0f;
+            emitSound(game, Sound::Chime);
+        }
+        return true;
+    }
+    FoundryState& cage = game.foundry;
+    if (game.world == World::CrownFoundry && cage.cageTarget >= 0) {
+        cage.cageElapsed = std::min(cage.cageElapsed + dt, cage.cageDuration);
+        const auto target = static_cast<float>(cage.cageTarget);
+        const float k = cage.cageDuration > 0.0f ? smoothstep01(cage.cageElapsed / cage.cageDuration) : 1.0f;
+        game.position.y = cage.cageFrom + (target - cage.cageFrom) * k;
+        cage.cageStartY = game.position.y;
+        game.walkBlend = 0.0f;
+        game.sprintBlend = 0.0f;
+        if (cage.cageElapsed >= cage.cageDuration) {
+            cage.cageTarget = -1;
+            cage.cageStartY = target;
+            game.position = {24.0f, target, -17.0f};
+            cage.savedSpot = game.position;
+            game.yaw = 0.0f;
+            game.pitch = 0.0f;
+            game.grounded = true;
+            game.velocity = {};
+            emitSound(game, Sound::Chime);
+            if (target == 56.0f && !cage.topReached) {
+                cage.topReached = true;
+                cage.hurtCooldown = 1.5f;
+            }
+        }
+        return true;
+    }
+    if (schematicDecks(game.world) && game.stopTarget >= 0) {
+        const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
+        game.stopTime = std::min(game.stopTime + dt, game.stopDuration);
+        const float k = game.stopDuration > 0.0f ? smoothstep01(game.stopTime / game.stopDuration) : 1.0f;
+        const float to = layout.heights[static_cast<std::size_t>(3 * std::clamp(game.stopTarget, 0, 2))];
+        game.position.y = game.stopFrom + (to - game.stopFrom) * k;
+        if (game.stopTime >= game.stopDuration) {
+            game.stopTarget = -1;
+            emitSound(game, Sound::Chime);
+        }
+        return true;
+    }
+    if (game.liftCar >= 0) {
+        tickMarketLevelTravel(game, dt);
+        return true;
+    }
+    return false;
+}
+
+// Starts a use of the hand item when everything allows it.
+void startItemUse(GameState& game, const StepInput& input, bool busy, bool& lands)
+{
+    const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
+    if (game.world == World::Bounceback || game.target.index >= 0 || game.foundry.leverShown >= 0 ||
+        reachWeight(game) > 0.0f || inBigMarket(game) || game.selectedOffer != -1 || input.primary == 0 ||
+        game.itemRaise < 0.999f || game.itemCooldown > 0.0f || busy || !isHoldable(game.shownItem) ||
+        game.shownItem != wantedItem(game)) {
+        return;
+    }
+    const std::int32_t u = temporaryAxe ? axeItem : game.wallet.equipped;
+    if (u != axeItem && u != pickaxeItem && itemCount(game.wallet, u) < 1) {
+        game.itemCooldown = 0.4f;
+        deny(game);
+        return;
+    }
+    const bool ranged = isRangedWeapon(u);
+    if (ranged) {
+        game.energy -= 2.0f;
+    } else {
+        if (game.energy <= 0.01f) {
+            game.outOfEnergy = true;
+        }
+        game.energy -= 12.0f;
+    }
+    game.energy = std::max(0.0f, game.energy);
+    game.energyRegenDelay = 0.68f;
+    game.useRecover = ranged ? 0.16f : 0.52f;
+    game.itemCooldown = itemUseCooldown(u);
+    if (ranged) {
+        game.swingDelay = 0.0f;
+        game.muzzleTimer = 0.14f;
+        emitSound(game, Sound::Shot);
+        lands = true;
+    } else {
+        game.swingDelay = 0.192f;
+        emitSound(game, Sound::Step);
+    }
+}
+
+void landItemUse(GameState& game)
+{
+    const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
+    const std::int32_t u = temporaryAxe ? axeItem : game.wallet.equipped;
+    const bool tool = u == axeItem || u == pickaxeItem;
+    if (game.world == World::Timberfall && tool) {
+        harvestHit(game);
+    }
+    if (!(isWeapon(u) || (tool && game.world == World::CrownFoundry))) {
+        return;
+    }
+    if (game.online) {
+        sendAction(game, "FIRE", u);
+        return;
+    }
+    if (isWeapon(u) && !temporaryAxe) {
+        // The spent cell is saved at once and given back when the save fails.
+        std::int32_t& cells = game.wallet.cells[static_cast<std::size_t>(weaponClass(u))];
+        if (cells > 0) {
+            --cells;
+            saveWallet(game);
+            if (game.wallet.saveFailed) {
+                ++cells;
+            }
+        }
+    }
+    if (game.world == World::CrownFoundry) {
+        foundryAutoTarget(game);
+    }
+}
+
+} // namespace
+
+float itemUseCooldown(std::int32_t item)
+{
+    switch (item) {
+    case 16: return 0.31f;
+    case 17: return 0.15f;
+    case 20: return 0.235f;
+    case 21: return 0.48f;
+    case 24: return 0.43f;
+    case 25: return 0.62f;
+    case 29: return 0.78f;
+    default: return 0.54f;
+    }
+}
+
+void haltTraveller(GameState& game)
+{
+    game.velocity = {};
+    game.push = {};
+    game.walkBlend = 0.0f;
+    game.sprintBlend = 0.0f;
+    game.jumpBuffer = 0.0f;
+}
+
+void emitParticles(GameState& game, Vec3 point, std::uint32_t colour, std::int32_t count)
+{
+    std::uint32_t x = game.rng;
+    const auto next = [&x]() {
+        x = 1664525u * x + 1013904223u;
+        return static_cast<float>(x >> 8) / 16777216.0f;
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float angle = twoPi * next();
+        const float speed = 0.4f + 2.9f * next();
+        const float vertical = -0.9f + 4.3f * next();
+        const float size = 0.014f + 0.044f * next();
+        const float life = 0.24f + 0.61f * next();
+        game.particles.push_back({point, {std::sin(angle) * speed, vertical, std::cos(angle) * speed}, size, life, colour});
+    }
+    game.rng = x;
+}
+
+bool canInteract(const GameState& game)
+{
+    if (game.openPanel != 0 || game.shatterTimer > 0.0f || game.summoning) {
+        return false;
+    }
+    if ((game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
+        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
+        (schematicDecks(game.world) && game.stopTarget >= 0)) {
+        return false;
+    }
+    return game.liftCar < 0 && game.materialiseTimer == 0.0f && !game.cameraOverride;
+}
+
+float materialiseFade(const GameState& game)
+{
+    return game.cameraOverride ? 0.0f : smoothstep01(game.materialiseTimer / 0.96f);
+}
+
+float ownFigureFade(const GameState& game, const Camera& camera)
+{
+    if (game.shatterTimer > 0.0f) {
+        return 1.0f;
+    }
+    if ((game.world == World::OrbitPier && game.ride >= 0) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
+        materialiseFade(game) <= 0.0f) {
+        return 0.0f;
+    }
+    const float d = vectorLength(camera.eye - (game.position + Vec3{0.0f, 1.57f, 0.0f}));
+    return smoothstep01((d - 0.94f) / 1.13f);
+}
+
+void stepTraveller(GameState& game, float dt, StepInput input)
+{
+    // Rides own the Traveller first.
+    if (game.world == World::OrbitPier && updateRide(game, dt, input)) {
+        return;
+    }
+
+    // Input gates.
+    if (game.world == World::Bounceback) {
+        input.primary = 0;
+        if (careSceneRunning(game)) {
+            input = StepInput{};
+            game.push = {};
+            game.velocity = {};
+            game.jumpBuffer = 0.0f;
+        }
+    }
+    const bool shattered = game.shatterTimer > 0.0f;
+    const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
+    game.zoomBlend += std::clamp(zoomTarget - game.zoomBlend, -7.0f * dt, 7.0f * dt);
+    if (game.openPanel != 0) {
+        input = StepInput{};
+        game.panelClock += dt;
+        game.hoverTime = std::min(1.0f, game.hoverTime + 6.0f * dt);
+        if (game.pressedRow >= 0) {
+            game.pressBlend = std::min(1.0f, game.pressBlend + 7.6f * dt);
+        }
+    }
+    countDown(game.useRecover, dt);
+    countDown(game.collapseTimer, dt);
+    if (game.openPanel != 0) {
+        game.swingDelay = 0.0f;
+    }
+
+    // Hands.
+    const bool busy = game.openPanel == 1 || game.summoning || (game.portal.open && game.portalOpenTime < 1.08f);
+    const bool panelHand = game.openPanel >= 1 && game.openPanel <= 3;
+    const bool summonRaise = (game.summoning || (game.portal.open && game.portalOpenTime < 1.11f)) &&
+                             (game.summonHand || game.palmRaise > 0.0f);
+    if (panelHand || summonRaise) {
+        game.panelShown = panelHand ? game.openPanel : 0;
+        game.palmRaise += 4.65f * dt;
+    } else {
+        game.palmRaise -= 3.25f * dt;
+    }
+    game.palmRaise = saturate(game.palmRaise);
+    if (game.palmRaise <= 0.0f) {
+        game.panelShown = 0;
+    }
+    updateGlove(game, dt, input);
+    if (game.world == World::OrbitPier && game.ride >= 0) {
+        return;
+    }
+
+    // The shown item follows the wanted one, lowering first.
+    const std::int32_t wanted = wantedItem(game);
+    if (game.shownItem < 0) {
+        game.itemRaise = 0.0f;
+    }
+    if (wanted != game.shownItem) {
+        game.itemRaise = std::max(0.0f, game.itemRaise - 2.65f * dt);
+        if (game.itemRaise <= 0.0f) {
+            game.shownItem = wanted;
+        }
+    } else if (wanted != -1) {
+        game.itemRaise = std::min(1.0f, game.itemRaise + 1.85f * dt);
+    }
+
+    for (auto* nodes : {&game.treeNodes, &game.oreNodes}) {
+        for (HarvestNode& node : *nodes) {
+            countDown(node.regrowTimer, dt);
+            if (node.shakeTimer > 0.0f) {
+                countDown(node.shakeTimer, dt);
+            }
+        }
+    }
+    for (VoxPopup& popup : game.voxPopups) {
+        popup.age += dt;
+    }
+    std::erase_if(game.voxPopups, [](const VoxPopup& popup) { return popup.age >= 0.89f; });
+    game.totalTime += dt;
+
+    if (tickTravel(game, dt)) {
+        return;
+    }
+
+    // Shattered: only the timer, a flash and the drops run, then The Schematic again.
+    if (game.shatterTimer > 0.0f) {
+        game.shatterTimer += dt;
+        game.hurtFlash = std::max(0.0f, game.hurtFlash - 1.55f * dt);
+        updateDrops(game, dt);
+        if (game.shatterTimer >= 2.42f) {
+            enterWorld(game, World::Schematic);
+            game.materialiseTimer = 3.1f;
+            game.itemRaise = 0.0f;
+            game.position += arrivalOffset(game, World::Schematic);
+            emitSound(game, Sound::Materialise);
+        }
+        return;
+    }
+
+    if (game.voxPulseTimer > 0.0f) {
+        countDown(game.voxPulseTimer, dt);
+        if (game.voxPulseTimer <= 0.0f && game.voxPulseCount > 0) {
+            --game.voxPulseCount;
+            game.voxPulseTimer = 0.34f;
+        }
+    }
+
+    // The open portal ages, and opens further as the Traveller comes near its plane.
+    const float ageBefore = game.portal.age;
+    if (game.portal.open) {
+        game.portal.age += dt;
+        const float a = game.portal.yaw;
+        const float d = std::fabs((game.position.x - game.portal.position.x) * std::sin(a) +
+                                  (game.position.z - game.portal.position.z) * std::cos(a));
+        game.portalOpenTime = std::max(game.portalOpenTime + dt, 0.82f * saturate((3.25f - d) / 2.45f));
+        if (game.portal.age >= 30.0f) {
+            game.portal = Portal{};
+            game.summonHand = false;
+        }
+    }
+    if (game.summoning) {
+        const float dx = game.position.x - game.portal.position.x;
+        const float dz = game.position.z - game.portal.position.z;
+        if (dx * dx + dz * dz > 81.0f || portalLocal(game.portal, game.position).along > 0.5f) {
+            cancelPortalSummon(game);
+            showNotice(game, "Portal closed.", 2.5f);
+        }
+    }
+    if (game.portal.open && ageBefore < 0.16f && game.portal.age >= 0.16f) {
+        emitSound(game, Sound::Boost);
+    }
+    countDown(game.arrivalFade, dt);
+    openGatePortal(game);
+    if (game.summoning) {
+        game.summonTime += dt;
+        updatePortalOpening(game);
+        if (!game.summoning && (!game.portal.open || game.portalOpenTime > 0.44f)) {
+            game.summonHand = false;
+        }
+    }
+
+    countDown(game.muzzleTimer, dt);
+    countDown(game.portalCooldown, dt);
+    countDown(game.itemCooldown, dt);
+    countDown(game.hurtFlash, dt);
+    countDown(game.hitFlash, dt);
+    countDown(game.transitionFlash, dt);
+    countDown(game.voxPopupTimer, dt);
+    countDown(game.noticeTimer, dt);
+    countDown(game.entryTimer, dt);
+    countDown(game.boostTimer, dt);
+    countDown(game.jumpBuffer, dt);
+
+    for (Particle& p : game.particles) {
+        p.position += p.velocity * dt;
+        p.velocity.y -= 6.0f * dt;
+        p.life -= dt;
+    }
+    std::erase_if(game.particles, [](const Particle& p) { return p.life <= 0.0f; });
+
+    const StepBefore before{game.position, game.grounded, game.velocity.y};
+
+    // Item use.
+    bool lands = false;
+    if (game.swingDelay > 0.0f) {
+        if (dt >= game.swingDelay) {
+            lands = true;
+        }
+        countDown(game.swingDelay, dt);
+    }
+    startItemUse(game, input, busy, lands);
+    if (lands) {
+        landItemUse(game);
+    }
+
+    if (moveTraveller(game, dt, input, before)) {
+        return;
+    }
+    if (crossPortal(game, before.position)) {
+        game.primaryWasHeld = input.primary != 0;
+        return;
+    }
+    const World here = game.world;
+    if (here == World::StarberryWorks && (tickStarberryShift(game, dt, before.position) || game.world != here)) {
+        return;
+    }
+    if (here == World::CrownFoundry && (tickFoundry(game, dt, before.position) || game.world != here)) {
+        return;
+    }
+    if (here == World::Bounceback && updateCare(game, dt)) {
+        return;
+    }
+    updateDrops(game, dt);
+    game.primaryWasHeld = input.primary != 0;
+}
+
+} // namespace talq

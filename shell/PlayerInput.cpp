@@ -1,0 +1,553 @@
+// The Player's window procedure: keys, raw mouse motion, buttons, holds that open panels,
+// drags in the palm inventory and alias typing.
+
+#include "shell/Player.h"
+
+#include "constructs/Tables.h"
+#include "gameplay/Foundry.h"
+#include "gameplay/Glove.h"
+#include "gameplay/Interaction.h"
+#include "gameplay/Items.h"
+#include "gameplay/Market.h"
+#include "gameplay/Portals.h"
+#include "gameplay/Rides.h"
+#include "gameplay/WalletFile.h"
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace talq {
+namespace {
+
+bool inCareScene(const GameState& game)
+{
+    return game.world == World::Bounceback &&
+           (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning ||
+            game.chosenBed >= 0);
+}
+
+// States in which a vehicle or scene holds the Traveller and keys do nothing.
+bool travelling(const GameState& game)
+{
+    return (game.world == World::StarberryWorks && game.ridingLift) ||
+           (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
+           (game.world == World::Schematic && game.stopTarget >= 0) || marketLiftMoving(game);
+}
+
+Vec3 bedPosition(int i)
+{
+    float x = (static_cast<float>(i % 4) - 1.5f) * 1.36f + (i < 8 ? -20.0f : 20.0f);
+    float z = (i & 4) ? -28.0f : -18.0f;
+    return {x, 0.0f, z};
+}
+
+} // namespace
+
+void Player::captureMouse() { mouseCaptured = true; }
+
+void Player::releaseMouse()
+{
+    if (!mouseCaptured)
+        return;
+    mouseCaptured = false;
+    handleMessage(WM_CAPTURECHANGED, 0, 0);
+}
+
+LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    /* Blocking while loading or while the connection is down */
+    if (loading || (sessionApplied() && sessionStatus() != SessionStatus::online)) {
+        if (titleCard && (!sessionApplied() || sessionStatus() == SessionStatus::online)) {
+            if (message == WM_LBUTTONDOWN) {
+                dismissTitleCard();
+                return 0;
+            }
+            if (message == WM_KEYDOWN) {
+                if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_SPACE)
+                    dismissTitleCard();
+                return 0;
+            }
+        }
+        if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_KEYDOWN || message == WM_KEYUP ||
+            message == WM_CHAR)
+            return 0;
+    }
+
+    switch (message) {
+    case WM_DESTROY:
+        if (!testMode)
+            setCursorCaptured(window, false);
+        running = 0;
+        return 0;
+    case WM_MOVE:
+        if (cursorClipped)
+            captureCursor(true);
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            return 0;
+        pendingWidth = static_cast<std::uint32_t>(lowWord(lParam));
+        pendingHeight = static_cast<std::uint32_t>(highWord(lParam));
+        if (cursorClipped)
+            captureCursor(true);
+        return 0;
+    case WM_CLOSE:
+        if (!gameState.wallet.saveFailed)
+            saveWallet(gameState);
+        running = 0;
+        return 0;
+    case WM_ACTIVATEAPP:
+        active = wParam != 0 ? 1 : 0;
+        if (active) {
+            if (graphics.ready())
+                captureCursor(true);
+        } else {
+            if (gameState.openPanel >= 1 && gameState.openPanel <= 3)
+                setUiMode(uiModePlay);
+            clearInput();
+            releaseDrag();
+            captureCursor(false);
+        }
+        return 0;
+    case WM_INPUT: {
+        const auto* packet = reinterpret_cast<const RawMousePacket*>(lParam);
+        if (packet && packet->size == 48 && packet->type == RIM_TYPEMOUSE)
+            mouseLook(packet->lastX, packet->lastY);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wParam < 256) {
+            keyDown[wParam] = 1;
+            if ((lParam & keyRepeatFlag) == 0)
+                onKeyDown(static_cast<std::uint32_t>(wParam));
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wParam < 256)
+            keyDown[wParam] = 0;
+        if (wParam == VK_TAB && holdKind == 1) {
+            holdKind = 0;
+            if (overlay.uiMode == uiModeDestinations) {
+                setUiMode(uiModePlay);
+            } else {
+                setUiMode(uiModeDestinations);
+                gameState.cursorPosition = {-1000.0f, -1000.0f};
+                if (!testMode)
+                    warpCursor(window, static_cast<int>(graphics.clientWidth / 2),
+                               static_cast<int>(static_cast<float>(graphics.clientHeight) * 0.51f));
+                playSoundEffect(Sound::Tap);
+            }
+        }
+        return 0;
+    case WM_CHAR:
+        handleCharacter(static_cast<std::uint32_t>(wParam));
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+        handlePointer(message, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        handleDrop(lParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+        beginHold(2);
+        return 0;
+    case WM_RBUTTONUP:
+        if (holdKind == 2) {
+            holdKind = 0;
+            togglePanel(2, false);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (mouseCaptured)
+            return 0;
+        primaryHeld = 0;
+        dragRow = -1;
+        gameState.draggedItem = -1;
+        clearHoldState(gameState);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void Player::handleCharacter(std::uint32_t character)
+{
+    // The alias field belongs to the ID card screen, which edits the Traveller record.
+    (void)character;
+}
+
+void Player::handlePointer(std::uint32_t message, LPARAM lParam)
+{
+    if (graphics.clientWidth == 0)
+        return;
+    const float scale = graphics.uiWidth / static_cast<float>(graphics.clientWidth);
+    const float x = static_cast<float>(lparamX(lParam)) * scale;
+    const float y = static_cast<float>(lparamY(lParam)) * scale;
+    const bool press = message == WM_LBUTTONDOWN;
+
+    if (overlay.uiMode == uiModeIdCard)
+        return;
+
+    /* The VOX emblem reacts to a click */
+    const float cx = graphics.uiWidth / 2 + 40.0f;
+    if (press && !overlay.hudHidden && gameState.shatterTimer <= 0.0f && gameState.materialiseTimer <= 0.0f &&
+        std::fabs(x - cx) <= 20.0f && std::fabs(y - 70.0f) <= 20.0f) {
+        overlay.emblemTimer = 0.76f;
+        return;
+    }
+
+    if (overlay.uiMode != uiModePlay) {
+        gameState.cursorPosition = {x, y};
+        const int hover = overlay.hitTest(x, y);
+        if (hover != overlay.hoverId) {
+            overlay.hoverId = hover;
+            gameState.hoverRow = hover;
+            gameState.hoverTime = 0.0f;
+        }
+        if (!press) {
+            if (dragRow >= 0 && std::hypot(x - dragStartX, y - dragStartY) > 5.0f)
+                gameState.draggedItem = dragRow >= 50 ? dragRow - 50 : dragRow - 40;
+            return;
+        }
+        const bool palmCell = hover >= 50 && hover <= 56;
+        const bool fittedSlot = hover >= 40 && hover <= 46 &&
+                                (gameState.wallet.fittedModules & (1u << (hover - 40))) != 0;
+        if (overlay.uiMode == uiModePalm && (palmCell || (fittedSlot && gameState.carriedModule < 0))) {
+            dragStartX = x;
+            dragStartY = y;
+            dragRow = hover;
+            captureMouse();
+        } else if (hover >= 0 || gameState.openPanel == 0) {
+            clickPanelControl(hover);
+        } else if (gameState.carriedModule < 0) {
+            setUiMode(uiModePlay);
+        } else {
+            gameState.carriedModule = -1;
+        }
+        return;
+    }
+
+    if (press && gameState.shatterTimer <= 0.0f) {
+        if (gameState.materialiseTimer > 0.0f)
+            gameState.materialiseTimer = 0.0f;
+        else
+            primaryAction();
+    }
+}
+
+void Player::handleDrop(LPARAM lParam)
+{
+    if (dragRow >= 0 && overlay.uiMode == uiModePalm && graphics.clientWidth != 0) {
+        const float scale = graphics.uiWidth / static_cast<float>(graphics.clientWidth);
+        const float x = static_cast<float>(lparamX(lParam)) * scale;
+        const float y = static_cast<float>(lparamY(lParam)) * scale;
+        const int h = overlay.hitTest(x, y);
+        const bool moved = gameState.draggedItem >= 0 || std::hypot(x - dragStartX, y - dragStartY) > 5.0f;
+        const int from = dragRow;
+        gameState.draggedItem = -1;
+        dragRow = -1;
+        if (from >= 50) {
+            const int cell = from - 50;
+            if (!moved) {
+                gameState.carriedModule = gameState.carriedModule == cell ? -1 : cell;
+            } else if (h >= 40 && h <= 46) {
+                if (!toggleModule(gameState, cell, h - 40, false))
+                    deny(gameState);
+                gameState.carriedModule = -1;
+            }
+        } else {
+            const int slot = from - 40;
+            if (!moved || h >= 50 || h == 31 || h == 32)
+                toggleModule(gameState, slot, slot, true);
+        }
+    }
+    primaryHeld = 0;
+    clearHoldState(gameState);
+    releaseMouse();
+}
+
+void Player::onKeyDown(std::uint32_t key)
+{
+    GameState& game = gameState;
+    if (overlay.uiMode == uiModeIdCard)
+        return; // the ID card screen takes Enter, Tab and Ctrl+A itself
+    if (game.shatterTimer > 0.0f)
+        return;
+    if (game.materialiseTimer > 0.0f) {
+        if (key == VK_SPACE || key == VK_ESCAPE)
+            game.materialiseTimer = 0.0f;
+        return;
+    }
+    if (overlay.uiMode != uiModePlay && key == VK_ESCAPE) {
+        setUiMode(uiModePlay);
+        playSoundEffect(Sound::Tap);
+        return;
+    }
+    if (overlay.uiMode == uiModePlay) {
+        /* World-specific states first */
+        if (inCareScene(game)) {
+            const bool leaves = key == 'W' || key == 'A' || key == 'S' || key == 'D' || key == VK_SPACE ||
+                                key == VK_ESCAPE || key == VK_TAB;
+            if (leaves) {
+                if (game.chosenBed >= 0) {
+                    game.chosenBed = -1;
+                } else if (game.careStage == CareStage::Examination) {
+                    game.careStage = CareStage::Called;
+                    game.careClock = 0.0f;
+                } else if (game.careStage == CareStage::TreatmentRunning) {
+                    game.careStage = CareStage::TreatmentOffered;
+                    game.careClock = 0.0f;
+                }
+                playSoundEffect(Sound::Tap);
+            }
+            clearInput();
+            return;
+        }
+        if (game.world == World::OrbitPier && game.ride >= 0) {
+            if (key == VK_ESCAPE) {
+                leaveRide(game, false);
+                clearInput();
+            }
+            return;
+        }
+        if (travelling(game))
+            return;
+        if (key == VK_ESCAPE) {
+            if (game.holding || leverBeingPulled(game)) {
+                clearHoldState(game);
+                return;
+            }
+            if (game.summoning)
+                cancelPortalSummon(game);
+            else if (game.portal.open)
+                game.portal = Portal{};
+            playSoundEffect(Sound::Tap);
+            return;
+        }
+    }
+    if (key == VK_TAB)
+        beginHold(1);
+    else if (key == VK_SPACE && overlay.uiMode == uiModePlay)
+        jump = 1;
+}
+
+void Player::mouseLook(int dx, int dy)
+{
+    GameState& game = gameState;
+    if (inCareScene(game) && !game.cameraOverride)
+        return;
+    const bool sessionUsable = !sessionApplied() || sessionStatus() == SessionStatus::online;
+    if (overlay.uiMode != uiModePlay || !active || loading || !sessionUsable || game.shatterTimer > 0.0f ||
+        game.materialiseTimer > 0.0f)
+        return;
+    const float scale = (1.0f - 0.34f * game.zoomBlend) * 0.0021f;
+    if (game.world == World::OrbitPier && game.ride >= 0) {
+        game.seatLookYaw = std::clamp(game.seatLookYaw + static_cast<float>(dx) * scale, -1.94f, 1.94f);
+        game.seatLookPitch = std::clamp(game.seatLookPitch - static_cast<float>(dy) * scale, -1.09f, 1.26f);
+        return;
+    }
+    game.yaw += static_cast<float>(dx) * scale;
+    game.pitch = std::clamp(game.pitch - static_cast<float>(dy) * scale, -1.48f, 1.48f);
+}
+
+void Player::beginHold(int kind)
+{
+    const GameState& game = gameState;
+    if (inCareScene(game) || game.materialiseTimer > 0.0f || (game.world == World::OrbitPier && game.ride >= 0) ||
+        travelling(game) || game.holding || overlay.uiMode == uiModeIdCard || game.shatterTimer > 0.0f ||
+        holdKind != 0 || game.summoning || dragRow >= 0)
+        return;
+    holdKind = kind;
+    holdTime = 0.0f;
+}
+
+void Player::togglePanel(int kind, bool longHold)
+{
+    const int mode = kind == 1 ? (longHold ? uiModePalm : uiModeDestinations) : uiModeHands;
+    holdKind = 0;
+    holdTime = 0.0f;
+    if (overlay.uiMode == mode) {
+        setUiMode(uiModePlay);
+        return;
+    }
+    setUiMode(mode);
+    gameState.cursorPosition = {-1000.0f, -1000.0f};
+    if (!testMode)
+        warpCursor(window, static_cast<int>(graphics.clientWidth / 2),
+                   static_cast<int>(static_cast<float>(graphics.clientHeight) * 0.51f));
+    playSoundEffect(Sound::Tap);
+}
+
+void Player::primaryAction()
+{
+    GameState& game = gameState;
+    if (game.world == World::Bounceback) {
+        if (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning)
+            return;
+        if (game.chosenBed >= 0) {
+            game.chosenBed = -1;
+            playSoundEffect(Sound::Step);
+            return;
+        }
+        if (static_cast<int>(game.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
+            game.openPanel == 0 && !game.summoning && !game.portal.open && game.target.kind == TargetKind::None) {
+            for (int i = 0; i < 16; ++i) {
+                if (i == 2 || i == 7 || i == 9 || i == 13)
+                    continue;
+                Vec3 d = bedPosition(i) - game.position;
+                if (std::hypot(d.x, d.z) <= 1.94f) {
+                    game.chosenBed = i;
+                    game.velocity.x = 0.0f;
+                    game.velocity.z = 0.0f;
+                    playSoundEffect(Sound::Tap);
+                    break;
+                }
+            }
+        }
+    } else if ((game.world == World::OrbitPier && game.ride >= 0) || travelling(game)) {
+        return;
+    }
+    if (marketLiftMoving(game) || game.summoning || game.shatterTimer > 0.0f)
+        return;
+
+    if (!beginInteraction(game) && !grabRelayLever(game)) {
+        const bool noTools = game.world == World::OrbitPier || game.world == World::Bounceback ||
+                             (game.world == World::BigMarket && definitionOf(World::BigMarket).hall.present);
+        if (!noTools) {
+            if (isHoldable(currentItem(game)))
+                click = primaryHeld = 1;
+            else
+                gloveGrab(game);
+        }
+    }
+    captureMouse();
+}
+
+void Player::setUiMode(int mode)
+{
+    releaseMouse();
+    gameState.hoverRow = -1;
+    gameState.hoverTime = 0.0f;
+    gameState.pressedRow = -1;
+    gameState.viewWidth = graphics.uiWidth;
+    gameState.viewHeight = graphics.uiHeight;
+
+    std::memset(keyDown, 0, sizeof keyDown);
+    click = 0;
+    primaryHeld = 0;
+    jump = 0;
+    holdKind = 0;
+    holdTime = 0.0f;
+    dragRow = -1;
+    clearHoldState(gameState);
+    gameState.carriedModule = -1;
+
+    overlay.uiMode = mode;
+    overlay.hoverId = -1;
+    overlay.hitRegions.clear();
+
+    if (mode == uiModeIdCard) {
+        overlay.idCardRegions.clear();
+        gameState.openPanel = 0;
+        captureCursor(false);
+        return;
+    }
+    gameState.handsPanel = mode == uiModeHands;
+    gameState.openPanel = mode == uiModeDestinations ? 1 : mode == uiModeHands ? 2 : mode == uiModePalm ? 3 : 0;
+    if (gameState.openPanel != 0) {
+        gameState.panelClock = 0.0f;
+        gameState.pressBlend = 0.0f;
+        gameState.zoom = false;
+        if (gameState.panelShown != gameState.openPanel)
+            gameState.palmRaise = 0.0f;
+        gameState.cursorPosition = {-1000.0f, -1000.0f};
+    }
+    captureCursor(mode == uiModePlay);
+}
+
+void Player::clearInput()
+{
+    std::memset(keyDown, 0, sizeof keyDown);
+    click = 0;
+    primaryHeld = 0;
+    jump = 0;
+    holdKind = 0;
+    holdTime = 0.0f;
+    dragRow = -1;
+    clearHoldState(gameState);
+    gameState.carriedModule = -1;
+}
+
+void Player::releaseDrag()
+{
+    gameState.pressedRow = -1;
+    gameState.pressBlend = 0.0f;
+    gameState.panelBlend = 0.0f;
+    releaseMouse();
+}
+
+void Player::clickPanelControl(int id)
+{
+    GameState& game = gameState;
+    if (game.shatterTimer > 0.0f || id < 0 || game.openPanel == 0)
+        return;
+    if (overlay.uiMode == uiModeDestinations) {
+        if (id < 20 || id > 27)
+            return;
+        World destination = World::Schematic;
+        if (id != 27) {
+            destination = static_cast<World>(id - 20);
+            if (destination == game.world) {
+                setUiMode(uiModePlay);
+                return;
+            }
+            if (game.wallet.vox < worldFare(destination)) {
+                deny(game);
+                return;
+            }
+        }
+        if (!placePortal(game, destination, id == 27))
+            deny(game);
+        else
+            setUiMode(uiModePlay);
+        return;
+    }
+    int item = -2;
+    if (id == 30)
+        item = emptyHand;
+    else if (id == 31)
+        item = axeItem;
+    else if (id == 32)
+        item = pickaxeItem;
+    else if (id >= 70 && isWeapon(id - 70))
+        item = id - 70;
+    if (item != -2) {
+        if (!equip(game, item))
+            deny(game);
+        else
+            setUiMode(uiModePlay);
+        return;
+    }
+    if (id == 61 && isUpgradeInstalled(game.wallet, itemSorter)) {
+        game.wallet.sortPalm = !game.wallet.sortPalm;
+        sendAction(game, "SORT", game.wallet.sortPalm ? 1 : 0);
+        saveWallet(game);
+        return;
+    }
+    if (id >= 40 && id <= 46) {
+        const int slot = id - 40;
+        if (game.carriedModule >= 0) {
+            if (toggleModule(game, game.carriedModule, slot, false))
+                game.carriedModule = -1;
+            else
+                deny(game);
+        } else if (game.wallet.fittedModules & (1u << slot)) {
+            toggleModule(game, slot, slot, true);
+        }
+    }
+}
+
+} // namespace talq

@@ -1,0 +1,135 @@
+#include "shell/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace talq;
+
+namespace {
+
+struct PlayerInput : ::testing::Test {
+    Player player;
+    void SetUp() override
+    {
+        player.create(true);
+        player.active = 1;
+    }
+    void key(std::uint32_t vk, bool down, bool repeat = false)
+    {
+        player.handleMessage(down ? WM_KEYDOWN : WM_KEYUP, vk, repeat ? keyRepeatFlag : 0);
+    }
+    void rawMotion(int dx, int dy, std::uint32_t size = 48)
+    {
+        RawMousePacket packet{RIM_TYPEMOUSE, size, dx, dy};
+        player.handleMessage(WM_INPUT, 0, reinterpret_cast<LPARAM>(&packet));
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerInput, RepeatedKeyDownReachesOnKeyDownOnce)
+{
+    key(VK_SPACE, true);
+    EXPECT_EQ(player.jump, 1);
+    player.jump = 0;
+    key(VK_SPACE, true, true);
+    EXPECT_EQ(player.jump, 0);
+    EXPECT_EQ(player.keyDown[VK_SPACE], 1);
+    key(VK_SPACE, false);
+    EXPECT_EQ(player.keyDown[VK_SPACE], 0);
+}
+
+TEST_F(PlayerInput, TabTapOpensDestinationsAndHoldOpensPalm)
+{
+    key(VK_TAB, true);
+    player.update(0.2f);
+    key(VK_TAB, false);
+    EXPECT_EQ(player.overlay.uiMode, uiModeDestinations);
+    EXPECT_EQ(player.gameState.openPanel, 1);
+    key(VK_TAB, true);
+    key(VK_TAB, false);
+    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+
+    key(VK_TAB, true);
+    for (int i = 0; i < 4; ++i)
+        player.update(0.1f);
+    EXPECT_EQ(player.overlay.uiMode, uiModePalm);
+    EXPECT_EQ(player.gameState.openPanel, 3);
+    key(VK_TAB, false);
+    EXPECT_EQ(player.overlay.uiMode, uiModePalm);
+    key(VK_ESCAPE, true);
+    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+}
+
+TEST_F(PlayerInput, RightButtonTapTogglesHandsPanel)
+{
+    player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
+    player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
+    EXPECT_EQ(player.overlay.uiMode, uiModeHands);
+    EXPECT_TRUE(player.gameState.handsPanel);
+    player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
+    player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
+    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+}
+
+TEST_F(PlayerInput, KeysWithoutMeaningMoveAndOpenNothing)
+{
+    const Vec3 start = player.gameState.position;
+    for (char c : std::string("12QEBGM")) {
+        key(static_cast<std::uint32_t>(c), true);
+        player.update(0.05f);
+        key(static_cast<std::uint32_t>(c), false);
+    }
+    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_FLOAT_EQ(player.gameState.position.x, start.x);
+    EXPECT_FLOAT_EQ(player.gameState.position.z, start.z);
+}
+
+TEST_F(PlayerInput, LosingFocusClosesPanelAndReleasesKeys)
+{
+    key(VK_TAB, true);
+    key(VK_TAB, false);
+    ASSERT_EQ(player.overlay.uiMode, uiModeDestinations);
+    key('W', true);
+    player.handleMessage(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.keyDown['W'], 0);
+    EXPECT_EQ(player.active, 0);
+}
+
+TEST_F(PlayerInput, OnlyWellFormedRawMotionTurnsTheView)
+{
+    const float yaw = player.gameState.yaw;
+    rawMotion(100, 0, 40);
+    EXPECT_FLOAT_EQ(player.gameState.yaw, yaw);
+    player.handleMessage(WM_MOUSEMOVE, 0, makeLParam(600, 300));
+    EXPECT_FLOAT_EQ(player.gameState.yaw, yaw);
+    rawMotion(100, 0);
+    EXPECT_NEAR(player.gameState.yaw, yaw + 0.21f, 1e-5f);
+    rawMotion(0, -100000);
+    EXPECT_FLOAT_EQ(player.gameState.pitch, 1.48f);
+    rawMotion(0, 100000);
+    EXPECT_FLOAT_EQ(player.gameState.pitch, -1.48f);
+}
+
+TEST_F(PlayerInput, WheelAndMiddleButtonDoNothing)
+{
+    const GameState before = player.gameState;
+    player.handleMessage(WM_MOUSEWHEEL, 120u << 16, makeLParam(640, 360));
+    player.handleMessage(WM_MBUTTONDOWN, MK_MBUTTON, makeLParam(640, 360));
+    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_FLOAT_EQ(player.gameState.yaw, before.yaw);
+    EXPECT_EQ(player.click, 0);
+}
+
+TEST_F(PlayerInput, EmblemClickStartsItsReaction)
+{
+    // (UI width / 2 + 40, 70) in overlay units; 1280 pixels show 1440 units.
+    const float toPixels = 1280.0f / 1440.0f;
+    player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                         makeLParam(static_cast<int>(760 * toPixels), static_cast<int>(70 * toPixels)));
+    EXPECT_FLOAT_EQ(player.overlay.emblemTimer, 0.76f);
+    player.update(0.26f);
+    EXPECT_NEAR(player.overlay.emblemTimer, 0.5f, 1e-6f);
+}
