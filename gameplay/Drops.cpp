@@ -262,10 +262,10 @@ bool stepCoin(const GameState& game, Coin& coin, Vec3 dropPosition, float dt)
 void hopCoin(const GameState& game, Coin& coin, float dt)
 {
     constexpr float cycle = 2.18f;
-    const float before = std::fmod(std::max(0.0f, coin.age - coinSettleAge) + cycle - coin.phase, cycle);
     coin.age += dt;
     const float c = std::fmod(std::max(0.0f, coin.age - coinSettleAge) + cycle - coin.phase, cycle);
-    if (c < before || coin.seed == 0) {
+    // The cycle wrapped during this step when it now stands less than dt past its start.
+    if (c < dt || coin.seed == 0) {
         coin.seed = nextLcg(coin.seed);
     }
     const float turn = static_cast<float>(coin.seed & 0xFFFFu);
