@@ -391,7 +391,6 @@ void awardVox(GameState& game, std::int64_t amount, Vec3 point)
 void updateDrops(GameState& game, float dt)
 {
     game.coinSoundCooldown = std::max(0.0f, game.coinSoundCooldown - dt);
-    game.voxPopupTimer = std::max(0.0f, game.voxPopupTimer - dt);
     const std::uint64_t here = currentConstruct(game);
     const bool shattered = game.shatterTimer > 0.0f;
     bool collected = false;

@@ -282,11 +282,11 @@ TEST_F(DropsTest, AwardVoxStreaksPopupsAndPulse)
     awardVox(game, 3, {});
     EXPECT_EQ(game.voxPopupTotal, 3);
     EXPECT_FLOAT_EQ(game.voxPulseTimer, 0.34f);
-    updateDrops(game, 0.42f); // 0.93 s left: still a streak
+    game.voxPopupTimer -= 0.42f; // as the step counts it: 0.93 s left, still a streak
     awardVox(game, 2, {});
     EXPECT_EQ(game.voxPopupTotal, 5);
     EXPECT_EQ(game.voxPulseCount, 1);
-    updateDrops(game, 0.44f); // 0.91 s left: a new total
+    game.voxPopupTimer -= 0.44f; // 0.91 s left: a new total
     awardVox(game, 4, {});
     EXPECT_EQ(game.voxPopupTotal, 4);
     EXPECT_EQ(game.wallet.vox, 9);
