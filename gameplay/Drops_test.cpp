@@ -136,6 +136,18 @@ TEST_F(DropsTest, ACoinFallsSettlesAndLiesFlat)
     EXPECT_FALSE(stepCoin(game, coin, drop.position, 0.01f));
 }
 
+TEST_F(DropsTest, ADropWithoutCoinsGetsASettledSpiral)
+{
+    Drop& drop = lyingDrop(7, -1, {20.0f, 0.0f, 20.0f});
+    drop.coins.clear();
+    lyingDrop(7, -1, {20.0f, 0.0f, 20.0f}).constructId = 0; // in another World: left alone
+    game.wallet.drops.back().coins.clear();
+    updateDrops(game, 0.01f);
+    ASSERT_EQ(game.wallet.drops[0].coins.size(), 7u);
+    EXPECT_GE(game.wallet.drops[0].coins[0].age, coinSettleAge);
+    EXPECT_TRUE(game.wallet.drops[1].coins.empty());
+}
+
 TEST_F(DropsTest, OfflinePickupTakesVoxUpToTheLimit)
 {
     game.wallet.vox = maxVox - 9;
