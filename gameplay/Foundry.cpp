@@ -4,7 +4,7 @@
 #include "gameplay/Damage.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>

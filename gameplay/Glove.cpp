@@ -7,7 +7,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
 #include "gameplay/Portals.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 
 #include <algorithm>
 #include <cmath>
