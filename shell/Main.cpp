@@ -1,5 +1,6 @@
 // Program entry: reads the command line, chooses the role, reports what escapes.
 
+#include "constructs/Install.h"
 #include "geometry/Format.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -16,12 +17,6 @@
 
 namespace talq {
 namespace {
-
-// Construct files replace a built-in World; this build cannot open them yet.
-void openConstructFile(Graphics&, const std::string&, bool)
-{
-    throw std::runtime_error("Construct files cannot be opened in this build");
-}
 
 void runClient(Player& player)
 {
@@ -48,22 +43,22 @@ void runRole(Player& player, const CommandLine& line)
     case Role::VerifyStarberry: verifyStarberry(player); break;
     case Role::VerifyHospital:
         if (args.size() == 3)
-            openConstructFile(player.graphics, args[2], false);
+            openConstructFile(player.graphics.replacedWorld, args[2], false);
         verifyHospital(player, args.size() == 3);
         break;
     case Role::VerifyFoundry: verifyFoundry(player); break;
     case Role::VerifyMarket:
-        openConstructFile(player.graphics, args[2], false);
+        openConstructFile(player.graphics.replacedWorld, args[2], false);
         runClientChecks(player, 1);
         break;
     case Role::ClientChecks: runClientChecks(player, 0); break;
     case Role::VerifyPier: verifyPier(player); break;
     case Role::VerifyPierFile:
-        openConstructFile(player.graphics, args[2], false);
+        openConstructFile(player.graphics.replacedWorld, args[2], false);
         verifyPier(player);
         break;
     case Role::VerifyRoom:
-        openConstructFile(player.graphics, args[2], false);
+        openConstructFile(player.graphics.replacedWorld, args[2], false);
         throw std::runtime_error("Construct entry failed");
     case Role::UnknownOption: throw std::runtime_error("Unknown option");
     case Role::TooManyFiles: throw std::runtime_error("Open one Construct at a time.");
@@ -72,7 +67,7 @@ void runRole(Player& player, const CommandLine& line)
         runClient(player);
         break;
     case Role::ConstructFile:
-        openConstructFile(player.graphics, args[1], true);
+        openConstructFile(player.graphics.replacedWorld, args[1], true);
         runClient(player);
         break;
     case Role::Client: runClient(player); break;
