@@ -122,9 +122,9 @@ TEST(Player, TestModeRendersIntoItsBackBufferWithoutDisplay)
     player.render();
     std::vector<std::uint8_t> pixels = player.graphics.readBackBuffer();
     ASSERT_EQ(pixels.size(), 1280u * 720u * 4u);
-    EXPECT_EQ(pixels[0], 0x05);
+    EXPECT_EQ(pixels[0], 0x14); // B, G, R, A
     EXPECT_EQ(pixels[1], 0x0A);
-    EXPECT_EQ(pixels[2], 0x14);
+    EXPECT_EQ(pixels[2], 0x05);
     EXPECT_EQ(pixels[3], 255);
 }
 
