@@ -183,7 +183,7 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     resize(width, height);
     report(0.06f);
 
-    buildPrograms(programs, worldShaderSource, [&] { report(0.19f); });
+    buildPrograms(programs, worldShaderSource, !software || forceFeatures, [&] { report(0.19f); });
 
     glCreateBuffers(1, &frameBuffer);
     glNamedBufferData(frameBuffer, sizeof(Frame), nullptr, GL_STREAM_DRAW);

@@ -263,7 +263,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         const float nearest = 0.0f;
         clearTarget(sea, &nearest);
         usePipeline(Pipeline::World, true);
-        glUseProgram(programs.world);
+        glUseProgram(programs.world[lookVariant(static_cast<int>(frame.fw.w))]);
         glBindVertexArray(vertexLayout);
         bindTravellerTextures();
         drawWorldBatches(world, camera);
@@ -281,12 +281,13 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     clearTarget(nullptr, &nearest);
     uploadFrame();
     usePipeline(Pipeline::FullScreen, true);
-    glUseProgram(programs.sky);
+    int variant = lookVariant(static_cast<int>(frame.fw.w));
+    glUseProgram(programs.sky[variant]);
     glBindVertexArray(emptyLayout);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
     usePipeline(Pipeline::World, true);
-    glUseProgram(programs.world);
+    glUseProgram(programs.world[variant]);
     glBindVertexArray(vertexLayout);
     if (!portalView && state.portal.open)
         glBindTextureUnit(0, portalColour.texture);

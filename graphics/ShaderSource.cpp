@@ -2,7 +2,8 @@
 
 namespace talq {
 
-// One source for every entry point; each is compiled with "#define ENTRY_<Name>" in front.
+// One source for every entry point; each is compiled with "#define ENTRY_<Name>" in front, and
+// with LOOK (the look index Sky and Lit are built for; -1 for every other look) and SHADOWS.
 // Conventions (the context's clip control): NDC +y is row 0, depth runs 0..1 and is reversed
 // for the world (near = 1), gl_FragCoord counts from the top left.
 const char* const worldShaderSource = R"GLSL(
@@ -64,6 +65,7 @@ vec3 behindGlove(vec3 c)
 
 float shadowAt(vec3 p, vec3 n)
 {
+#if SHADOWS
     if (focus.w <= 0.0)
         return 1.0;
     vec3 d = p + 0.016 * n - focus.xyz;
@@ -77,6 +79,9 @@ float shadowAt(vec3 p, vec3 n)
               texture(depthTex, vec3(t + vec2(-o, o), r)) + texture(depthTex, vec3(t + vec2(o, -o), r)) +
               texture(depthTex, vec3(t + vec2(-o, -o), r));
     return mix(1.0, s / 5.0, fade * focus.w);
+#else
+    return 1.0;
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,20 +232,25 @@ vec3 skyColour(vec2 p)
     vec3 v = normalize(fw.xyz + rt.xyz * p.x * rt.w + up.xyz * p.y * up.w);
     int look = lookIndex();
     float t = eye.w;
+#if LOOK == -1
     if (look == -8)
         return vec3(0.009, 0.024, 0.042) + vec3(0.021, 0.092, 0.116) * pow(saturate(v.z), 9.0);
+#endif
     float h = max(v.y, 0.0);
     vec3 c = mix(low.rgb, top.rgb, 1.0 - exp(-3.8 * h));
     vec3 sd = normalize(look == 4 ? vec3(0.11, 0.175, 1.0) : vec3(-0.44, 0.39, 1.0));
     vec2 cp = cloudPlane(v);
     float above = smoothstep(-0.02, 0.08, v.y);
-    if (look == 21) {
+#if LOOK == 21
+    {
         float band = exp(-5.4 * abs(v.y));
         float cloud = fractal(cp * 0.35 + vec2(t * 0.011, t * 0.004));
         c = mix(c, mix(top.rgb, low.rgb, cloud), band * 0.6);
         c += sun.rgb * 0.1 * pow(max(dot(v, sd), 0.0), 18.0);
         c += vec3(0.75, 0.85, 1.0) * (starLayer(v, 60.0, 0.08) + 0.6 * starLayer(v, 140.0, 0.06)) * saturate(v.y * 5.0);
-    } else if (look == 28) {
+    }
+#elif LOOK == 28
+    {
         c = mix(mix(low.rgb, vec3(1.0, 0.78, 0.5), 0.35), top.rgb, saturate(pow(h, 0.6)));
         float cloud = smoothstep(0.45, 0.8, fractal(cp * 0.28 + vec2(t * 0.02, 0.0)));
         c = mix(c, vec3(1.0, 0.97, 0.93), cloud * above * 0.75);
@@ -251,17 +261,23 @@ vec3 skyColour(vec2 p)
             vec3 sea = mix(vec3(0.02, 0.45, 0.52), vec3(0.35, 0.95, 0.9), wave);
             c = mix(c, sea, smoothstep(0.0, -0.03, v.y));
         }
-    } else if (look == 18) {
+    }
+#elif LOOK == 18
+    {
         c = mix(mix(low.rgb, vec3(1.0, 0.76, 0.38), 0.4), top.rgb, saturate(pow(h, 0.7)));
         float cloud = smoothstep(0.5, 0.85, fractal(cp * 0.3 + vec2(t * 0.008, 0.0)));
         c = mix(c, vec3(1.0, 0.88, 0.7), cloud * above * 0.6);
         c += sunDisc(v, normalize(vec3(-0.27, 0.34, 1.0)), 0.09) * vec3(1.0, 0.8, 0.5);
-    } else if (look == 9) {
+    }
+#elif LOOK == 9
+    {
         c = mix(fog.rgb, top.rgb, saturate(h * 1.6));
         c += vec3(0.8, 0.85, 1.0) * (starLayer(v, 55.0, 0.1) + 0.7 * starLayer(v, 120.0, 0.08)) * saturate(v.y * 6.0);
         vec4 pl = planet(v, normalize(vec3(0.035, 0.318, 1.0)), 0.232, vec3(0.95, 0.62, 0.4));
         c = mix(c, pl.rgb, pl.a);
-    } else {
+    }
+#else
+    {
         float cloud = fractal(vec2(cp.x * 0.2 + t * 0.006, cp.y * 0.9));
         vec3 cloudColour = mix(low.rgb, sun.rgb, 0.35);
         if (look == 4)
@@ -269,22 +285,27 @@ vec3 skyColour(vec2 p)
         c = mix(c, cloudColour, smoothstep(0.45, 0.8, cloud) * above * 0.6 * exp(-2.5 * h));
         float size = look == 4 ? 0.139 : look == 13 ? 0.115 : 0.042;
         c += sunDisc(v, sd, size);
+#if LOOK == -1
         if (look == 4) {
             vec4 pl = planet(v, normalize(vec3(-0.5, 0.3, 1.0)), 0.12, vec3(0.8, 0.4, 0.3));
             c = mix(c, pl.rgb, pl.a);
         }
+#endif
     }
+#endif
     return c;
 }
 
 void main()
 {
     vec2 p = vec2(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y);
+#if LOOK == -1
     if (lookIndex() == -7) {
         vec4 card = cardBackdrop(p);
         target = vec4(behindGlove(card.rgb), card.a);
         return;
     }
+#endif
     target = vec4(behindGlove(skyColour(p)), 1.0);
 }
 #endif
@@ -492,6 +513,43 @@ vec4 surfaceColour()
     vec3 rel = P - door.xyz;
     vec2 pq = vec2(dot(rel, axis.xyz), rel.y);
     float dz = dot(rel, vec3(-axis.z, 0.0, axis.x));
+    float outside = max(abs(pq.x) - 1.16, max(pq.y - 3.24, -0.02 - pq.y));
+    float along = pq.y + abs(pq.x) * 1.3;
+    vec3 r = reflect(-V, N);
+
+    // Every branch of a software rasteriser runs for every pixel, so the pixel computes one
+    // fractal, with the argument its material and World need.
+    vec2 np = P.xz * 0.5 + vec2(t * 0.12, t * 0.07);
+    if (m == 9)
+        np = pq * 2.0 + t * 0.2;
+    else if (m == 8)
+        np = vec2(along * 3.0, outside * 6.0) + vec2(t * 0.4, 0.0);
+    else if (m == 5)
+        np = 1.33 * P.xz + 0.13 * t;
+    else if (m == 11)
+        np = 0.51 * P.xz;
+    else if (m == 12)
+        np = P.xz * 0.7 + P.y * 0.3;
+    else if (m == 21)
+        np = 0.082 * P.xz;
+#if LOOK == 28
+    if (m == 6)
+        np = P.xz * 0.8 + vec2(t * 0.3, t * 0.2);
+#elif LOOK == 29
+    if (m == 1 || m == 13)
+        np = P.xz * 0.6 + noise(P.xz * 0.25) * 2.0;
+#elif LOOK == 27
+    if (m != 5 && m != 21)
+        np = P.xz * 0.3 + r.xz * 2.0;
+#elif LOOK == 18
+    float lip = abs(P.x) < 4.55 ? 23.85 : (P.x > 0.0 ? 16.7 : 11.4);
+    float age = sqrt(max(0.0, (lip - P.y) * 0.204));
+    if (m == 6)
+        np = abs(N.y) < 0.5 ? vec2(P.x * 3.0 + P.z * 3.0, age * 6.0 - t * 2.2) : P.xz * 0.7 + t * 0.1;
+    else if (m == 13 || m == 18 || m == 21 || m == 11 || m == 19)
+        np = P.xz * 0.35 + vec2(t * 0.05, 0.0);
+#endif
+    float fr = fractal(np);
 
     if (look == -8 || explorer) {
         if (m == 3 || m == 4)
@@ -539,7 +597,7 @@ vec4 surfaceColour()
         vec3 c;
         if (edge.w < 0.0) {
             float a = atan(pq.y - 1.62, pq.x) + t * 0.9 - length(pq - vec2(0.0, 1.62)) * 2.4;
-            c = vec3(0.02, 0.03, 0.06) + edge.rgb * 0.12 * (0.5 + 0.5 * sin(a * 5.0)) * fractal(pq * 2.0 + t * 0.2);
+            c = vec3(0.02, 0.03, 0.06) + edge.rgb * 0.12 * (0.5 + 0.5 * sin(a * 5.0)) * fr;
         } else {
             vec2 ripple = vec2(sin(pq.y * 14.0 - t * 6.0), cos(pq.x * 13.0 + t * 5.0)) * exp(-abs(front) * 3.5) * 9.0;
             c = texture(imageTex, (gl_FragCoord.xy + ripple) * params.xy).rgb;
@@ -549,9 +607,7 @@ vec4 surfaceColour()
     }
 
     if (m == 8) {
-        float outside = max(abs(pq.x) - 1.16, max(pq.y - 3.24, -0.02 - pq.y));
-        float along = pq.y + abs(pq.x) * 1.3;
-        float veins = smoothstep(0.55, 0.75, fractal(vec2(along * 3.0, outside * 6.0) + vec2(t * 0.4, 0.0)));
+        float veins = smoothstep(0.55, 0.75, fr);
         float core = smoothstep(0.03, 0.0, abs(outside - 0.082));
         float pulse = pow(0.5 + 0.5 * sin(along * 5.0 - t * 4.0), 6.0);
         vec3 c = al * 0.25 + edge.rgb * (veins * 0.8 + core * 1.7 + pulse * 0.7) * (1.0 + 0.65 * exp(-7.0 * axis.w));
@@ -559,8 +615,8 @@ vec4 surfaceColour()
     }
 
     float shadow = shadowAt(P, N);
-    vec3 r = reflect(-V, N);
 
+#if LOOK == 28
     // Zirivivide Vuverada: a sunlit glass-roofed clinic.
     if (look == 28 && m <= 21) {
         vec3 honey = vec3(1.0, 0.72, 0.33);
@@ -575,7 +631,7 @@ vec4 surfaceColour()
         } else if (m == 21) {
             c = vec3(1.0, 0.86, 0.2) * (0.5 + 0.5 * saturate(dot(N, key))) + specular(key, 50.0) * 0.5;
         } else if (m == 6) {
-            float w = fractal(P.xz * 0.8 + vec2(t * 0.3, t * 0.2));
+            float w = fr;
             c = mix(vec3(0.1, 0.55, 0.7), day, 0.35 * w) + specular(key, 80.0) * honey;
         } else if (m == 14) {
             float fleck = step(0.93, hash(floor(P.xz * 40.0)));
@@ -593,7 +649,9 @@ vec4 surfaceColour()
         float haze = 1.0 - exp(-max(0.0, dist - 6.0) * fog.w);
         return vec4(mix(c, fog.rgb, saturate(haze)), 1.0);
     }
+#endif
 
+#if LOOK == 22
     // Orbit Pier: honey and aqua; the tidal pool shows the mirror pass.
     if (look == 22 && m <= 14) {
         vec3 honey = vec3(1.0, 0.56, 0.17);
@@ -601,7 +659,7 @@ vec4 surfaceColour()
         if (m == 6) {
             if (params.z < 0.0)
                 discard;
-            vec2 ripple = vec2(noise(P.xz * 1.7 + t * 0.6), noise(P.zx * 1.9 - t * 0.5)) - 0.5;
+            vec2 ripple = vec2(fr, noise(P.zx * 1.9 - t * 0.5)) - 0.5;
             vec3 mirror = texture(bloomTex, gl_FragCoord.xy * params.xy + ripple * 0.012).rgb;
             float wake = smoothstep(0.5, 0.0, abs(length(P.xz) - 31.4)) * (0.5 + 0.5 * sin(t * 2.0 + atan(P.z, P.x) * 8.0));
             float fleck = step(0.985, hash(floor(P.xz * 12.0 + t * 0.5)));
@@ -621,7 +679,9 @@ vec4 surfaceColour()
         }
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
+#endif
 
+#if LOOK == 29
     // Starberry Works: cream light through amber windows, syrup glow and marble floors.
     if (look == 29) {
         vec3 cream = vec3(1.0, 0.74, 0.45);
@@ -634,7 +694,7 @@ vec4 surfaceColour()
             float ridge = smoothstep(0.02, 0.0, w.y * 0.1 - 0.6 - 0.1 * sin(w.x * 0.3)) + smoothstep(0.02, 0.0, w.y * 0.1 - 0.8 - 0.08 * sin(w.x * 0.21 + 2.0));
             c = mix(c, mix(vec3(1.0, 0.55, 0.2), vec3(0.9, 0.35, 0.3), saturate(ridge)) * 1.2, pane * 0.85);
         } else if (m == 1 || m == 13) {
-            float vein = smoothstep(0.7, 0.9, fractal(P.xz * 0.6 + fractal(P.xz * 0.25) * 2.0));
+            float vein = smoothstep(0.7, 0.9, fr);
             c = mix(c, c * 1.3 + 0.05, vein * 0.5) + specular(key, 60.0) * 0.2;
         } else if (m == 3 || m == 4) {
             c = al * (m == 3 ? 1.03 : 2.02);
@@ -644,7 +704,9 @@ vec4 surfaceColour()
         c += vec3(1.0, 0.7, 0.35) * 0.25 * smoothstep(0.6, 0.0, abs(P.y - 0.3)) * (0.5 + 0.5 * sin(P.x * 1.3)) * step(P.y, 1.0);
         return vec4(mix(c, fog.rgb, 0.28 * (1.0 - exp(-0.007 * dist))), 1.0);
     }
+#endif
 
+#if LOOK == 27
     // Crown Foundry: navy steel, brass, hot iron and arc light.
     if (look == 27) {
         vec3 gold = vec3(1.0, 0.47, 0.127);
@@ -657,14 +719,14 @@ vec4 surfaceColour()
             float streak = smoothstep(0.6, 0.9, noise(vec2(P.x * 4.0 + P.z * 4.0, P.y * 0.6 + t * 3.0)));
             c = mix(iron * 1.2, vec3(2.0, 0.9, 0.2), streak);
         } else if (m == 5) {
-            c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fractal(1.33 * P.xz + 0.13 * t)));
+            c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fr));
         } else {
             vec3 steel = mix(al, vec3(0.09, 0.13, 0.22), 0.35);
             c = keyLit(steel, light.xyz, vec3(0.7, 0.62, 0.55), vec3(0.3, 0.36, 0.5), shadow);
             if (m == 7 || m == 2)
                 c += gold * (0.4 * specular(light.xyz, 30.0) + 0.15 * smoothstep(0.5, 1.0, sin(P.y * 3.0 + r.y * 5.0)));
             if (N.y > 0.8) {
-                float glowNear = exp(-abs(P.y - 0.0) * 0.2) * fractal(P.xz * 0.3 + r.xz * 2.0);
+                float glowNear = exp(-abs(P.y - 0.0) * 0.2) * fr;
                 c += (iron * 0.18 + arc * 0.08) * glowNear * smoothstep(0.3, 1.0, -r.y * -1.0 + 1.0);
             }
         }
@@ -672,7 +734,9 @@ vec4 surfaceColour()
         float f = 1.0 - exp(-pow(dist * fog.w, 1.57));
         return vec4(mix(c, vapour, saturate(f)), 1.0);
     }
+#endif
 
+#if LOOK == 21
     // The Schematic's ponds: the origin travels in the colour; jets, contours and a metric grid.
     if (look == 21 && m == 6) {
         vec2 origin = vec2(vertexColour.g, vertexColour.b) * 255.0 / 2.0 - 50.0;
@@ -685,7 +749,9 @@ vec4 surfaceColour()
         c += specular(light.xyz, 80.0) * sun.rgb;
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
+#endif
 
+#if LOOK == 9
     // Big Market: gold and aqua reflections under a key light, brass and enamel fixtures.
     if (look == 9 && sun.w < 0.0 && m <= 13) {
         vec3 gold = vec3(1.0, 0.472, 0.088);
@@ -703,26 +769,27 @@ vec4 surfaceColour()
             c = al * (m == 3 ? 1.03 : 2.02);
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
+#endif
 
+#if LOOK == 18
     // Timberfall: waterfalls, spruce grain and dappled light.
     if (look == 18 && !explorer && (m == 6 || m == 11 || m == 13 || m == 18 || m == 19 || m == 21)) {
         vec3 key = light.xyz;
-        float dapple = 0.65 + 0.35 * smoothstep(0.35, 0.65, fractal(P.xz * 0.35 + vec2(t * 0.05, 0.0)));
+        float dapple = m == 6 ? 1.0 : 0.65 + 0.35 * smoothstep(0.35, 0.65, fr);
         vec3 c = keyLit(al, key, vec3(1.03, 0.85, 0.52), vec3(0.49, 0.68, 0.62), shadow * dapple);
         if (m == 6) {
-            float lip = abs(P.x) < 4.55 ? 23.85 : (P.x > 0.0 ? 16.7 : 11.4);
-            float age = sqrt(max(0.0, (lip - P.y) * 0.204));
-            float stream = fractal(vec2(P.x * 3.0 + P.z * 3.0, age * 6.0 - t * 2.2));
+            float stream = fr;
             vec3 water = mix(vec3(0.08, 0.3, 0.35), vec3(0.85, 0.95, 1.0), smoothstep(0.4, 0.8, stream) * saturate(age));
-            c = abs(N.y) < 0.5 ? water : mix(vec3(0.05, 0.2, 0.25), vec3(0.5, 0.7, 0.75), fractal(P.xz * 0.7 + t * 0.1) * 0.5) + specular(key, 70.0) * 0.6;
+            c = abs(N.y) < 0.5 ? water : mix(vec3(0.05, 0.2, 0.25), vec3(0.5, 0.7, 0.75), fr * 0.5) + specular(key, 70.0) * 0.6;
         } else if (m == 13 || m == 18 || m == 21) {
             float grain = noise(vec2(P.y * 18.0, (P.x + P.z) * 1.5));
             c *= 0.8 + 0.35 * grain;
         } else {
-            c *= 0.85 + 0.3 * fractal(P.xz * 0.6);
+            c *= 0.85 + 0.3 * fr;
         }
         return vec4(fogged(c, 1.52, 1.0), 1.0);
     }
+#endif
 
     // Generic path.
     vec3 ambient = look == 18 ? vec3(0.49, 0.68, 0.62) : look == 1 ? vec3(0.46, 0.34, 0.47) : look == 0 ? vec3(0.35, 0.57, 0.81) : vec3(0.59, 0.65, 0.76);
@@ -736,7 +803,7 @@ vec4 surfaceColour()
         return vec4(fogged(c, 1.42, 0.8 + 0.2 * smoothstep(48.0, 100.0, dist)), 1.0);
     }
     if (m == 5) {
-        vec3 c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fractal(1.33 * P.xz + 0.13 * t)));
+        vec3 c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fr));
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
     if (m == 1) {
@@ -758,7 +825,7 @@ vec4 surfaceColour()
         if (look == 0)
             extra += vec3(0.1, 0.9, 1.0) * e * 0.4;
     } else if (m == 6) {
-        float w = fractal(P.xz * 0.5 + vec2(t * 0.12, t * 0.07));
+        float w = fr;
         bool water = look == 21 || look == 22 || look == 28 || look == 18;
         al = water ? mix(vec3(0.03, 0.2, 0.35), vec3(0.2, 0.55, 0.7), w) : al * (0.7 + 0.5 * w);
         extra += sun.rgb * specular(light.xyz, 70.0) * (0.4 + w);
@@ -778,14 +845,14 @@ vec4 surfaceColour()
             al *= 0.9 + 0.1 * grid2(P.xz, 0.01);
         }
     } else if (m == 11) {
-        al *= 0.81 + 0.34 * fractal(0.51 * P.xz);
+        al *= 0.81 + 0.34 * fr;
         if (look == 21)
             extra += vec3(0.03, 0.08, 0.16) * smoothstep(0.4, 1.0, r.y);
     } else if (m == 12) {
-        float n = fractal(P.xz * 0.7 + P.y * 0.3);
+        float n = fr;
         al *= 0.75 + 0.5 * n;
         if (look == 7)
-            extra += vec3(0.1, 0.6, 0.2) * smoothstep(0.55, 0.8, fractal(P.xz * 0.3 + vec2(t * 0.05, t * 0.03)));
+            extra += vec3(0.1, 0.6, 0.2) * smoothstep(0.55, 0.8, noise(P.xz * 0.3 + vec2(t * 0.05, t * 0.03)));
     } else if (m == 13 || m == 18) {
         al *= (0.78 + 0.3 * noise(P.xz * 4.0 + P.y * 4.0)) * (0.94 + 0.12 * hash(floor(P.xz * 90.0) + floor(P.y * 90.0)));
     } else if (m == 15) {
@@ -798,7 +865,7 @@ vec4 surfaceColour()
         float white = max(max(smoothstep(0.08, 0.0, abs(P.z - 9.0)), smoothstep(0.08, 0.0, abs(abs(P.x) - 13.0))), smoothstep(0.08, 0.0, abs(abs(P.z - 9.0) - 12.0)));
         al = mix(al * (0.85 + 0.15 * stripe), vec3(0.95), white);
     } else if (m == 21) {
-        al *= 0.72 + 0.54 * fractal(0.082 * P.xz) + 0.055 * sin(14.0 * P.z + 5.0 * P.x + 6.0 * t);
+        al *= 0.72 + 0.54 * fr + 0.055 * sin(14.0 * P.z + 5.0 * P.x + 6.0 * t);
     }
     vec3 c = al * (ambient * (0.83 + 0.17 * N.y) + direct * saturate(dot(N, light.xyz)) * shadow) + extra;
     if (door.w > 0.0) {

@@ -41,9 +41,17 @@ std::string infoLog(GLuint object, bool program)
 
 } // namespace
 
-std::uint32_t compileEntry(const char* entry, std::uint32_t stage, const char* source)
+int lookVariant(int look)
 {
-    std::string header = std::string("#version 450 core\n#define ENTRY_") + entry + " 1\n#line 1\n";
+    for (int i = 0; i < 7; ++i)
+        if (builtInLooks[i] == look)
+            return i;
+    return 7;
+}
+
+std::uint32_t compileEntry(const char* entry, std::uint32_t stage, const char* source, const std::string& defines)
+{
+    std::string header = std::string("#version 450 core\n") + defines + "#define ENTRY_" + entry + " 1\n#line 1\n";
     const char* parts[2] = {header.c_str(), source};
     GLuint shader = glCreateShader(stage);
     if (shader == 0)
@@ -80,28 +88,34 @@ std::uint32_t linkProgram(const char* name, std::uint32_t vertex, std::uint32_t 
     return program;
 }
 
-void buildPrograms(ShaderPrograms& programs, const char* source, const std::function<void()>& afterVertex)
+void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex)
 {
     releasePrograms(programs);
     std::vector<GLuint> shaders;
-    auto compile = [&](const char* entry, GLenum stage) {
-        shaders.push_back(compileEntry(entry, stage, source));
+    auto defines = [&](int look) {
+        return "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n";
+    };
+    auto compile = [&](const char* entry, GLenum stage, int look) {
+        shaders.push_back(compileEntry(entry, stage, source, defines(look)));
         return shaders.back();
     };
     try {
-        GLuint meshVS = compile("MeshVS", GL_VERTEX_SHADER);
-        GLuint fullVS = compile("Full", GL_VERTEX_SHADER);
-        GLuint shadowVS = compile("Shadow", GL_VERTEX_SHADER);
+        GLuint meshVS = compile("MeshVS", GL_VERTEX_SHADER, -1);
+        GLuint fullVS = compile("Full", GL_VERTEX_SHADER, -1);
+        GLuint shadowVS = compile("Shadow", GL_VERTEX_SHADER, -1);
         if (afterVertex)
             afterVertex();
-        GLuint sky = compile("Sky", GL_FRAGMENT_SHADER);
-        GLuint lit = compile("Lit", GL_FRAGMENT_SHADER);
-        GLuint glow = compile("Glow", GL_FRAGMENT_SHADER);
-        GLuint blur = compile("Blur", GL_FRAGMENT_SHADER);
-        GLuint finish = compile("Finish", GL_FRAGMENT_SHADER);
-        GLuint composite = compile("Composite", GL_FRAGMENT_SHADER);
-        programs.world = linkProgram("Lit", meshVS, lit);
-        programs.sky = linkProgram("Sky", fullVS, sky);
+        for (int v = 0; v < lookVariants; ++v) {
+            int look = v < 7 ? builtInLooks[v] : -1;
+            GLuint sky = compile("Sky", GL_FRAGMENT_SHADER, look);
+            GLuint lit = compile("Lit", GL_FRAGMENT_SHADER, look);
+            programs.sky[v] = linkProgram("Sky", fullVS, sky);
+            programs.world[v] = linkProgram("Lit", meshVS, lit);
+        }
+        GLuint glow = compile("Glow", GL_FRAGMENT_SHADER, -1);
+        GLuint blur = compile("Blur", GL_FRAGMENT_SHADER, -1);
+        GLuint finish = compile("Finish", GL_FRAGMENT_SHADER, -1);
+        GLuint composite = compile("Composite", GL_FRAGMENT_SHADER, -1);
         programs.glow = linkProgram("Glow", fullVS, glow);
         programs.blur = linkProgram("Blur", fullVS, blur);
         programs.finish = linkProgram("Finish", fullVS, finish);
@@ -119,12 +133,17 @@ void buildPrograms(ShaderPrograms& programs, const char* source, const std::func
 
 void releasePrograms(ShaderPrograms& programs)
 {
-    for (std::uint32_t* p : {&programs.world, &programs.sky, &programs.glow, &programs.blur, &programs.finish,
-                             &programs.shadow, &programs.composite}) {
-        if (*p)
-            glDeleteProgram(*p);
-        *p = 0;
+    auto remove = [](std::uint32_t& program) {
+        if (program)
+            glDeleteProgram(program);
+        program = 0;
+    };
+    for (int v = 0; v < lookVariants; ++v) {
+        remove(programs.world[v]);
+        remove(programs.sky[v]);
     }
+    for (std::uint32_t* p : {&programs.glow, &programs.blur, &programs.finish, &programs.shadow, &programs.composite})
+        remove(*p);
 }
 
 } // namespace talq

@@ -21,13 +21,21 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
 {
     ShaderPrograms programs;
     int afterVertex = 0;
-    buildPrograms(programs, worldShaderSource, [&] { ++afterVertex; });
-    EXPECT_EQ(afterVertex, 1);
-    for (std::uint32_t p : {programs.world, programs.sky, programs.glow, programs.blur, programs.finish,
-                            programs.shadow, programs.composite})
-        EXPECT_NE(p, 0u);
-    releasePrograms(programs);
-    EXPECT_EQ(programs.world, 0u);
+    for (bool shadows : {false, true}) {
+        buildPrograms(programs, worldShaderSource, shadows, [&] { ++afterVertex; });
+        for (int v = 0; v < lookVariants; ++v) {
+            EXPECT_NE(programs.world[v], 0u);
+            EXPECT_NE(programs.sky[v], 0u);
+        }
+        for (std::uint32_t p : {programs.glow, programs.blur, programs.finish, programs.shadow, programs.composite})
+            EXPECT_NE(p, 0u);
+        releasePrograms(programs);
+        EXPECT_EQ(programs.world[0], 0u);
+    }
+    EXPECT_EQ(afterVertex, 2);
+    EXPECT_EQ(lookVariant(21), 0);
+    EXPECT_EQ(lookVariant(28), 6);
+    EXPECT_EQ(lookVariant(-7), 7);
 }
 
 TEST_F(ShaderContext, CompileErrorNamesTheEntry)
