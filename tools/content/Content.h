@@ -26,6 +26,7 @@ struct ContentRandom {
 double detSin(double x);
 double detCos(double x);
 double detExp(double x);
+double detAtan2(double y, double x);
 constexpr double contentPi = 3.14159265358979323846;
 
 // Rounds to a multiple of 1/1024, the grid every emitted coordinate sits on.

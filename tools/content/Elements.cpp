@@ -69,6 +69,43 @@ double detExp(double x)
     return std::ldexp(sum, static_cast<int>(n));
 }
 
+namespace {
+
+double atanUnit(double t)
+{
+    // halve the angle twice, then the series
+    for (int k = 0; k < 2; ++k)
+        t = t / (1.0 + std::sqrt(1.0 + t * t));
+    double t2 = t * t;
+    double term = t;
+    double sum = t;
+    for (int k = 1; k <= 14; ++k) {
+        term = -term * t2;
+        sum += term / static_cast<double>(2 * k + 1);
+    }
+    return 4.0 * sum;
+}
+
+double detAtan(double v)
+{
+    if (std::fabs(v) <= 1.0)
+        return atanUnit(v);
+    return (v > 0 ? contentPi / 2 : -contentPi / 2) - atanUnit(1.0 / v);
+}
+
+} // namespace
+
+double detAtan2(double y, double x)
+{
+    if (x > 0)
+        return detAtan(y / x);
+    if (x < 0)
+        return detAtan(y / x) + (y >= 0 ? contentPi : -contentPi);
+    if (y == 0)
+        return 0.0;
+    return y > 0 ? contentPi / 2 : -contentPi / 2;
+}
+
 float quantise(double v) { return static_cast<float>(std::nearbyint(v * 1024.0) / 1024.0); }
 
 double quantiseDecimal(double v) { return std::nearbyint(v * 1e6) / 1e6; }
