@@ -47,7 +47,16 @@ struct Raster {
     std::vector<double> depth = std::vector<double>(static_cast<std::size_t>(width) * height, 1e30);
 };
 
-void fillTriangle(Raster& raster, const Camera& cam, const ViewPoint* v, Rgb shade)
+// The lit colour of a triangle and how fog and blending treat it.
+struct Shade {
+    Rgb lit;
+    Rgb fog;
+    double fogDensity = 0;
+    double fogScale = 1;    // emissive surfaces take half the fog
+    bool translucent = false;
+};
+
+void fillTriangle(Raster& raster, const Camera& cam, const ViewPoint* v, const Shade& shade)
 {
     double sx[3], sy[3];
     for (int i = 0; i < 3; ++i) {
@@ -75,15 +84,21 @@ void fillTriangle(Raster& raster, const Camera& cam, const ViewPoint* v, Rgb sha
             double z = 1.0 / inverse;
             std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
             if (z < raster.depth[at]) {
-                raster.depth[at] = z;
-                raster.colour[at] = shade;
+                double fogAmount = std::clamp((1.0 - detExp(-shade.fogDensity * z)) * shade.fogScale, 0.0, 1.0);
+                Rgb c = mix(shade.lit, shade.fog, fogAmount);
+                if (shade.translucent) {
+                    raster.colour[at] = mix(raster.colour[at], c, 0.3);
+                } else {
+                    raster.depth[at] = z;
+                    raster.colour[at] = c;
+                }
             }
         }
     }
 }
 
 // Clips a triangle against the near plane and fills the rest.
-void drawTriangle(Raster& raster, const Camera& cam, const ViewPoint* v, Rgb shade)
+void drawTriangle(Raster& raster, const Camera& cam, const ViewPoint* v, const Shade& shade)
 {
     const double nearZ = 0.2;
     ViewPoint poly[4];
@@ -110,7 +125,7 @@ void drawTriangle(Raster& raster, const Camera& cam, const ViewPoint* v, Rgb sha
     }
 }
 
-Rgb shadeTriangle(const ContentTriangle& t, const PreviewCamera& view, Rgb fog, Rgb skyTop)
+Shade shadeTriangle(const ContentTriangle& t, const PreviewCamera& view, Rgb fog, Rgb skyTop)
 {
     Vec3 n = normalise(cross(t.b - t.a, t.c - t.a));
     Vec3 centre = (t.a + t.b + t.c) * (1.0f / 3.0f);
@@ -127,12 +142,13 @@ Rgb shadeTriangle(const ContentTriangle& t, const PreviewCamera& view, Rgb fog, 
                     t.material == 24 || t.material == 8;
     if (emissive)
         light = t.material == 4 || t.material == 24 ? 1.35 : 1.1;
-    Rgb lit{base.r * light, base.g * light, base.b * light};
-    double distance = vectorLength(toEye);
-    double fogAmount = 1.0 - detExp(-view.fogDensity * distance);
-    if (emissive)
-        fogAmount *= 0.5;
-    return mix(lit, fog, std::clamp(fogAmount, 0.0, 1.0));
+    Shade shade;
+    shade.lit = {base.r * light, base.g * light, base.b * light};
+    shade.fog = fog;
+    shade.fogDensity = view.fogDensity;
+    shade.fogScale = emissive ? 0.5 : 1.0;
+    shade.translucent = t.material == 2;
+    return shade;
 }
 
 } // namespace
@@ -162,15 +178,19 @@ std::vector<std::uint8_t> renderPreview(const WorldContent& content)
             raster.colour[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] = sky;
     }
 
-    for (const ElementList* list : {&content.landscape, &content.previewExtras}) {
-        std::vector<ContentTriangle> triangles = expandElements(*list);
+    // opaque surfaces first, then the glass over them
+    std::vector<ContentTriangle> triangles = expandElements(content.landscape);
+    std::vector<ContentTriangle> extras = expandElements(content.previewExtras);
+    triangles.insert(triangles.end(), extras.begin(), extras.end());
+    for (int pass = 0; pass < 2; ++pass)
         for (const ContentTriangle& t : triangles) {
+            if ((t.material == 2) != (pass == 1))
+                continue;
             ViewPoint v[3] = {cam.toView(t.a), cam.toView(t.b), cam.toView(t.c)};
             if (v[0].z < 0.2 && v[1].z < 0.2 && v[2].z < 0.2)
                 continue;
             drawTriangle(raster, cam, v, shadeTriangle(t, view, fog, top));
         }
-    }
 
     std::vector<std::uint8_t> out(static_cast<std::size_t>(outWidth) * outHeight * 4);
     for (int y = 0; y < outHeight; ++y) {
