@@ -3,12 +3,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace talq {
 
+namespace {
+
+// The shortest decimal text that reads back as the same float.
+std::string defFloat(float v)
+{
+    if (v == 0.0f)
+        return "0";
+    char buffer[64];
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(v));
+        if (std::strtof(buffer, nullptr) == v)
+            break;
+    }
+    return buffer;
+}
+
+} // namespace
+
 std::string defPoint(Vec3 p)
 {
-    return defNumber(p.x) + " " + defNumber(p.y) + " " + defNumber(p.z);
+    return defFloat(p.x) + " " + defFloat(p.y) + " " + defFloat(p.z);
 }
 
 std::string definitionHeadText(const DefinitionHead& h)
