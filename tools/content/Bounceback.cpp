@@ -161,10 +161,10 @@ ElementList patientHead(const Patient& p)
 {
     ElementList m;
     Paint skin{p.skin, 0};
-    m.blob(vec(0, 0, 0), vec(0.15, 0.17, 0.16), 20, 14, 0, skin);
-    m.blob(vec(0, -0.02, -0.19), vec(0.035, 0.03, 0.03), 10, 6, 0, {shadeColour(p.skin, 0.92), 0});
+    m.blob(vec(0, 0, 0), vec(0.16, 0.18, 0.2), 20, 14, 0, skin);
+    m.blob(vec(0, -0.02, -0.205), vec(0.035, 0.03, 0.03), 10, 6, 0, {shadeColour(p.skin, 0.92), 0});
     for (int s = -1; s <= 1; s += 2) {
-        m.blob(vec(s * 0.096, 0.07, -0.16), vec(0.045, 0.012, 0.02), 10, 4, 0, {p.brow, 0});
+        m.blob(vec(s * 0.096, 0.07, -0.18), vec(0.045, 0.012, 0.02), 10, 4, 0, {p.brow, 0});
         m.blob(vec(s * 0.155, 0, 0), vec(0.025, 0.04, 0.03), 10, 6, 0, skin);
     }
     m.blob(vec(0, 0.09, 0.02), vec(0.16, 0.1, 0.16), 18, 8, 0, {p.brow, 0});
