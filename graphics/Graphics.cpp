@@ -233,7 +233,9 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     }
     for (int w = 0; w < 7; ++w) {
         report(0.34f + static_cast<float>(w) * 0.16f / 7.0f);
-        if (worldSource.load && w != replacedWorld)
+        // The source installs every World but the one a Construct file already replaced, and
+        // hands back the render data of each.
+        if (worldSource.load)
             worlds[static_cast<std::size_t>(w)] = worldSource.load(w);
     }
     report(0.51f);
@@ -345,7 +347,8 @@ void Graphics::endUi() {}
 
 void Graphics::endUi(const OverlayImage& image)
 {
-    if (!ready())
+    // The first loading frame comes before the shaders exist: it shows the cleared back buffer.
+    if (!ready() || programs.composite == 0)
         return;
     if (image.pixels == nullptr || image.width != clientWidth || image.height != clientHeight ||
         image.stride < image.width * 4 || image.stride % 4 != 0)

@@ -41,7 +41,8 @@ struct WorldRenderData {
 // Where the renderer gets its Worlds. Set before `Graphics::initialise`; every callable may be
 // empty (no World data: the renderer then draws looks without geometry).
 struct WorldSource {
-    // Loads and installs World w (called for 0..6 in order at start-up).
+    // Loads and installs World w (called for 0..6 in order at start-up; a World that a
+    // Construct file replaced is already installed and only gives its render data).
     std::function<WorldRenderData(int world)> load;
     // World w's static landscape triangles. Runs on a worker thread: it may read only tables
     // that are written before start-up ends, and must not touch GL.

@@ -30,6 +30,9 @@ void clientSizeForWorkArea(int workWidth, int workHeight, int& width, int& heigh
 // The loading screen's status line for a session status ("" for the connection stages).
 const char* connectionStatusText(int status);
 
+// The overlay's pixels as the renderer lays them over the back buffer.
+OverlayImage overlayImage(Overlay& overlay);
+
 // The hands-raise blend moves toward its target by at most 8 per second up and 5.3 down.
 float approachRaiseBlend(float blend, float target, float dt);
 
