@@ -1,6 +1,8 @@
 // Program entry: reads the command line, chooses the role, reports what escapes.
 
 #include "constructs/Install.h"
+#include "constructs/SpatialQueries.h"
+#include "constructs/Tables.h"
 #include "geometry/Format.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -17,6 +19,32 @@
 
 namespace talq {
 namespace {
+
+// "--verify-room": opens one Construct file, enters it on a fresh test profile and renders it.
+void roomCheck(Player& player, const std::string& file)
+{
+    openConstructFile(player.graphics.replacedWorld, file, false);
+    const std::int32_t world = player.graphics.replacedWorld;
+    player.create(true);
+    const std::filesystem::path folder =
+        std::filesystem::path("build") / formatUintUlong("test-room-%lu-%llu", processId(), tickCount());
+    player.useProfileDirectory(folder);
+    player.enterStartWorld(true);
+    player.gameState.materialiseTimer = 0.0f;
+
+    const bool builtIn = world >= 0 && world < 7;
+    const bool entered = builtIn && static_cast<std::int32_t>(player.gameState.world) == world &&
+                         player.graphics.batches[static_cast<std::size_t>(world)].count > 0 &&
+                         isSpotFree(static_cast<World>(world), player.gameState.position, 0.32f);
+    if (!entered)
+        throw std::runtime_error("Construct entry failed");
+    player.render();
+    std::ofstream report("build/room-check.md", std::ios::out | std::ios::trunc | std::ios::binary);
+    report << "# Construct check\n\nOpened and rendered " << definitionOf(static_cast<World>(world)).title
+           << " from a single file.\n";
+    if (!report.good())
+        throw std::runtime_error("Cannot write build/room-check.md");
+}
 
 void runClient(Player& player)
 {
@@ -58,8 +86,8 @@ void runRole(Player& player, const CommandLine& line)
         verifyPier(player);
         break;
     case Role::VerifyRoom:
-        openConstructFile(player.graphics.replacedWorld, args[2], false);
-        throw std::runtime_error("Construct entry failed");
+        roomCheck(player, args[2]);
+        break;
     case Role::UnknownOption: throw std::runtime_error("Unknown option");
     case Role::TooManyFiles: throw std::runtime_error("Open one Construct at a time.");
     case Role::KeyFile:

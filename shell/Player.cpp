@@ -4,6 +4,8 @@
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "gameplay/WalletFile.h"
+#include "constructs/Install.h"
 #include "platform/Image.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -16,6 +18,11 @@
 #include <stdexcept>
 
 namespace talq {
+namespace {
+
+constexpr std::int32_t defaultAppearanceCode = 5868; // the appearance of a new profile
+
+} // namespace
 
 float clampFrameStep(float seconds, bool background)
 {
@@ -361,6 +368,24 @@ void Player::captureCursor(bool allowed)
         setCursorCaptured(window, false);
         cursorClipped = 0;
     }
+}
+
+void Player::useProfileDirectory(const std::filesystem::path& folder)
+{
+    loadProfileWallet(gameState.wallet, folder);
+    gameState.wallet.appearanceCode = defaultAppearanceCode;
+}
+
+void Player::enterStartWorld(bool enterOnArrival)
+{
+    setUiMode(uiModePlay);
+    StartArrival arrival;
+    arrival.appearanceCode = gameState.wallet.appearanceCode;
+    arrival.enterOnArrival = enterOnArrival;
+    arrival.pendingWorld = static_cast<World>(graphics.replacedWorld);
+    arrival.secondClient = secondClient;
+    talq::enterStartWorld(gameState, arrival);
+    graphics.replacedWorld = noReplacedWorld;
 }
 
 void Player::playSoundEffect(Sound sound)

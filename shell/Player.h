@@ -94,6 +94,12 @@ struct Player {
     void releaseDrag();
     void clickPanelControl(int controlId);
 
+    // Test profiles: the wallet file "Profile.sav" of a folder becomes the game's wallet file.
+    void useProfileDirectory(const std::filesystem::path& folder);
+    // Enters the first World after the ID card: the World a Construct file replaced, else
+    // The Schematic, with the arrival materialise.
+    void enterStartWorld(bool enterOnArrival);
+
     // The sound hook: plays a Sound of the current World (nothing in test mode).
     void playSoundEffect(Sound sound);
     // The key and the session: what the network thread keeps current.
