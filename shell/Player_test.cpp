@@ -191,3 +191,28 @@ TEST(Player, RendersEveryBuiltInWorldFromItsSpawn)
             player.graphics.captureFrame(std::string(captureDir) + "/world-" + std::to_string(w) + ".png");
     }
 }
+
+TEST(Player, ConnectionScreenNamesEachStatus)
+{
+    const char* captureDir = std::getenv("TALQ_WORLD_CAPTURES");
+    Player player;
+    player.create(true);
+    player.session.profileApplied = true;
+    std::set<std::vector<std::uint8_t>> frames;
+    for (int status : {-4, -3, -2, -1, 55}) {
+        player.session.status = status;
+        player.elapsed = 0.5f;
+        player.update(0.016f);
+        EXPECT_FALSE(player.loading);
+        player.render();
+        std::vector<std::uint8_t> pixels = player.graphics.readBackBuffer();
+        frames.insert(pixels);
+        if (captureDir)
+            player.graphics.captureFrame(std::string(captureDir) + "/connection" + std::to_string(status) + ".png");
+    }
+    EXPECT_EQ(frames.size(), 5u); // each status shows its own line
+    EXPECT_STREQ(connectionStatusText(-2), "Both places are taken. Waiting for a place...");
+    EXPECT_STREQ(connectionStatusText(55), "");
+    player.session.profileApplied = false;
+    player.session.status = 0;
+}
