@@ -6,7 +6,7 @@
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 #include "constructs/Install.h"
-#include "platform/Image.h"
+#include "graphics/Images.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "resources/Resources.h"
@@ -105,7 +105,7 @@ void Player::create(bool test)
         setMinimumSize(window, 800, 520);
         std::span<const std::uint8_t> iconBytes = findResource(101);
         if (!iconBytes.empty()) {
-            Image icon = decodePng(iconBytes);
+            DecodedImage icon = decodeImage(iconBytes, false);
             setWindowIcon(window, static_cast<int>(icon.width), static_cast<int>(icon.height), icon.rgba.data());
         }
         if (!relativeMouseAvailable(window))
