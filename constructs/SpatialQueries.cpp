@@ -9,6 +9,8 @@
 
 namespace talq {
 
+int deckCell(float v);
+
 namespace {
 
 constexpr std::size_t maxDeckEntries = 360000;
@@ -22,15 +24,6 @@ std::array<ObstacleGrid, worldCount>& obstacleGrids()
     return grids;
 }
 
-int deckCell(float v)
-{
-    const float f = (v + 64.0f) * 0.25f;
-    if (!(f >= 0.0f))
-        return 0;
-    if (f >= static_cast<float>(deckGridSide - 1))
-        return deckGridSide - 1;
-    return static_cast<int>(f);
-}
 
 const DeckCell* deckCellAt(const DeckLayout& decks, Vec3 point)
 {
@@ -59,14 +52,17 @@ bool roomSpotFree(World world, const ConstructDefinition& definition, Vec3 p, fl
     return true;
 }
 
-Vec3 spawnOf(World world)
-{
-    if (isBuiltInWorld(world))
-        return installed(world).spawn;
-    return {0.0f, floorHeight(world, Vec3{}), 0.0f};
-}
-
 } // namespace
+
+int deckCell(float v)
+{
+    const float f = (v + 64.0f) * 0.25f;
+    if (!(f >= 0.0f))
+        return 0;
+    if (f >= static_cast<float>(deckGridSide - 1))
+        return deckGridSide - 1;
+    return static_cast<int>(f);
+}
 
 int obstacleCell(float v)
 {
@@ -386,8 +382,7 @@ bool factorySpotFree(const std::vector<GalleryRamp>& galleries, const std::vecto
 
 bool portalGroundClear(const DeckLayout& decks, Vec3 p)
 {
-    const float r = decks.shuttleSizes[0];
-    if (horizontalSquared(p.x - decks.shuttle.x, p.z - decks.shuttle.z) <= r * r)
+    if (insideShuttleCircle(decks, p))
         return false;
     if (!schematicSpotFree(decks, p, 0.54f, 2.0f))
         return false;
@@ -460,7 +455,20 @@ Vec3 findStandingSpot(World world, Vec3 p, Vec3 direction)
                 return {c.x, floorHeight(world, c), c.z};
         }
     }
-    return spawnOf(world);
+    return spawnPoint(world);
+}
+
+bool insideShuttleCircle(const DeckLayout& decks, Vec3 p)
+{
+    const float r = decks.shuttleSizes[0];
+    return horizontalSquared(p.x - decks.shuttle.x, p.z - decks.shuttle.z) <= r * r;
+}
+
+Vec3 spawnPoint(World world)
+{
+    if (isBuiltInWorld(world))
+        return installed(world).spawn;
+    return {0.0f, floorHeight(world, Vec3{}), 0.0f};
 }
 
 } // namespace talq

@@ -42,6 +42,8 @@ std::array<std::vector<Obstacle>, worldCount>& trunkCircleTable();
 
 // Fills the 32 x 32 deck grid of The Schematic from its triangles and garden posts.
 // Throws "Invalid Schematic surface density" beyond 360,000 cell entries.
+// Cell 0..31 of a coordinate in the deck grid.
+int deckCell(float v);
 void buildDeckGrid(DeckLayout& decks);
 
 // Height of the triangle's surface over the point (x/z barycentric, edges included with a
@@ -91,6 +93,8 @@ bool factorySpotFree(const std::vector<GalleryRamp>& galleries, const std::vecto
 bool portalGroundClear(const DeckLayout& decks, Vec3 point);
 
 // The per-World free test of a circle, on the installed tables.
+// Inside the shuttle circle of a deck layout, edge included.
+bool insideShuttleCircle(const DeckLayout& decks, Vec3 point);
 bool isSpotFree(World world, Vec3 point, float radius);
 
 // Whether the Traveller may stand at the point (false for a World above 6).
@@ -99,5 +103,7 @@ bool canStandInWorld(World world, Vec3 point);
 // A nearby spot where the Traveller may stand, at floor height; the World's spawn point when
 // none of the 16 rings around the point has one.
 Vec3 findStandingSpot(World world, Vec3 point, Vec3 direction);
+// The spawn of a built-in World's definition; (0, floor, 0) for any other value.
+Vec3 spawnPoint(World world);
 
 } // namespace talq

@@ -6,7 +6,7 @@
 #include "gameplay/Interaction.h"
 #include "gameplay/Movement.h"
 #include "gameplay/Rides.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Items.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 #include "gameplay/WalletFile.h"
 
 #include <algorithm>

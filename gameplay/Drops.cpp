@@ -1,9 +1,9 @@
 #include "gameplay/Drops.h"
 
+#include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Items.h"
-#include "gameplay/SpatialQueries.h"
 #include "gameplay/Timberfall.h"
 #include "gameplay/WalletFile.h"
 

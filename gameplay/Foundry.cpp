@@ -1,5 +1,6 @@
 #include "gameplay/Foundry.h"
 
+#include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Damage.h"
@@ -7,7 +8,6 @@
 #include "gameplay/Glove.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
-#include "gameplay/SpatialQueries.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>

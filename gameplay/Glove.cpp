@@ -1,12 +1,12 @@
 #include "gameplay/Glove.h"
 
+#include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
 #include "gameplay/Portals.h"
-#include "gameplay/SpatialQueries.h"
 #include "gameplay/Timberfall.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
 #include "gameplay/Rides.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 #include "gameplay/Starberry.h"
 #include "gameplay/Step.h"
 

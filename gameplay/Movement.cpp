@@ -8,7 +8,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
 #include "gameplay/Portals.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +54,7 @@ float lowestUnderside(const DeckLayout& layout, Vec3 before)
         layout.deckGrid[static_cast<std::size_t>(deckCell(before.x) + deckCell(before.z) * deckGridSide)];
     for (std::int32_t index : cell.triangles) {
         const DeckTriangle& t = layout.deckTriangles[static_cast<std::size_t>(index)];
-        const float s = triangleSurface(t, before);
+        const float s = deckSurfaceAt(t, before);
         if (s == noGround) {
             continue;
         }
@@ -93,7 +93,7 @@ bool canStandAt(const GameState& game, Vec3 p)
         if (!game.grounded && schematicFloorHeight(p, 0.32f) > p.y + 0.01f) {
             return false;
         }
-        return schematicSpotFree(definitionOf(World::Schematic).deckLayout, p, 0.32f, 1.8f, &game.position);
+        return schematicSpotFree(definitionOf(World::Schematic).deckLayout, p, 0.32f, 1.8f, game.position);
     }
     if (!clearOfTrees(game, p, 0.32f) || !isSpotFree(game.world, p, 0.319f)) {
         return false;

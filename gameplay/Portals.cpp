@@ -8,7 +8,7 @@
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 #include "gameplay/WalletFile.h"
 
 #include <algorithm>
@@ -341,21 +341,7 @@ float portalOpenFade(const GameState& game)
     return game.portal.open ? smoothstep01(game.portalOpenTime / 0.82f) : 0.0f;
 }
 
-bool portalGroundClear(Vec3 p)
-{
-    const DeckLayout& layout = schematicLayout();
-    if (insideShuttleCircle(layout, p) || !schematicSpotFree(layout, p, 0.54f, 2.0f)) {
-        return false;
-    }
-    for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 6.2831853f / 8.0f;
-        const Vec3 point = p + Vec3{std::sin(a), 0.0f, std::cos(a)} * 1.05f;
-        if (std::fabs(groundHeightAt(layout, point, 0.32f) - p.y) > 0.19f) {
-            return false;
-        }
-    }
-    return true;
-}
+bool portalGroundClear(Vec3 p) { return portalGroundClear(schematicLayout(), p); }
 
 bool crossPortal(GameState& game, Vec3 before)
 {

@@ -1,4 +1,4 @@
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 
 #include "gameplay/TestWorlds.h"
 
@@ -21,9 +21,9 @@ TEST(SpatialQueries, GridCellsClampAtTheBorder)
 TEST(SpatialQueries, TriangleEdgeCountsAsOver)
 {
     const DeckTriangle t{{0, 1, 0}, {2, 1, 0}, {0, 1, 2}, 0.2f};
-    EXPECT_FLOAT_EQ(triangleSurface(t, {1, 0, 1}), 1.0f);  // on the long edge
-    EXPECT_FLOAT_EQ(triangleSurface(t, {0, 0, 0}), 1.0f);
-    EXPECT_FLOAT_EQ(triangleSurface(t, {1.01f, 0, 1.01f}), noGround);
+    EXPECT_FLOAT_EQ(deckSurfaceAt(t, {1, 0, 1}), 1.0f);  // on the long edge
+    EXPECT_FLOAT_EQ(deckSurfaceAt(t, {0, 0, 0}), 1.0f);
+    EXPECT_FLOAT_EQ(deckSurfaceAt(t, {1.01f, 0, 1.01f}), noGround);
 }
 
 TEST(SpatialQueries, GroundHeightRespectsTheStep)

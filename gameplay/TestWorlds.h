@@ -4,7 +4,7 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/GameState.h"
-#include "gameplay/SpatialQueries.h"
+#include "constructs/SpatialQueries.h"
 
 #include <vector>
 
@@ -19,7 +19,7 @@ inline void installPlainWorlds()
         def.places = 2;
         definitionTable()[i] = def;
         obstacleTable()[i].clear();
-        trunkTable()[i].clear();
+        trunkCircleTable()[i].clear();
         buildObstacleGrid(static_cast<World>(i));
     }
     definitionTable()[worldIndex(World::CrownFoundry)].danger = true;

@@ -1,7 +1,9 @@
 #include "graphics/Graphics.h"
 
 #include "geometry/Format.h"
+#include "graphics/Images.h"
 #include "platform/Window.h"
+#include "resources/Resources.h"
 
 #include <epoxy/gl.h>
 
@@ -12,20 +14,60 @@
 namespace talq {
 namespace {
 
-void releaseSurface(RenderSurface& surface)
-{
-    if (surface.framebuffer)
-        glDeleteFramebuffers(1, &surface.framebuffer);
-    if (surface.texture)
-        glDeleteTextures(1, &surface.texture);
-    surface = RenderSurface{};
-}
+constexpr std::uint32_t invalidCall = 0x887A0001u;
+constexpr std::uint32_t noDevice = 0x887A0004u;
+constexpr std::uint32_t incomplete = 0x80070057u;
+constexpr std::uint32_t outOfMemory = 0x8007000Eu;
+constexpr std::uint32_t shadowMapSize = 1536;
+constexpr std::uint32_t previewWidth = 400;
+constexpr std::uint32_t previewHeight = 196;
+constexpr std::size_t previewBytes = previewWidth * previewHeight * 4;
 
 bool namesSoftwareRenderer(const char* renderer)
 {
     if (!renderer)
         return false;
     return std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") || std::strstr(renderer, "swrast");
+}
+
+// A GL error since the last check, as a failure of `subject`.
+void checkGl(const char* subject)
+{
+    GLenum error = glGetError();
+    if (error == GL_NO_ERROR)
+        return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    throw std::runtime_error(formatFailure(subject, error == GL_OUT_OF_MEMORY ? outOfMemory : 0x88760000u | error));
+}
+
+bool formatHasSamples(GLenum format, std::uint32_t samples)
+{
+    GLint count = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    if (count <= 0)
+        return false;
+    std::vector<GLint> counts(static_cast<std::size_t>(count));
+    glGetInternalformativ(GL_RENDERBUFFER, format, GL_SAMPLES, count, counts.data());
+    return std::find(counts.begin(), counts.end(), static_cast<GLint>(samples)) != counts.end();
+}
+
+// Dedicated video memory from the one extension that reports it; unknown counts as enough.
+bool videoMemoryIsLow()
+{
+    if (!epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+        return false;
+    GLint kilobytes = 0;
+    glGetIntegerv(0x9047, &kilobytes); // GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX
+    return kilobytes > 0 && static_cast<std::uint64_t>(kilobytes) * 1024 < 0x30000000ull;
+}
+
+std::uint32_t mipLevels(std::uint32_t width, std::uint32_t height)
+{
+    std::uint32_t levels = 1;
+    for (std::uint32_t size = std::max(width, height); size > 1; size >>= 1)
+        ++levels;
+    return levels;
 }
 
 } // namespace
@@ -36,41 +78,230 @@ void uiSizeFor(std::uint32_t width, std::uint32_t height, float& uiWidth, float&
     uiHeight = uiWidth * static_cast<float>(height) / static_cast<float>(width);
 }
 
+std::uint32_t bloomSize(std::uint32_t clientSize) { return std::max(1u, clientSize / 3); }
+
+std::uint32_t chooseMsaa(bool software, bool lowVideoMemory, std::uint32_t width, std::uint32_t height,
+                         const std::function<bool(std::uint32_t)>& supported)
+{
+    for (std::uint32_t samples : {4u, 2u}) {
+        if (software || (lowVideoMemory && width > 600) ||
+            static_cast<std::uint64_t>(width) * height * samples > 9950000ull)
+            continue;
+        if (supported(samples))
+            return samples;
+    }
+    return 1;
+}
+
 Graphics::~Graphics() { release(); }
 
-void Graphics::release() { releaseSurface(backBuffer); }
+void Graphics::releaseSurface(RenderSurface& surface)
+{
+    if (surface.framebuffer)
+        glDeleteFramebuffers(1, &surface.framebuffer);
+    if (surface.texture)
+        glDeleteTextures(1, &surface.texture);
+    if (surface.renderbuffer)
+        glDeleteRenderbuffers(1, &surface.renderbuffer);
+    surface = RenderSurface{};
+}
+
+void Graphics::release()
+{
+    // Tasks first: a future of std::async waits for its task when it goes.
+    for (BatchTask& task : batchTasks) {
+        if (task.future.valid())
+            task.future.wait();
+        task = BatchTask{};
+    }
+    if (window == nullptr)
+        return;
+    for (std::uint32_t* texture : {&posters, &characterTexture, &plainTexture, &overlayTexture, &travellerTextures[0],
+                                   &travellerTextures[1]}) {
+        if (*texture)
+            glDeleteTextures(1, texture);
+        *texture = 0;
+    }
+    for (std::uint32_t& texture : worldTextures) {
+        if (texture)
+            glDeleteTextures(1, &texture);
+        texture = 0;
+    }
+    for (Batch& batch : batches)
+        releaseBatch(batch);
+    releaseBatch(dynamicBuffer);
+    for (DistrictChunk& chunk : schematicChunks)
+        releaseBatch(chunk.batch);
+    schematicChunks.clear();
+    for (RenderSurface* s : {&reflectionDepth, &bloomB, &bloomA, &shadowMap, &depth, &msaaColour, &portalColour,
+                             &sceneColour, &backBuffer})
+        releaseSurface(*s);
+    for (std::uint32_t* framebuffer : {&passFramebuffer}) {
+        if (*framebuffer)
+            glDeleteFramebuffers(1, framebuffer);
+        *framebuffer = 0;
+    }
+    if (frameBuffer)
+        glDeleteBuffers(1, &frameBuffer);
+    frameBuffer = 0;
+    for (std::uint32_t* sampler : {&shadowSampler, &linearClamp}) {
+        if (*sampler)
+            glDeleteSamplers(1, sampler);
+        *sampler = 0;
+    }
+    for (std::uint32_t* layout : {&emptyLayout, &vertexLayout}) {
+        if (*layout)
+            glDeleteVertexArrays(1, layout);
+        *layout = 0;
+    }
+    releasePrograms(programs);
+    window = nullptr;
+}
 
 void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32_t height, bool forceSoftware,
                           bool deviceOnly, const std::function<void(float)>& progress)
 {
-    (void)deviceOnly;
+    auto report = [&](float value) {
+        if (progress)
+            progress(value);
+    };
     window = target;
     makeCurrent(window);
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!renderer)
-        throw std::runtime_error(formatFailure("Graphics device", 0x887A0004u));
-    adapterName = renderer;
+        throw std::runtime_error(formatFailure("Graphics device", noDevice));
+    adapterName.assign(renderer, std::min<std::size_t>(std::strlen(renderer), 511));
     software = forceSoftware || namesSoftwareRenderer(renderer);
+    lowVideoMemory = videoMemoryIsLow();
+    // The rasteriser state of every pass: no dithering, no culling, scissor and multisampling on.
+    glDisable(GL_DITHER);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_MULTISAMPLE);
+    glCreateFramebuffers(1, &passFramebuffer);
     resize(width, height);
-    if (progress)
-        progress(0.06f);
+    report(0.06f);
+
+    buildPrograms(programs, worldShaderSource, !software || forceFeatures, [&] { report(0.19f); });
+
+    glCreateBuffers(1, &frameBuffer);
+    glNamedBufferData(frameBuffer, sizeof(Frame), nullptr, GL_STREAM_DRAW);
+    glCreateVertexArrays(1, &vertexLayout);
+    glCreateVertexArrays(1, &emptyLayout);
+    glEnableVertexArrayAttrib(vertexLayout, 0);
+    glEnableVertexArrayAttrib(vertexLayout, 1);
+    glEnableVertexArrayAttrib(vertexLayout, 2);
+    glEnableVertexArrayAttrib(vertexLayout, 3);
+    glVertexArrayAttribFormat(vertexLayout, 0, 3, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vertexLayout, 1, 3, GL_FLOAT, GL_FALSE, 12);
+    // Four normalised bytes in memory order (blue, green, red, 0); the shader swizzles back.
+    glVertexArrayAttribFormat(vertexLayout, 2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 24);
+    glVertexArrayAttribFormat(vertexLayout, 3, 1, GL_FLOAT, GL_FALSE, 28);
+    for (GLuint a = 0; a < 4; ++a)
+        glVertexArrayAttribBinding(vertexLayout, a, 0);
+
+    glCreateSamplers(1, &linearClamp);
+    glSamplerParameteri(linearClamp, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(linearClamp, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glSamplerParameteri(linearClamp, wrap, GL_CLAMP_TO_EDGE);
+    glCreateSamplers(1, &shadowSampler);
+    glSamplerParameteri(shadowSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(shadowSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(shadowSampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glSamplerParameteri(shadowSampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glSamplerParameteri(shadowSampler, wrap, GL_CLAMP_TO_EDGE);
+
+    const std::uint8_t grey[4] = {128, 128, 128, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &plainTexture);
+    glTextureStorage2D(plainTexture, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(plainTexture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+    checkGl("D3D");
+
+    createRenderSurface(shadowMap, shadowMapSize, shadowMapSize, 1, true, false);
+    if (deviceOnly) {
+        resize(width, height);
+        return;
+    }
+
+    report(0.29f);
+    if (worldSource.load) {
+        std::span<const std::uint8_t> character = loadResource(413);
+        loadTexture(character, characterTexture, false);
+    }
+    for (int w = 0; w < 7; ++w) {
+        report(0.34f + static_cast<float>(w) * 0.16f / 7.0f);
+        // The source installs every World but the one a Construct file already replaced, and
+        // hands back the render data of each.
+        if (worldSource.load)
+            worlds[static_cast<std::size_t>(w)] = worldSource.load(w);
+    }
+    report(0.51f);
+    if (worldSource.landscape) {
+        uploadWorldNow(0, progress);
+        if (replacedWorld >= 1 && replacedWorld <= 6)
+            uploadWorldNow(replacedWorld, nullptr);
+    }
+    makePosters();
+    report(0.87f);
 }
 
-void Graphics::createRenderSurface(RenderSurface& surface, std::uint32_t width, std::uint32_t height)
+void Graphics::makePosters()
+{
+    if (posters)
+        glDeleteTextures(1, &posters);
+    glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &posters);
+    glTextureStorage3D(posters, 1, GL_RGBA8, previewWidth, previewHeight, 7);
+    std::vector<std::uint8_t> black(previewBytes, 0);
+    for (int w = 0; w < 7; ++w) {
+        const std::vector<std::uint8_t>& preview = worlds[static_cast<std::size_t>(w)].preview;
+        // A preview of any other size is never read: its layer stays black.
+        const std::uint8_t* pixels = preview.size() == previewBytes ? preview.data() : black.data();
+        glTextureSubImage3D(posters, 0, 0, 0, w, previewWidth, previewHeight, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    }
+    checkGl("D3D");
+}
+
+void Graphics::createRenderSurface(RenderSurface& surface, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t samples, bool depthSurface, bool isBackBuffer)
 {
     releaseSurface(surface);
-    glCreateTextures(GL_TEXTURE_2D, 1, &surface.texture);
-    glTextureStorage2D(surface.texture, 1, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glTextureParameteri(surface.texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(surface.texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLenum format = isBackBuffer ? GL_RGBA8 : depthSurface ? GL_DEPTH_COMPONENT32F : GL_RGBA16F;
+    GLenum attachment = depthSurface ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+    auto w = static_cast<GLsizei>(width);
+    auto h = static_cast<GLsizei>(height);
     glCreateFramebuffers(1, &surface.framebuffer);
-    glNamedFramebufferTexture(surface.framebuffer, GL_COLOR_ATTACHMENT0, surface.texture, 0);
-    if (glCheckNamedFramebufferStatus(surface.framebuffer, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        releaseSurface(surface);
-        throw std::runtime_error(formatFailure("Render surface", 0x80070057u));
+    if (samples > 1) {
+        glCreateRenderbuffers(1, &surface.renderbuffer);
+        glNamedRenderbufferStorageMultisample(surface.renderbuffer, static_cast<GLsizei>(samples), format, w, h);
+        GLint actual = 0;
+        glGetNamedRenderbufferParameteriv(surface.renderbuffer, GL_RENDERBUFFER_SAMPLES, &actual);
+        surface.samples = static_cast<std::uint32_t>(actual);
+        glNamedFramebufferRenderbuffer(surface.framebuffer, attachment, GL_RENDERBUFFER, surface.renderbuffer);
+    } else {
+        glCreateTextures(GL_TEXTURE_2D, 1, &surface.texture);
+        glTextureStorage2D(surface.texture, 1, format, w, h);
+        glTextureParameteri(surface.texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(surface.texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTextureParameteri(surface.texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTextureParameteri(surface.texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glNamedFramebufferTexture(surface.framebuffer, attachment, surface.texture, 0);
+        surface.samples = 1;
+    }
+    if (depthSurface) {
+        glNamedFramebufferDrawBuffer(surface.framebuffer, GL_NONE);
+        glNamedFramebufferReadBuffer(surface.framebuffer, GL_NONE);
     }
     surface.width = width;
     surface.height = height;
+    surface.depth = depthSurface;
+    GLenum status = glCheckNamedFramebufferStatus(surface.framebuffer, GL_FRAMEBUFFER);
+    if (glGetError() != GL_NO_ERROR || status != GL_FRAMEBUFFER_COMPLETE) {
+        releaseSurface(surface);
+        throw std::runtime_error(formatFailure("Render surface", incomplete));
+    }
 }
 
 void Graphics::resize(std::uint32_t width, std::uint32_t height)
@@ -78,13 +309,72 @@ void Graphics::resize(std::uint32_t width, std::uint32_t height)
     if (window == nullptr || width == 0 || height == 0)
         return;
     makeCurrent(window);
+    for (RenderSurface* s : {&backBuffer, &depth, &sceneColour, &portalColour, &msaaColour, &bloomA, &bloomB})
+        releaseSurface(*s);
+    if (overlayTexture)
+        glDeleteTextures(1, &overlayTexture);
+    overlayTexture = 0;
     clientWidth = width;
     clientHeight = height;
     uiSizeFor(width, height, uiWidth, uiHeight);
-    createRenderSurface(backBuffer, width, height);
+    try {
+        createRenderSurface(backBuffer, width, height, 1, false, true);
+        createRenderSurface(sceneColour, width, height, 1, false, false);
+        createRenderSurface(portalColour, width, height, 1, false, false);
+        createRenderSurface(bloomA, bloomSize(width), bloomSize(height), 1, false, false);
+        createRenderSurface(bloomB, bloomSize(width), bloomSize(height), 1, false, false);
+        msaaSamples = chooseMsaa(software && !forceFeatures, lowVideoMemory, width, height, [](std::uint32_t samples) {
+            return formatHasSamples(GL_DEPTH_COMPONENT32F, samples) && formatHasSamples(GL_RGBA16F, samples);
+        });
+        if (msaaSamples > 1) {
+            createRenderSurface(msaaColour, width, height, msaaSamples, false, false);
+            msaaSamples = msaaColour.samples;
+        }
+        createRenderSurface(depth, width, height, msaaSamples, true, false);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(formatFailure("Window resize", incomplete));
+    }
+    releaseSurface(reflectionDepth);
+    glCreateTextures(GL_TEXTURE_2D, 1, &overlayTexture);
+    glTextureStorage2D(overlayTexture, 1, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glTextureParameteri(overlayTexture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(overlayTexture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (glGetError() != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure("UI", outOfMemory));
 }
 
 void Graphics::endUi() {}
+
+void Graphics::endUi(const OverlayImage& image)
+{
+    // The first loading frame comes before the shaders exist: it shows the cleared back buffer.
+    if (!ready() || programs.composite == 0)
+        return;
+    if (image.pixels == nullptr || image.width != clientWidth || image.height != clientHeight ||
+        image.stride < image.width * 4 || image.stride % 4 != 0)
+        throw std::runtime_error(formatFailure("End UI", incomplete));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.stride / 4));
+    // Cairo's ARGB32 is B, G, R, A in memory on this byte order.
+    glTextureSubImage2D(overlayTexture, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
+                        GL_BGRA, GL_UNSIGNED_BYTE, image.pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    setTarget(&backBuffer, nullptr, clientWidth, clientHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CLIP_DISTANCE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(programs.composite);
+    glBindVertexArray(emptyLayout);
+    glBindTextureUnit(0, overlayTexture);
+    glBindSampler(0, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_BLEND);
+    glBindTextureUnit(0, 0);
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure("End UI", 0x88760000u | error));
+}
 
 void Graphics::present(int interval)
 {
@@ -101,20 +391,19 @@ void Graphics::present(int interval)
     // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
     glBlitNamedFramebuffer(backBuffer.framebuffer, 0, 0, 0, static_cast<GLint>(clientWidth),
                            static_cast<GLint>(clientHeight), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    if (!presentWindow(window, interval))
-        throw std::runtime_error(formatFailure("Display", 0x887A0001u));
+    glEnable(GL_SCISSOR_TEST);
+    if (!presentWindow(window, interval) || glGetError() != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure("Display", invalidCall));
 }
 
 void Graphics::clearBackBuffer(std::uint32_t colour)
 {
     if (!ready())
         return;
-    glBindFramebuffer(GL_FRAMEBUFFER, backBuffer.framebuffer);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                 static_cast<float>(colour & 0xFF) / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    setTarget(&backBuffer, nullptr, clientWidth, clientHeight);
+    Float4 c = colourVector(colour, 1.0f);
+    const float value[4] = {c.x, c.y, c.z, 1.0f};
+    clearTarget(value, nullptr);
 }
 
 std::vector<std::uint8_t> Graphics::readBackBuffer() const
@@ -123,10 +412,40 @@ std::vector<std::uint8_t> Graphics::readBackBuffer() const
     if (!ready())
         return pixels;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // With the upper-left origin, framebuffer row 0 is the top of the picture.
-    glGetTextureImage(backBuffer.texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()),
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // With the upper-left origin, row 0 of the surface is the top of the picture.
+    glGetTextureImage(backBuffer.texture, 0, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()),
                       pixels.data());
+    if (glGetError() != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure("D3D", invalidCall));
     return pixels;
+}
+
+void Graphics::captureFrame(const std::filesystem::path& path) const
+{
+    writePng(path, readBackBuffer(), clientWidth, clientHeight);
+}
+
+void Graphics::loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck)
+{
+    if (slot)
+        glDeleteTextures(1, &slot);
+    slot = 0;
+    DecodedImage image = decodeImage(bytes, atlasCheck);
+    GLuint texture = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, static_cast<GLsizei>(mipLevels(image.width, image.height)), GL_RGBA8,
+                       static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTextureSubImage2D(texture, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
+                        GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glGenerateTextureMipmap(texture);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &texture);
+        throw std::runtime_error(formatFailure("D3D", outOfMemory));
+    }
+    slot = texture;
 }
 
 } // namespace talq

@@ -1,9 +1,20 @@
 #pragma once
-// The renderer: the GL context's render surfaces and the frame's final image. Every target is
-// a framebuffer object, so the same pixels exist with or without a window. Main thread only.
+// The renderer: the GL context's render surfaces, the world shader's programs and states, the
+// World batches and their background tasks, textures, the render passes and the frame's final
+// image. Every target is a framebuffer object, so the same pixels exist with or without a
+// window. Main thread only, except the batch tasks' builders (see WorldSource).
 
+#include "geometry/Vertex.h"
+#include "graphics/Frame.h"
+#include "graphics/Scene.h"
+#include "graphics/Shaders.h"
+
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,52 +22,180 @@ namespace talq {
 
 struct NativeWindow;
 
-// A render target: a texture (or multisampled renderbuffer) and its framebuffer.
+// A render target or readable surface: a texture (single-sample) or a renderbuffer
+// (multisampled), and a framebuffer holding it alone for blits and read-back.
 struct RenderSurface {
-    std::uint32_t framebuffer = 0;
     std::uint32_t texture = 0;
+    std::uint32_t renderbuffer = 0;
+    std::uint32_t framebuffer = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint32_t samples = 1;
+    bool depth = false;
+};
+
+// Uploaded geometry: a vertex buffer of `Vertex` records (32-byte stride) and its count.
+// Plain record: Graphics creates and deletes the buffer (a context must be current).
+struct Batch {
+    std::uint32_t buffer = 0;   // 0: none
+    std::uint32_t count = 0;    // vertices
+    std::uint32_t capacity = 0; // bytes of the buffer
+};
+
+// A World's background preparation: a worker builds the vertex list; the main thread uploads.
+struct BatchTask {
+    std::future<std::vector<Vertex>> future;
+    bool started = false; // running, or finished with its result not yet taken
+    bool failed = false;  // the last build failed or was empty; cleared when the World is released
+};
+
+struct DistrictChunk {
+    Vec3 position; // metres
+    Batch batch;
+};
+
+// A premultiplied BGRA (Cairo ARGB32) image the size of the back buffer.
+struct OverlayImage {
+    const std::uint8_t* pixels = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t stride = 0; // bytes per row
 };
 
 struct Graphics {
-    NativeWindow* window = nullptr; // not owned
-    RenderSurface backBuffer;       // RGBA8, row 0 at the top
-    std::uint32_t clientWidth = 0;  // back-buffer size in pixels
+    NativeWindow* window = nullptr; // not owned; its context holds every object below
+    ShaderPrograms programs;
+    std::uint32_t vertexLayout = 0;  // vertex array of the `Vertex` layout
+    std::uint32_t emptyLayout = 0;   // vertex array of the full-screen passes
+    std::uint32_t linearClamp = 0;   // sampler s0
+    std::uint32_t shadowSampler = 0; // sampler s1 (comparison, less-or-equal)
+    std::uint32_t frameBuffer = 0;   // the Frame uniform buffer, 288 bytes
+    std::uint32_t passFramebuffer = 0; // the pass target: colour and depth bound by setTarget
+    std::uint32_t overlayTexture = 0;  // the overlay's pixels, back-buffer size
+
+    RenderSurface backBuffer;   // RGBA8, row 0 at the top: final pass, overlay, read-back
+    RenderSurface sceneColour;  // RGBA16F, the main view resolved
+    RenderSurface portalColour; // RGBA16F, the portal view resolved
+    RenderSurface msaaColour;   // RGBA16F multisampled, only with msaaSamples > 1
+    RenderSurface depth;        // D32F, msaaSamples samples
+    RenderSurface shadowMap;    // D32F 1536 x 1536
+    RenderSurface bloomA;       // RGBA16F, a third of the client
+    RenderSurface bloomB;
+    RenderSurface reflectionDepth; // D32F, a third of the client, made when first needed
+
+    std::array<Batch, 7> batches{};
+    Batch dynamicBuffer;
+    std::vector<DistrictChunk> schematicChunks;
+    std::vector<Vertex> frameVertices; // the dynamic geometry of the view being drawn
+    Frame frame;
+
+    std::uint32_t clientWidth = 0; // back-buffer size in pixels
     std::uint32_t clientHeight = 0;
     float uiWidth = 1440.0f; // overlay units
     float uiHeight = 810.0f;
-    bool software = false; // the GL renderer rasterises in software
+    bool software = false;       // the GL renderer rasterises in software
+    bool lowVideoMemory = false; // dedicated video memory below 768 MiB
+    bool forceFeatures = false;  // tests: shadows and multisampling even on a software renderer
+    std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
+
+    WorldSource worldSource;               // set before initialise
+    std::array<WorldRenderData, 7> worlds; // looks, atlases and previews of the seven Worlds
     std::int32_t replacedWorld = 7; // the World a command-line Construct file replaced; 7 none
+
+    std::uint32_t posters = 0; // texture array of the seven previews (t3)
+    std::array<std::uint32_t, 7> worldTextures{}; // material atlases (t4), made on first use
+    std::uint32_t characterTexture = 0;           // alloy / character texture (t5)
+    std::array<std::uint32_t, 2> travellerTextures{}; // female, male (t6, t7)
+    std::uint32_t plainTexture = 0; // 1 x 1 mid-grey: stands in for a missing texture
+    std::array<BatchTask, 7> batchTasks;
 
     Graphics() = default;
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
     ~Graphics();
-    // Releases every GL object; the context must be current. Safe to call twice.
+    // Waits for running batch tasks and releases every GL object; the context must be current
+    // when anything was created. Safe to call twice.
     void release();
 
-    // Brings the renderer up on the window's current context; reports loading progress.
+    // Brings the renderer up on the window's current context, reporting loading progress:
+    // 0.06 surfaces, 0.19 vertex entries, 0.29 pixel entries and states, 0.34 + 0.16 i / 7 per
+    // World, 0.51, 0.54..0.86 The Schematic's districts, 0.87. deviceOnly stops before the Worlds.
     void initialise(NativeWindow* window, std::uint32_t width, std::uint32_t height, bool forceSoftware,
                     bool deviceOnly, const std::function<void(float)>& progress);
     // Rebuilds every size-dependent surface; nothing without a device or with a zero size.
     void resize(std::uint32_t width, std::uint32_t height);
-    void createRenderSurface(RenderSurface& surface, std::uint32_t width, std::uint32_t height);
-    // Ends the frame's 2D drawing on the back buffer.
+    // (Re)makes a surface: RGBA16F colour or D32F depth, RGBA8 for the back buffer.
+    void createRenderSurface(RenderSurface& surface, std::uint32_t width, std::uint32_t height, std::uint32_t samples,
+                             bool depthSurface, bool isBackBuffer);
+    // The overlay's transform: overlay units to pixels.
+    float uiScale() const { return static_cast<float>(clientWidth) / uiWidth; }
+    // Ends the frame's 2D drawing; with an image, lays it (premultiplied) over the back buffer.
+    // A wrong image size or a GL failure throws "End UI failed (0x%08x)".
     void endUi();
+    void endUi(const OverlayImage& image);
     // Copies the back buffer to the window, flipped, and shows it. Nothing without a window.
     void present(int interval);
-    // Clears the back buffer to a 0xRRGGBB colour (scissor and masks reset first).
+    // Clears the back buffer to a 0xRRGGBB colour, alpha 1.
     void clearBackBuffer(std::uint32_t colour);
-    // The back buffer as RGBA bytes, top row first.
+    // The back buffer's pixels, B, G, R, A, top row first, no padding.
     std::vector<std::uint8_t> readBackBuffer() const;
+    void captureFrame(const std::filesystem::path& path) const;
+
+    // World batches. prepare: -1 for a World above 6, a failed or empty build; 0 while the
+    // task runs; 1 when uploaded. Never waits.
+    int prepare(int world);
+    void uploadWorldNow(int world, const std::function<void(float)>& progress);
+    void releaseIdleWorldBatches(int current, int keep);
+    void drawBatch(const Batch& batch);
+    void uploadVertices(Batch& batch, const std::vector<Vertex>& vertices, bool immutable);
+    void createBuffer(Batch& batch, std::uint32_t bytes, const void* data);
+    void releaseBatch(Batch& batch);
+
+    // Decodes an image into a mipmapped RGBA8 texture in `slot` (the old one released first).
+    void loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck);
+
+    // The world frame: the portal view (when the portal faces the camera), the current World,
+    // then the post chain into the back buffer.
+    void drawWorld(const SceneState& state, bool capture);
+    void renderWorldView(const SceneState& state, int world, const ViewCamera& camera, bool portalView, bool capture);
+    bool portalRectangle(const ViewCamera& camera, const PortalView& portal);
+    ViewCamera portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const;
+    void drawWorldBatches(int world, const ViewCamera& camera);
+    void setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
+                   std::uint32_t height);
+    void postProcess();
 
     bool ready() const { return backBuffer.framebuffer != 0; }
+
+private:
+    void uploadFrame();
+    void clearTarget(const float* colour, const float* depthValue);
+    std::uint32_t worldAtlas(int world);
+    void makePosters();
+    void releaseSurface(RenderSurface& surface);
 };
 
-// Overlay size for a client size: width max(1160, 810 w / h), height keeping the aspect.
+// Overlay size for a client size: width max(810 w / h, 1160) in float, height keeping the aspect.
 void uiSizeFor(std::uint32_t width, std::uint32_t height, float& uiWidth, float& uiHeight);
+// Bloom and reflection size: a third of the client, at least 1.
+std::uint32_t bloomSize(std::uint32_t clientSize);
+// Multisampling: 4, then 2, skipping a count on software, on low memory above 600 pixels of
+// width, or above 9,950,000 samples; a count is taken when `supported` says so.
+std::uint32_t chooseMsaa(bool software, bool lowVideoMemory, std::uint32_t width, std::uint32_t height,
+                         const std::function<bool(std::uint32_t)>& supported);
+// The dynamic buffer's size for `count` vertices: the current one when it fits, else
+// max(count x 64, 1 MiB) bytes.
+std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count);
+// A Schematic district is drawn within 173 m horizontally and not more than 58 m behind.
+bool districtVisible(Vec3 position, const ViewCamera& camera);
+// The portal opening's screen rectangle (left, top, right, bottom); false when the portal is
+// shut, the camera stands behind it, or the rectangle is empty.
+bool portalScreenRectangle(const ViewCamera& camera, const PortalView& portal, std::uint32_t width,
+                           std::uint32_t height, std::array<std::int32_t, 4>& rectangle);
+// The camera looking out of the destination side, placed at `anchor`; Orbit Pier (World 3)
+// turns the offset and the yaw by 45 degrees.
+ViewCamera portalViewCamera(const ViewCamera& camera, const PortalView& portal, Vec3 anchor);
 
 } // namespace talq

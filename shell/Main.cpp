@@ -1,5 +1,8 @@
 // Program entry: reads the command line, chooses the role, reports what escapes.
 
+#include "constructs/Install.h"
+#include "constructs/SpatialQueries.h"
+#include "constructs/Tables.h"
 #include "geometry/Format.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -17,10 +20,30 @@
 namespace talq {
 namespace {
 
-// Construct files replace a built-in World; this build cannot open them yet.
-void openConstructFile(Graphics&, const std::string&, bool)
+// "--verify-room": opens one Construct file, enters it on a fresh test profile and renders it.
+void roomCheck(Player& player, const std::string& file)
 {
-    throw std::runtime_error("Construct files cannot be opened in this build");
+    openConstructFile(player.graphics.replacedWorld, file, false);
+    const std::int32_t world = player.graphics.replacedWorld;
+    player.create(true);
+    const std::filesystem::path folder =
+        std::filesystem::path("build") / formatUintUlong("test-room-%lu-%llu", processId(), tickCount());
+    player.useProfileDirectory(folder);
+    player.enterStartWorld(true);
+    player.gameState.materialiseTimer = 0.0f;
+
+    const bool builtIn = world >= 0 && world < 7;
+    const bool entered = builtIn && static_cast<std::int32_t>(player.gameState.world) == world &&
+                         player.graphics.batches[static_cast<std::size_t>(world)].count > 0 &&
+                         isSpotFree(static_cast<World>(world), player.gameState.position, 0.32f);
+    if (!entered)
+        throw std::runtime_error("Construct entry failed");
+    player.render();
+    std::ofstream report("build/room-check.md", std::ios::out | std::ios::trunc | std::ios::binary);
+    report << "# Construct check\n\nOpened and rendered " << definitionOf(static_cast<World>(world)).title
+           << " from a single file.\n";
+    if (!report.good())
+        throw std::runtime_error("Cannot write build/room-check.md");
 }
 
 void runClient(Player& player)
@@ -48,23 +71,23 @@ void runRole(Player& player, const CommandLine& line)
     case Role::VerifyStarberry: verifyStarberry(player); break;
     case Role::VerifyHospital:
         if (args.size() == 3)
-            openConstructFile(player.graphics, args[2], false);
+            openConstructFile(player.graphics.replacedWorld, args[2], false);
         verifyHospital(player, args.size() == 3);
         break;
     case Role::VerifyFoundry: verifyFoundry(player); break;
     case Role::VerifyMarket:
-        openConstructFile(player.graphics, args[2], false);
+        openConstructFile(player.graphics.replacedWorld, args[2], false);
         runClientChecks(player, 1);
         break;
     case Role::ClientChecks: runClientChecks(player, 0); break;
     case Role::VerifyPier: verifyPier(player); break;
     case Role::VerifyPierFile:
-        openConstructFile(player.graphics, args[2], false);
+        openConstructFile(player.graphics.replacedWorld, args[2], false);
         verifyPier(player);
         break;
     case Role::VerifyRoom:
-        openConstructFile(player.graphics, args[2], false);
-        throw std::runtime_error("Construct entry failed");
+        roomCheck(player, args[2]);
+        break;
     case Role::UnknownOption: throw std::runtime_error("Unknown option");
     case Role::TooManyFiles: throw std::runtime_error("Open one Construct at a time.");
     case Role::KeyFile:
@@ -72,7 +95,7 @@ void runRole(Player& player, const CommandLine& line)
         runClient(player);
         break;
     case Role::ConstructFile:
-        openConstructFile(player.graphics, args[1], true);
+        openConstructFile(player.graphics.replacedWorld, args[1], true);
         runClient(player);
         break;
     case Role::Client: runClient(player); break;

@@ -4,10 +4,13 @@
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
-#include "platform/Image.h"
+#include "gameplay/WalletFile.h"
+#include "constructs/Install.h"
+#include "graphics/Images.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "resources/Resources.h"
+#include "shell/WorldView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,11 @@
 #include <stdexcept>
 
 namespace talq {
+namespace {
+
+constexpr std::int32_t defaultAppearanceCode = 5868; // the appearance of a new profile
+
+} // namespace
 
 float clampFrameStep(float seconds, bool background)
 {
@@ -38,6 +46,19 @@ const char* connectionStatusText(int status)
     case SessionStatus::connectionLost: return "Connection lost. Reconnecting...";
     default: return "";
     }
+}
+
+OverlayImage overlayImage(Overlay& overlay)
+{
+    cairo_surface_t* surface = overlay.target.surface.get();
+    cairo_surface_flush(surface);
+    OverlayImage image;
+    image.pixels = cairo_image_surface_get_data(surface);
+    image.width = static_cast<std::uint32_t>(cairo_image_surface_get_width(surface));
+    image.height = static_cast<std::uint32_t>(cairo_image_surface_get_height(surface));
+    image.stride = static_cast<std::uint32_t>(cairo_image_surface_get_stride(surface));
+    overlay.target.dirty = false;
+    return image;
 }
 
 float approachRaiseBlend(float blend, float target, float dt)
@@ -84,7 +105,7 @@ void Player::create(bool test)
         setMinimumSize(window, 800, 520);
         std::span<const std::uint8_t> iconBytes = findResource(101);
         if (!iconBytes.empty()) {
-            Image icon = decodePng(iconBytes);
+            DecodedImage icon = decodeImage(iconBytes, false);
             setWindowIcon(window, static_cast<int>(icon.width), static_cast<int>(icon.height), icon.rgba.data());
         }
         if (!relativeMouseAvailable(window))
@@ -105,6 +126,7 @@ void Player::create(bool test)
         elapsed = static_cast<float>(steadySeconds() - createStart);
         showProgress(value);
     };
+    graphics.worldSource = makeWorldSource(graphics.replacedWorld);
     graphics.initialise(window, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), false, false,
                         loadingProgress);
 
@@ -112,8 +134,7 @@ void Player::create(bool test)
     pendingHeight = 0;
     showProgress(0.94f);
 
-    // Entering a World waits for its batch; until the renderer prepares batches every World is ready.
-    gameState.worldReady = [](World) { return 1; };
+    gameState.worldReady = [this](World world) { return graphics.prepare(static_cast<int>(world)); };
     gameState.goHomeRequested = false;
     enterWorld(gameState, World::Schematic);
     restoreShownItem();
@@ -139,7 +160,7 @@ void Player::showProgress(float loadProgress)
     overlay.drawLoadingScreen(loadProgress, elapsed, 1.0f, 0.0f, "");
     overlay.endDraw();
     graphics.clearBackBuffer(0x000000);
-    graphics.endUi();
+    graphics.endUi(overlayImage(overlay));
     if (testMode)
         return;
     graphics.present(0);
@@ -304,9 +325,17 @@ void Player::render()
         overlay.drawLoadingScreen(1.0f, elapsed, fade, progress, connectionStatusText(sessionStatus()));
     } else {
         /* The World view */
+        if (overlay.uiMode == uiModePlay) {
+            World keep = gameState.world;
+            if (gameState.portal.open || gameState.summoning)
+                keep = gameState.portal.destination;
+            else if (gameState.world == World::Bounceback && gameState.careStage == CareStage::Treated)
+                keep = gameState.careReturnWorld;
+            graphics.releaseIdleWorldBatches(static_cast<int>(gameState.world), static_cast<int>(keep));
+        }
         gameState.viewWidth = graphics.uiWidth;
         gameState.viewHeight = graphics.uiHeight;
-        graphics.clearBackBuffer(0x000000);
+        graphics.drawWorld(sceneFromGame(gameState), false);
         overlay.beginDraw();
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
@@ -315,7 +344,7 @@ void Player::render()
             overlay.drawHudPanel(gameState);
     }
     overlay.endDraw();
-    graphics.endUi();
+    graphics.endUi(overlayImage(overlay));
 }
 
 void Player::dismissTitleCard()
@@ -339,6 +368,24 @@ void Player::captureCursor(bool allowed)
         setCursorCaptured(window, false);
         cursorClipped = 0;
     }
+}
+
+void Player::useProfileDirectory(const std::filesystem::path& folder)
+{
+    loadProfileWallet(gameState.wallet, folder);
+    gameState.wallet.appearanceCode = defaultAppearanceCode;
+}
+
+void Player::enterStartWorld(bool enterOnArrival)
+{
+    setUiMode(uiModePlay);
+    StartArrival arrival;
+    arrival.appearanceCode = gameState.wallet.appearanceCode;
+    arrival.enterOnArrival = enterOnArrival;
+    arrival.pendingWorld = static_cast<World>(graphics.replacedWorld);
+    arrival.secondClient = secondClient;
+    talq::enterStartWorld(gameState, arrival);
+    graphics.replacedWorld = noReplacedWorld;
 }
 
 void Player::playSoundEffect(Sound sound)

@@ -30,6 +30,9 @@ void clientSizeForWorkArea(int workWidth, int workHeight, int& width, int& heigh
 // The loading screen's status line for a session status ("" for the connection stages).
 const char* connectionStatusText(int status);
 
+// The overlay's pixels as the renderer lays them over the back buffer.
+OverlayImage overlayImage(Overlay& overlay);
+
 // The hands-raise blend moves toward its target by at most 8 per second up and 5.3 down.
 float approachRaiseBlend(float blend, float target, float dt);
 
@@ -90,6 +93,12 @@ struct Player {
     void clearInput();
     void releaseDrag();
     void clickPanelControl(int controlId);
+
+    // Test profiles: the wallet file "Profile.sav" of a folder becomes the game's wallet file.
+    void useProfileDirectory(const std::filesystem::path& folder);
+    // Enters the first World after the ID card: the World a Construct file replaced, else
+    // The Schematic, with the arrival materialise.
+    void enterStartWorld(bool enterOnArrival);
 
     // The sound hook: plays a Sound of the current World (nothing in test mode).
     void playSoundEffect(Sound sound);

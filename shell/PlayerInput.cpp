@@ -435,15 +435,7 @@ void Player::setUiMode(int mode)
     gameState.viewWidth = graphics.uiWidth;
     gameState.viewHeight = graphics.uiHeight;
 
-    std::memset(keyDown, 0, sizeof keyDown);
-    click = 0;
-    primaryHeld = 0;
-    jump = 0;
-    holdKind = 0;
-    holdTime = 0.0f;
-    dragRow = -1;
-    clearHoldState(gameState);
-    gameState.carriedModule = -1;
+    clearInput();
 
     overlay.uiMode = mode;
     overlay.hoverId = -1;

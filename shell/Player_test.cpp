@@ -1,7 +1,14 @@
 #include "shell/CommandLine.h"
 #include "shell/Player.h"
 
+#include "gameplay/Portals.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -155,4 +162,57 @@ TEST(Player, KeyTableIsBoundsChecked)
     EXPECT_EQ(player.keyDown['W'], 0);
     player.handleMessage(WM_CLOSE, 0, 0);
     EXPECT_EQ(player.running, 0);
+}
+
+TEST(Player, RendersEveryBuiltInWorldFromItsSpawn)
+{
+    const char* captureDir = std::getenv("TALQ_WORLD_CAPTURES");
+    Player player;
+    player.create(true);
+    for (int w = 0; w < 7; ++w) {
+        const World world = static_cast<World>(w);
+        int ready = 0;
+        for (int i = 0; i < 2000 && ready == 0; ++i) {
+            ready = player.graphics.prepare(w);
+            if (ready == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(ready, 1) << w;
+        enterWorld(player.gameState, world);
+        player.gameState.materialiseTimer = 0.0f;
+        player.render();
+        std::vector<std::uint8_t> pixels = player.graphics.readBackBuffer();
+        // A drawn World is not one flat colour: sky, ground and HUD differ.
+        std::set<std::uint32_t> colours;
+        for (std::size_t i = 0; i < pixels.size(); i += 4 * 997)
+            colours.insert(pixels[i] | pixels[i + 1] << 8 | pixels[i + 2] << 16);
+        EXPECT_GT(colours.size(), 20u) << w;
+        if (captureDir)
+            player.graphics.captureFrame(std::string(captureDir) + "/world-" + std::to_string(w) + ".png");
+    }
+}
+
+TEST(Player, ConnectionScreenNamesEachStatus)
+{
+    const char* captureDir = std::getenv("TALQ_WORLD_CAPTURES");
+    Player player;
+    player.create(true);
+    player.session.profileApplied = true;
+    std::set<std::vector<std::uint8_t>> frames;
+    for (int status : {-4, -3, -2, -1, 55}) {
+        player.session.status = status;
+        player.elapsed = 0.5f;
+        player.update(0.016f);
+        EXPECT_FALSE(player.loading);
+        player.render();
+        std::vector<std::uint8_t> pixels = player.graphics.readBackBuffer();
+        frames.insert(pixels);
+        if (captureDir)
+            player.graphics.captureFrame(std::string(captureDir) + "/connection" + std::to_string(status) + ".png");
+    }
+    EXPECT_EQ(frames.size(), 5u); // each status shows its own line
+    EXPECT_STREQ(connectionStatusText(-2), "Both places are taken. Waiting for a place...");
+    EXPECT_STREQ(connectionStatusText(55), "");
+    player.session.profileApplied = false;
+    player.session.status = 0;
 }

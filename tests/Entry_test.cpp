@@ -88,6 +88,9 @@ TEST(Entry, ErrorsGoToTheLogOrTheMessageBox)
         {{"a.talq", "b.talq"}, "", "Open one Construct at a time.", false},
         {{"\xff"}, "", "Cannot read the command line.", false},
         {{}, "", "Could not open TALQ", false},
+        {{"me.TALQKEY"}, "", "Open a .talq Construct file.", false},
+        {{"missing.talq"}, "", "Cannot read missing.talq", false},
+        {{"--verify-room", "missing.talq"}, "Error: Cannot read missing.talq\n", "", true},
         {{"--second-client"}, "", "Could not open TALQ", true},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,171 @@
+#include "graphics/Graphics.h"
+
+#include "geometry/Format.h"
+#include "platform/Window.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace talq {
+namespace {
+
+constexpr std::uint32_t outOfMemory = 0x8007000Eu;
+constexpr std::uint32_t minimumDynamicBytes = 1048576;
+
+} // namespace
+
+std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
+{
+    std::size_t need = count * sizeof(Vertex);
+    if (current != 0 && current >= need)
+        return current;
+    return static_cast<std::uint32_t>(std::max<std::size_t>(count * 2 * sizeof(Vertex), minimumDynamicBytes));
+}
+
+void Graphics::releaseBatch(Batch& batch)
+{
+    if (batch.buffer)
+        glDeleteBuffers(1, &batch.buffer);
+    batch = Batch{};
+}
+
+void Graphics::createBuffer(Batch& batch, std::uint32_t bytes, const void* data)
+{
+    std::uint32_t count = batch.count;
+    releaseBatch(batch);
+    batch.count = count;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glCreateBuffers(1, &batch.buffer);
+    if (data)
+        glNamedBufferStorage(batch.buffer, bytes, data, 0);
+    else
+        glNamedBufferData(batch.buffer, bytes, nullptr, GL_STREAM_DRAW);
+    if (glGetError() != GL_NO_ERROR) {
+        releaseBatch(batch);
+        throw std::runtime_error(formatFailure("D3D", outOfMemory));
+    }
+    batch.capacity = bytes;
+}
+
+void Graphics::uploadVertices(Batch& batch, const std::vector<Vertex>& vertices, bool immutable)
+{
+    batch.count = static_cast<std::uint32_t>(vertices.size());
+    if (vertices.empty())
+        return;
+    auto bytes = static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex));
+    if (immutable) {
+        createBuffer(batch, bytes, vertices.data());
+        return;
+    }
+    std::uint32_t capacity = dynamicCapacity(batch.buffer ? batch.capacity : 0, vertices.size());
+    if (!batch.buffer || capacity != batch.capacity)
+        createBuffer(batch, capacity, nullptr);
+    else
+        // Fresh storage, so draws still queued on the old contents never wait for this write.
+        glNamedBufferData(batch.buffer, batch.capacity, nullptr, GL_STREAM_DRAW);
+    glNamedBufferSubData(batch.buffer, 0, bytes, vertices.data());
+    if (glGetError() != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure("D3D", outOfMemory));
+}
+
+void Graphics::drawBatch(const Batch& batch)
+{
+    if (batch.count == 0 || batch.buffer == 0)
+        return;
+    glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.count));
+}
+
+int Graphics::prepare(int world)
+{
+    if (world < 0 || world > 6)
+        return -1;
+    auto w = static_cast<std::size_t>(world);
+    if (batches[w].count > 0)
+        return 1;
+    BatchTask& task = batchTasks[w];
+    // A failed or empty build stays failed until the World is released: polling again would
+    // only rebuild the same result on a new thread every frame.
+    if (task.failed)
+        return -1;
+    if (!task.started) {
+        if (!worldSource.landscape) {
+            task.failed = true;
+            return -1;
+        }
+        std::function<std::vector<Vertex>(int)> build = worldSource.landscape;
+        task.future = std::async(std::launch::async, [build, world] { return build(world); });
+        task.started = true;
+    }
+    if (task.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return 0;
+    task.started = false;
+    std::vector<Vertex> vertices;
+    try {
+        vertices = task.future.get();
+        if (window)
+            makeCurrent(window);
+        releaseBatch(batches[w]);
+        uploadVertices(batches[w], vertices, true);
+    } catch (const std::exception&) {
+        releaseBatch(batches[w]);
+        task.failed = true;
+        return -1;
+    }
+    if (batches[w].count == 0) {
+        task.failed = true;
+        return -1;
+    }
+    return 1;
+}
+
+void Graphics::uploadWorldNow(int world, const std::function<void(float)>& progress)
+{
+    if (world < 0 || world > 6 || !worldSource.landscape)
+        return;
+    auto w = static_cast<std::size_t>(world);
+    releaseBatch(batches[w]);
+    uploadVertices(batches[w], worldSource.landscape(world), true);
+    if (world != 0)
+        return;
+    for (DistrictChunk& chunk : schematicChunks)
+        releaseBatch(chunk.batch);
+    schematicChunks.clear();
+    if (!worldSource.districts || !worldSource.district)
+        return;
+    std::vector<Vec3> districts = worldSource.districts();
+    std::size_t n = districts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % 54 == 0 && progress)
+            progress(0.54f + 0.32f * static_cast<float>(i) / static_cast<float>(n));
+        DistrictChunk chunk;
+        chunk.position = districts[i];
+        uploadVertices(chunk.batch, worldSource.district(i), true);
+        schematicChunks.push_back(chunk);
+    }
+}
+
+void Graphics::releaseIdleWorldBatches(int current, int keep)
+{
+    for (int world = 1; world <= 6; ++world) {
+        if (world == current || world == keep)
+            continue;
+        BatchTask& task = batchTasks[static_cast<std::size_t>(world)];
+        if (task.started && task.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            try {
+                task.future.get();
+            } catch (const std::exception&) {
+            }
+            task.started = false;
+        }
+        if (!task.started)
+            task.failed = false;
+        releaseBatch(batches[static_cast<std::size_t>(world)]);
+    }
+}
+
+} // namespace talq

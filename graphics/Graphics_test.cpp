@@ -1,0 +1,535 @@
+#include "graphics/Graphics.h"
+
+#include "graphics/Images.h"
+#include "platform/Window.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace talq {
+namespace {
+
+// ---- pure rules -----------------------------------------------------------------------------
+
+TEST(GraphicsRules, UiSizeFollowsTheClientShape)
+{
+    struct Case {
+        std::uint32_t w, h;
+        float uiW, uiH;
+    } cases[] = {{1600, 900, 1440, 810}, {2560, 1080, 1920, 810}, {1024, 768, 1160, 870}, {1054, 592, 1442.128f, 810}};
+    for (const Case& c : cases) {
+        float w = 0, h = 0;
+        uiSizeFor(c.w, c.h, w, h);
+        EXPECT_NEAR(w, c.uiW, 0.01f) << c.w << "x" << c.h;
+        EXPECT_NEAR(h, c.uiH, 0.01f) << c.w << "x" << c.h;
+    }
+}
+
+TEST(GraphicsRules, MultisamplingChoice)
+{
+    auto all = [](std::uint32_t) { return true; };
+    auto onlyFour = [](std::uint32_t s) { return s == 4; };
+    struct Case {
+        bool software, lowMemory;
+        std::uint32_t w, h;
+        bool fourOnly;
+        std::uint32_t samples;
+    } cases[] = {
+        {false, false, 1920, 1080, false, 4}, // 8,294,400 samples, under the limit
+        {false, false, 2560, 1440, false, 2}, // 4 samples exceed it
+        {false, false, 2560, 1440, true, 1},  // and 2 is not offered
+        {true, false, 1280, 720, false, 1},
+        {false, true, 601, 400, false, 1},
+        {false, true, 600, 400, false, 4},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t got = c.fourOnly ? chooseMsaa(c.software, c.lowMemory, c.w, c.h, onlyFour)
+                                       : chooseMsaa(c.software, c.lowMemory, c.w, c.h, all);
+        EXPECT_EQ(got, c.samples) << c.w << "x" << c.h << " software " << c.software << " low " << c.lowMemory;
+    }
+}
+
+TEST(GraphicsRules, DynamicBufferGrowsGeometrically)
+{
+    EXPECT_EQ(dynamicCapacity(0, 10), 1048576u);
+    EXPECT_EQ(dynamicCapacity(1048576, 20000), 1048576u); // 640,000 bytes still fit
+    EXPECT_EQ(dynamicCapacity(1048576, 40000), 2560000u); // 1,280,000 bytes do not
+    EXPECT_EQ(dynamicCapacity(2560000, 10), 2560000u);    // never shrinks
+}
+
+TEST(GraphicsRules, BloomIsAThirdAndAtLeastOne)
+{
+    EXPECT_EQ(bloomSize(5), 1u);
+    EXPECT_EQ(bloomSize(2), 1u);
+    EXPECT_EQ(bloomSize(1280), 426u);
+}
+
+TEST(GraphicsRules, SchematicDistrictsNearAndNotFarBehind)
+{
+    ViewCamera camera;
+    camera.eye = {10.0f, 30.0f, 0.0f}; // height does not count
+    struct Case {
+        Vec3 position;
+        bool visible;
+    } cases[] = {{{10, 0, 172.9f}, true}, {{10, 0, 173.1f}, false}, {{10, 0, -57.9f}, true},
+                 {{10, 0, -58.1f}, false}, {{150, 0, 0}, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(districtVisible(c.position, camera), c.visible) << c.position.x << " " << c.position.z;
+}
+
+PortalView portalAhead()
+{
+    PortalView portal;
+    portal.open = true;
+    portal.world = 1;
+    portal.base = {0.0f, 0.0f, 5.0f};
+    portal.yaw = 0.0f; // a camera at the origin stands on the side it faces
+    return portal;
+}
+
+TEST(GraphicsRules, PortalRectangle)
+{
+    ViewCamera camera;
+    camera.eye = {0.0f, 1.6f, 0.0f};
+    std::array<std::int32_t, 4> r{};
+    PortalView portal = portalAhead();
+    ASSERT_TRUE(portalScreenRectangle(camera, portal, 1280, 720, r));
+    // The 2.32 m by 3.26 m opening 5 m ahead, plus 3 px, inside the client.
+    float scale = 360.0f / (std::tan(0.595f) * 5.0f);
+    EXPECT_NEAR(r[0], 640.0f - 1.16f * scale - 3.0f, 1.5f);
+    EXPECT_NEAR(r[2], 640.0f + 1.16f * scale + 3.0f, 1.5f);
+    EXPECT_NEAR(r[1], 360.0f - 1.64f * scale - 3.0f, 1.5f);
+    EXPECT_NEAR(r[3], 360.0f + 1.62f * scale + 3.0f, 1.5f);
+    ViewCamera low = camera;
+    low.pitch = 0.8f; // looking up: the sill leaves the view and is clamped
+    ASSERT_TRUE(portalScreenRectangle(low, portal, 1280, 720, r));
+    EXPECT_EQ(r[3], 720);
+
+    PortalView behind = portal;
+    behind.yaw = 3.14159265f; // the camera is on the side it does not face
+    EXPECT_FALSE(portalScreenRectangle(camera, behind, 1280, 720, r));
+    PortalView shut = portal;
+    shut.open = false;
+    EXPECT_FALSE(portalScreenRectangle(camera, shut, 1280, 720, r));
+
+    ViewCamera close = camera;
+    close.eye = {1.0f, 1.6f, 4.97f}; // a corner within 0.05 m in front
+    ASSERT_TRUE(portalScreenRectangle(close, portal, 1280, 720, r));
+    EXPECT_EQ(r, (std::array<std::int32_t, 4>{0, 0, 1280, 720}));
+}
+
+TEST(GraphicsRules, PortalCameraLooksOutOfTheDestination)
+{
+    ViewCamera camera;
+    camera.eye = {1.0f, 1.6f, 2.0f};
+    camera.yaw = 0.3f;
+    camera.forward = {0.0f, 0.0f, 1.0f};
+    PortalView portal;
+    portal.base = {1.0f, 0.0f, 5.0f};
+    portal.yaw = 0.0f;
+    portal.world = 1;
+    portal.destinationOffset = {0.0f, 0.0f, 0.5f};
+    ViewCamera v = portalViewCamera(camera, portal, {10.0f, 2.0f, 20.0f});
+    EXPECT_NEAR(v.eye.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(v.eye.y, 3.6f, 1e-5f);
+    EXPECT_NEAR(v.eye.z, 17.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(v.yaw, 0.3f);
+    EXPECT_EQ(v.forward, (Vec3{})); // follows yaw and pitch again
+
+    portal.world = 3; // Orbit Pier: the offset turns 45 degrees and the yaw gains pi / 4
+    ViewCamera pier = portalViewCamera(camera, portal, {0.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(pier.yaw, 0.3f + 0.785398f, 1e-5f);
+    EXPECT_NEAR(pier.eye.x, 0.7071f * -3.0f, 1e-4f);
+    EXPECT_NEAR(pier.eye.z, 0.7071f * -3.0f + 0.5f, 1e-4f);
+}
+
+// ---- Frame ----------------------------------------------------------------------------------
+
+TEST(FrameRules, RowsFromStateAndLook)
+{
+    SceneState state;
+    state.camera.yaw = 0.5f;
+    state.camera.pitch = 0.2f;
+    state.damageTimer = 0.8f;
+    state.materialiseTimer = 2.0f;
+    state.travellerY = 1.5f;
+    state.portal.open = true;
+    state.portal.openFade = 0.1f;
+    state.panel = 2;
+    state.panelTimer = 1.0f;
+    WorldLook look;
+    look.sky = 9;
+    look.spawn = {0.0f, 0.0f, -12.0f};
+    look.sunDirection = {0.3f, 0.8f, 0.2f};
+    WorldLook destination;
+    destination.danger = true;
+    FrameView view;
+    view.world = 1;
+    view.camera = state.camera;
+    view.width = 1280;
+    view.height = 720;
+    Frame f = worldFrame(state, view, look, destination);
+    EXPECT_NEAR(f.rt.x, std::cos(0.5f), 1e-6f); // right from the yaw
+    EXPECT_NEAR(f.rt.z, -std::sin(0.5f), 1e-6f);
+    EXPECT_NEAR(f.up.w, std::tan(1.19f / 2.0f), 1e-6f);
+    EXPECT_NEAR(f.rt.w, 1280.0f / 720.0f * std::tan(1.19f / 2.0f), 1e-5f);
+    EXPECT_EQ(f.fw.w, 9.0f);
+    EXPECT_EQ(f.sun.w, -12.0f);
+    EXPECT_EQ(f.params.w, 1.0f); // clamp(2 x 0.8)
+    EXPECT_NEAR(f.formation.x, (3.1f - 2.0f) / 2.12f * 2.85f - 0.61f + 1.5f, 1e-5f);
+    EXPECT_NEAR(f.formation.y, 4.4f * 0.1f - 0.62f, 1e-6f);
+    EXPECT_NEAR(f.low.w, 0.79f, 1e-6f);
+    EXPECT_NEAR(f.edge.x, 1.0f, 1e-6f); // 0xFFB331 for a dangerous destination
+    EXPECT_NEAR(f.edge.y, 0xB3 / 255.0f, 1e-6f);
+    EXPECT_EQ(f.finishParams.w, 0.0f);
+    EXPECT_EQ(portalRimColour(true, true), 0x64EADAu);
+    EXPECT_EQ(portalRimColour(false, false), 0x39F68Bu);
+
+    view.portalView = true;
+    Frame portal = worldFrame(state, view, look, destination);
+    EXPECT_EQ(portal.params.z, 1.0f);
+    EXPECT_EQ(portal.low.w, 0.0f);  // no panel dim through the portal
+    EXPECT_EQ(portal.door.w, 0.0f); // no opening glow in a portal view
+
+    Frame mirror = mirrorFrame(f);
+    EXPECT_EQ(mirror.params.z, -1.0f);
+    EXPECT_EQ(mirror.eye.y, -0.8f - f.eye.y);
+    EXPECT_EQ(mirror.fw.y, -f.fw.y);
+    EXPECT_EQ(mirror.focus.w, 0.0f);
+}
+
+TEST(FrameRules, ShadowCentreSnapsToTexels)
+{
+    Vec3 light = normalise({-0.3f, 0.85f, 0.4f});
+    Vec3 lx = normalise(cross({0.0f, 1.0f, 0.0f}, light));
+    Vec3 ly = cross(light, lx);
+    Vec3 c = snapShadowCentre({13.37f, 2.2f, -41.9f}, lx, ly, light);
+    for (Vec3 a : {lx, ly}) {
+        float texels = 30.72f * dot(c, a);
+        EXPECT_NEAR(texels, std::nearbyint(texels), 0.02f);
+    }
+}
+
+// ---- on the GL context ----------------------------------------------------------------------
+
+struct GraphicsContext : ::testing::Test {
+    NativeWindow* context = nullptr;
+    Graphics graphics;
+    std::vector<float> progress;
+
+    void SetUp() override { context = createHeadlessContext(); }
+    void TearDown() override
+    {
+        makeCurrent(context);
+        graphics.release();
+        destroyWindow(context);
+    }
+    void start(std::uint32_t w, std::uint32_t h, bool deviceOnly = false)
+    {
+        graphics.initialise(context, w, h, false, deviceOnly, [this](float p) { progress.push_back(p); });
+    }
+};
+
+TEST_F(GraphicsContext, StartsWithProgressAndCompleteSurfaces)
+{
+    start(1280, 720);
+    std::vector<float> expected = {0.06f, 0.19f, 0.29f};
+    for (int w = 0; w < 7; ++w)
+        expected.push_back(0.34f + static_cast<float>(w) * 0.16f / 7.0f);
+    expected.push_back(0.51f);
+    expected.push_back(0.87f);
+    ASSERT_EQ(progress.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(progress[i], expected[i]);
+    EXPECT_TRUE(graphics.software); // llvmpipe
+    EXPECT_EQ(graphics.msaaSamples, 1u);
+    for (const RenderSurface* s : {&graphics.backBuffer, &graphics.sceneColour, &graphics.portalColour,
+                                   &graphics.depth, &graphics.shadowMap, &graphics.bloomA, &graphics.bloomB})
+        EXPECT_EQ(glCheckNamedFramebufferStatus(s->framebuffer, GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(graphics.shadowMap.width, 1536u);
+    EXPECT_EQ(graphics.bloomA.width, 426u);
+    EXPECT_EQ(graphics.bloomA.height, 240u);
+}
+
+TEST_F(GraphicsContext, DeviceOnlyStopsBeforeTheWorlds)
+{
+    start(640, 360, true);
+    EXPECT_EQ(progress, (std::vector<float>{0.06f, 0.19f}));
+    EXPECT_TRUE(graphics.ready());
+}
+
+TEST_F(GraphicsContext, ResizeRebuildsAndIgnoresZero)
+{
+    start(1280, 720, true);
+    graphics.resize(0, 500);
+    graphics.resize(500, 0);
+    EXPECT_EQ(graphics.clientWidth, 1280u);
+    graphics.resize(5, 4);
+    EXPECT_EQ(graphics.bloomA.width, 1u);
+    EXPECT_EQ(graphics.bloomB.height, 1u);
+    EXPECT_EQ(graphics.backBuffer.width, 5u);
+    graphics.resize(1024, 768);
+    EXPECT_FLOAT_EQ(graphics.uiWidth, 1160.0f);
+    EXPECT_FLOAT_EQ(graphics.uiHeight, 870.0f);
+}
+
+TEST_F(GraphicsContext, MultisamplingWhenForcedOnSoftware)
+{
+    graphics.forceFeatures = true;
+    start(1280, 720, true);
+    EXPECT_EQ(graphics.msaaSamples, 4u); // llvmpipe offers 4 only
+    EXPECT_EQ(glCheckNamedFramebufferStatus(graphics.msaaColour.framebuffer, GL_FRAMEBUFFER),
+              GLenum(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(graphics.depth.samples, 4u);
+}
+
+TEST_F(GraphicsContext, DynamicUploadsGrowTheBuffer)
+{
+    start(64, 64, true);
+    auto sizeOf = [&] {
+        GLint size = 0;
+        glGetNamedBufferParameteriv(graphics.dynamicBuffer.buffer, GL_BUFFER_SIZE, &size);
+        return size;
+    };
+    graphics.uploadVertices(graphics.dynamicBuffer, std::vector<Vertex>(10), false);
+    EXPECT_EQ(sizeOf(), 1048576);
+    std::uint32_t first = graphics.dynamicBuffer.buffer;
+    graphics.uploadVertices(graphics.dynamicBuffer, std::vector<Vertex>(20000), false);
+    EXPECT_EQ(graphics.dynamicBuffer.buffer, first);
+    EXPECT_EQ(graphics.dynamicBuffer.count, 20000u);
+    graphics.uploadVertices(graphics.dynamicBuffer, std::vector<Vertex>(40000), false);
+    EXPECT_EQ(sizeOf(), 2560000);
+    graphics.uploadVertices(graphics.dynamicBuffer, {}, false);
+    EXPECT_EQ(graphics.dynamicBuffer.count, 0u);
+    EXPECT_EQ(sizeOf(), 2560000);
+}
+
+TEST_F(GraphicsContext, PrepareNeverWaitsAndAnswersOnceUploaded)
+{
+    start(64, 64, true);
+    std::atomic<bool> release{false};
+    std::atomic<int> builds{0};
+    graphics.worldSource.landscape = [&](int world) {
+        ++builds;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (world == 4)
+            return std::vector<Vertex>{};
+        if (world == 5)
+            throw std::runtime_error("bad model");
+        return std::vector<Vertex>(3 * static_cast<std::size_t>(world + 1));
+    };
+    EXPECT_EQ(graphics.prepare(9), -1);
+    EXPECT_EQ(graphics.prepare(-1), -1);
+    for (int i = 0; i < 5; ++i) {
+        auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(graphics.prepare(2), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+    }
+    EXPECT_LE(builds.load(), 1); // one task, polled
+    release = true;
+    auto settle = [&](int world) {
+        int answer = 0;
+        for (int i = 0; i < 2000 && answer == 0; ++i) {
+            answer = graphics.prepare(world);
+            if (answer == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return answer;
+    };
+    EXPECT_EQ(settle(2), 1);
+    EXPECT_EQ(graphics.batches[2].count, 9u);
+    EXPECT_EQ(graphics.prepare(2), 1);
+
+    EXPECT_EQ(settle(4), -1); // empty landscape
+    EXPECT_EQ(settle(5), -1); // the build threw
+    int buildsAfterFailures = builds.load();
+    EXPECT_EQ(graphics.prepare(4), -1); // failures stay: no rebuild per poll
+    EXPECT_EQ(graphics.prepare(5), -1);
+    EXPECT_EQ(builds.load(), buildsAfterFailures);
+
+    EXPECT_EQ(settle(0), 1);
+    graphics.releaseIdleWorldBatches(1, 6);
+    EXPECT_EQ(graphics.batches[2].count, 0u);
+    EXPECT_EQ(graphics.batches[0].count, 3u); // The Schematic stays
+    EXPECT_EQ(graphics.prepare(2), 0);        // a new task
+    EXPECT_EQ(settle(2), 1);
+    EXPECT_EQ(settle(4), -1); // released: tried once more
+    EXPECT_EQ(builds.load(), buildsAfterFailures + 3);
+}
+
+TEST_F(GraphicsContext, CapturesKeepRowOrderAndChannels)
+{
+    start(8, 6, true);
+    graphics.clearBackBuffer(0x0000FF);
+    // Red over the top half only: a scissored clear addresses rows from the top.
+    graphics.setTarget(&graphics.backBuffer, nullptr, 8, 6);
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 3);
+    glEnable(GL_SCISSOR_TEST);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    glClearBufferfv(GL_COLOR, 0, red);
+    std::vector<std::uint8_t> pixels = graphics.readBackBuffer();
+    ASSERT_EQ(pixels.size(), 8u * 6u * 4u);
+    EXPECT_EQ(pixels[0], 0);   // B
+    EXPECT_EQ(pixels[2], 255); // R: row 0 is the top
+    EXPECT_EQ(pixels[3], 255);
+    std::size_t last = (5 * 8) * 4;
+    EXPECT_EQ(pixels[last], 255); // blue at the bottom
+    EXPECT_EQ(pixels[last + 2], 0);
+
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "talq-capture-test.png";
+    graphics.captureFrame(file);
+    std::vector<std::uint8_t> bytes;
+    {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::uint8_t buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    std::filesystem::remove(file);
+    DecodedImage image = decodeImage(bytes, false);
+    EXPECT_EQ(image.width, 8u);
+    EXPECT_EQ(image.height, 6u);
+    EXPECT_EQ(image.rgba[0], 255); // RGBA: red first row
+    EXPECT_EQ(image.rgba[2], 0);
+    EXPECT_EQ(image.rgba[(5 * 8) * 4 + 2], 255);
+}
+
+TEST_F(GraphicsContext, OverlayIsLaidOverPremultiplied)
+{
+    start(4, 2, true);
+    graphics.clearBackBuffer(0x0000FF);
+    std::vector<std::uint8_t> overlay(4 * 2 * 4, 0); // transparent...
+    overlay[0] = 0;   // ...but pixel 0: red at half alpha, premultiplied (B, G, R, A)
+    overlay[1] = 0;
+    overlay[2] = 128;
+    overlay[3] = 128;
+    graphics.endUi(OverlayImage{overlay.data(), 4, 2, 16});
+    std::vector<std::uint8_t> pixels = graphics.readBackBuffer();
+    EXPECT_NEAR(pixels[0], 127, 1); // blue halved
+    EXPECT_NEAR(pixels[2], 128, 1); // plus the red
+    EXPECT_EQ(pixels[3], 255);
+    EXPECT_EQ(pixels[4], 255); // pixel 1 untouched
+    EXPECT_EQ(pixels[6], 0);
+    EXPECT_THROW(graphics.endUi(OverlayImage{overlay.data(), 2, 2, 8}), std::runtime_error);
+}
+
+// ---- pixels of small scenes -----------------------------------------------------------------
+
+// A quad facing -z at depth z, spanning x0..x1 and y0..y1.
+void addWall(std::vector<Vertex>& list, float x0, float x1, float y0, float y1, float z, std::uint32_t colour,
+             float material)
+{
+    Vec3 n{0.0f, 0.0f, -1.0f};
+    Vec3 a{x0, y0, z}, b{x1, y0, z}, c{x1, y1, z}, d{x0, y1, z};
+    for (Vec3 p : {a, c, b, a, d, c})
+        list.push_back(Vertex{p, n, colour, material});
+}
+
+struct SceneContext : GraphicsContext {
+    SceneState state;
+    std::vector<Vertex> mainGeometry;
+    std::vector<Vertex> portalGeometry;
+
+    void SetUp() override
+    {
+        GraphicsContext::SetUp();
+        start(64, 48, true);
+        state.world = 1;
+        state.camera.eye = {0.0f, 1.0f, 0.0f};
+        state.buildDynamicGeometry = [this](std::vector<Vertex>& list, int, const ViewCamera&, bool portalView) {
+            const std::vector<Vertex>& source = portalView ? portalGeometry : mainGeometry;
+            list.insert(list.end(), source.begin(), source.end());
+        };
+    }
+    // The resolved scene colour at a pixel (RGBA floats).
+    std::array<float, 4> scene(const RenderSurface& surface, int x, int y)
+    {
+        std::vector<float> pixels(static_cast<std::size_t>(surface.width) * surface.height * 4);
+        glGetTextureImage(surface.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                          pixels.data());
+        std::size_t i = (static_cast<std::size_t>(y) * surface.width + static_cast<std::size_t>(x)) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+};
+
+TEST_F(SceneContext, NearerSurfacesWinWithReversedDepth)
+{
+    addWall(mainGeometry, -1, 1, 0, 2, 3.0f, 0x00FF00, 3.0f); // near, drawn first
+    addWall(mainGeometry, -6, 6, -3, 5, 6.0f, 0xFF0000, 3.0f); // far, drawn after
+    graphics.drawWorld(state, true);
+    auto centre = scene(graphics.sceneColour, 32, 24);
+    EXPECT_GT(centre[1], 0.9f);
+    EXPECT_LT(centre[0], 0.1f);
+    auto corner = scene(graphics.sceneColour, 12, 24); // outside the near wall, inside the far one
+    EXPECT_GT(corner[0], 0.9f);
+}
+
+TEST_F(SceneContext, PortalViewClipsInFrontOfTheSpawnLine)
+{
+    state.portal = portalAhead();
+    state.portal.world = 2;
+    graphics.worlds[2].look.spawn = {0.0f, 0.0f, 10.0f};
+    // The portal camera stands 5 m before the destination's spawn point, looking +z.
+    addWall(portalGeometry, -3, 3, -2, 4, 8.0f, 0xFF0000, 3.0f);  // in front of the spawn line
+    addWall(portalGeometry, -3, 3, -2, 4, 13.0f, 0x00FF00, 3.0f); // beyond it
+    graphics.drawWorld(state, true);
+    auto centre = scene(graphics.portalColour, 32, 24);
+    EXPECT_LT(centre[0], 0.1f);
+    EXPECT_GT(centre[1], 0.9f);
+}
+
+TEST_F(SceneContext, PortalBuiltGeometryShowsOnlyBelowTheFront)
+{
+    state.portal = portalAhead();
+    state.portal.yaw = 3.14159265f; // seen from behind: no portal view, only the flag matters
+    state.portal.openFade = (0.5f + 0.62f) / 4.4f; // formation front 0.5 m above the base
+    addWall(mainGeometry, -2, 2, -1, 3, 4.0f, 0xFFFFFF, 64.0f + 3.0f);
+    graphics.drawWorld(state, true);
+    // Camera at y 1 looking level: the top rows see y > 1, the bottom rows y < 0.
+    auto high = scene(graphics.sceneColour, 32, 16); // y about 1.85
+    auto low = scene(graphics.sceneColour, 32, 40);  // y about -0.87
+    EXPECT_LT(high[0], 0.2f); // discarded: sky
+    EXPECT_GT(low[0], 0.9f);
+}
+
+TEST_F(SceneContext, HologramAndInkMaterials)
+{
+    addWall(mainGeometry, -3, 3, -2, 4, 1.0f, 0xFFFFFF, 20.0f); // shown only near the eye's foot
+    addWall(mainGeometry, -9, 9, -9, 9, 5.0f, 0x000000, 33.0f); // black ink behind
+    graphics.drawWorld(state, true);
+    auto corner = scene(graphics.sceneColour, 1, 1); // beyond 0.62 m of the eye's projection
+    EXPECT_EQ(corner[3], 0.0f);                     // the ink is fully transparent
+    std::vector<std::uint8_t> out = graphics.readBackBuffer();
+    EXPECT_EQ(out[3], 255); // the world view stays opaque
+}
+
+TEST_F(SceneContext, PortalSurfaceShowsTheDestinationOnlyFromTheFront)
+{
+    state.portal = portalAhead();
+    state.portal.world = 2;
+    state.portal.openFade = 1.0f;
+    graphics.worlds[2].look.spawn = {0.0f, 0.0f, 0.0f};
+    addWall(portalGeometry, -50, 50, -50, 50, 20.0f, 0x00FF00, 3.0f);
+    addWall(mainGeometry, -1.16f, 1.16f, 0.0f, 3.24f, 5.0f, 0x000000, 9.0f);
+    graphics.drawWorld(state, true);
+    EXPECT_GT(scene(graphics.sceneColour, 32, 24)[1], 0.9f);
+
+    state.camera.eye = {0.0f, 1.0f, 10.0f}; // behind it, looking back at it
+    state.camera.yaw = 3.14159265f;
+    graphics.drawWorld(state, true);
+    EXPECT_LT(scene(graphics.sceneColour, 32, 24)[1], 0.5f);
+}
+
+} // namespace
+} // namespace talq

@@ -1,0 +1,28 @@
+#pragma once
+// Images in memory to RGBA pixels, and BGRA pixels to PNG files. No GL.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace talq {
+
+struct DecodedImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba; // width x height x 4, top row first
+};
+
+// Decodes a PNG or JPEG held in memory (grey, palette, 16-bit and CMYK become 8-bit RGBA; no
+// gamma change). With atlasCheck a size other than 1024 x 1024 throws "Invalid Construct -
+// atlas size", read from the header before any pixel is decoded. Other failures throw
+// "D3D failed (0x%08x)".
+DecodedImage decodeImage(std::span<const std::uint8_t> bytes, bool atlasCheck);
+
+// Writes 32-bit BGRA pixels (stride width x 4, top row first) as an 8-bit RGBA PNG, alpha kept;
+// an existing file is replaced. Failures throw "D3D failed (0x%08x)".
+void writePng(const std::filesystem::path& path, const std::vector<std::uint8_t>& bgra, std::uint32_t width,
+              std::uint32_t height);
+
+} // namespace talq

@@ -1,0 +1,361 @@
+#include "graphics/Graphics.h"
+
+#include "geometry/Format.h"
+#include "platform/Window.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace talq {
+namespace {
+
+constexpr float quarterTurn = 0.785398163f;
+
+// Which pipeline a pass runs; each sets its whole depth and clip state.
+enum class Pipeline { World, Shadow, FullScreen };
+
+} // namespace
+
+bool districtVisible(Vec3 position, const ViewCamera& camera)
+{
+    Vec3 offset = position - Vec3{camera.eye.x, 0.0f, camera.eye.z};
+    return dot(offset, offset) < 29929.0f && dot(offset, cameraForward(camera)) > -58.0f;
+}
+
+bool portalScreenRectangle(const ViewCamera& camera, const PortalView& portal, std::uint32_t width,
+                           std::uint32_t height, std::array<std::int32_t, 4>& rectangle)
+{
+    if (!portal.open)
+        return false;
+    float s = std::sin(portal.yaw);
+    float c = std::cos(portal.yaw);
+    if ((camera.eye.x - portal.base.x) * s + (camera.eye.z - portal.base.z) * c >= 0.0f)
+        return false;
+    Vec3 across{c, 0.0f, -s};
+    Vec3 forward = cameraForward(camera);
+    Vec3 right = cameraRight(camera);
+    Vec3 up = cameraUp(camera);
+    float halfTan = std::tan(camera.viewAngle * 0.5f);
+    float cx = static_cast<float>(width) * 0.5f;
+    float cy = static_cast<float>(height) * 0.5f;
+    float left = std::numeric_limits<float>::max();
+    float top = left;
+    float rightEdge = -left;
+    float bottom = -left;
+    for (float a : {-1.16f, 1.16f}) {
+        for (float h : {-0.02f, 3.24f}) {
+            Vec3 d = portal.base + across * a + Vec3{0.0f, h, 0.0f} - camera.eye;
+            float depth = dot(d, forward);
+            if (depth <= 0.05f) {
+                rectangle = {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+                return true;
+            }
+            float scale = cy / (halfTan * depth);
+            float x = cx + dot(d, right) * scale;
+            float y = cy - dot(d, up) * scale;
+            left = std::min(left, x);
+            rightEdge = std::max(rightEdge, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    auto clampTo = [](float v, std::uint32_t limit) {
+        return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
+    };
+    rectangle = {clampTo(std::floor(left) - 3.0f, width), clampTo(std::floor(top) - 3.0f, height),
+                 clampTo(std::ceil(rightEdge) + 3.0f, width), clampTo(std::ceil(bottom) + 3.0f, height)};
+    return rectangle[2] > rectangle[0] && rectangle[3] > rectangle[1];
+}
+
+ViewCamera portalViewCamera(const ViewCamera& camera, const PortalView& portal, Vec3 anchor)
+{
+    float s = std::sin(portal.yaw);
+    float c = std::cos(portal.yaw);
+    Vec3 d = camera.eye - portal.base;
+    Vec3 local{d.x * c - d.z * s, d.y, d.x * s + d.z * c};
+    ViewCamera view = camera;
+    view.yaw = camera.yaw - portal.yaw;
+    if (portal.world == 3) {
+        local = {0.7071f * (local.x + local.z), local.y, 0.7071f * (local.z - local.x)};
+        view.yaw += quarterTurn;
+    }
+    view.eye = anchor + portal.destinationOffset + local;
+    view.right = {};
+    view.forward = {};
+    return view;
+}
+
+bool Graphics::portalRectangle(const ViewCamera& camera, const PortalView& portal)
+{
+    return portalScreenRectangle(camera, portal, clientWidth, clientHeight, portalScissor);
+}
+
+ViewCamera Graphics::portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const
+{
+    Vec3 anchor = portal.world >= 0 && portal.world <= 6 ? worlds[static_cast<std::size_t>(portal.world)].look.spawn
+                                                         : Vec3{0.0f, originFloorHeight, 0.0f};
+    return portalViewCamera(camera, portal, anchor);
+}
+
+void Graphics::uploadFrame() { glNamedBufferData(frameBuffer, sizeof(Frame), &frame, GL_STREAM_DRAW); }
+
+void Graphics::setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
+                         std::uint32_t height)
+{
+    // A surface being drawn to must not be read in the same pass.
+    for (GLuint unit = 0; unit < 3; ++unit)
+        glBindTextureUnit(unit, 0);
+    auto attach = [&](GLenum attachment, const RenderSurface* surface) {
+        if (surface == nullptr)
+            glNamedFramebufferTexture(passFramebuffer, attachment, 0, 0);
+        else if (surface->renderbuffer)
+            glNamedFramebufferRenderbuffer(passFramebuffer, attachment, GL_RENDERBUFFER, surface->renderbuffer);
+        else
+            glNamedFramebufferTexture(passFramebuffer, attachment, surface->texture, 0);
+    };
+    attach(GL_COLOR_ATTACHMENT0, colour);
+    attach(GL_DEPTH_ATTACHMENT, depthSurface);
+    glNamedFramebufferDrawBuffer(passFramebuffer, colour ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffer);
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glDepthRangef(0.0f, 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+}
+
+// Clears the bound target whole: GL clears obey the scissor and the write masks.
+void Graphics::clearTarget(const float* colour, const float* depthValue)
+{
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glDisable(GL_SCISSOR_TEST);
+    if (colour) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearBufferfv(GL_COLOR, 0, colour);
+    }
+    if (depthValue) {
+        glDepthMask(GL_TRUE);
+        glClearBufferfv(GL_DEPTH, 0, depthValue);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2], box[3]);
+}
+
+namespace {
+
+void usePipeline(Pipeline pipeline, bool reversedDepth)
+{
+    glDisable(GL_BLEND);
+    if (pipeline == Pipeline::FullScreen && !reversedDepth) {
+        glDisable(GL_DEPTH_TEST);
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(reversedDepth ? GL_GEQUAL : GL_LESS);
+    }
+    // Only MeshVS writes a clip distance.
+    if (pipeline == Pipeline::World)
+        glEnable(GL_CLIP_DISTANCE0);
+    else
+        glDisable(GL_CLIP_DISTANCE0);
+}
+
+} // namespace
+
+std::uint32_t Graphics::worldAtlas(int world)
+{
+    if (world < 0 || world > 6)
+        return plainTexture;
+    auto w = static_cast<std::size_t>(world);
+    if (worldTextures[w] == 0 && !worlds[w].surfaceImage.empty())
+        loadTexture(worlds[w].surfaceImage, worldTextures[w], true);
+    return worldTextures[w] ? worldTextures[w] : plainTexture;
+}
+
+void Graphics::drawWorldBatches(int world, const ViewCamera& camera)
+{
+    if (world < 0 || world > 6)
+        return;
+    drawBatch(batches[static_cast<std::size_t>(world)]);
+    if (world != 0)
+        return;
+    for (const DistrictChunk& chunk : schematicChunks)
+        if (districtVisible(chunk.position, camera))
+            drawBatch(chunk.batch);
+}
+
+void Graphics::drawWorld(const SceneState& state, bool capture)
+{
+    if (!ready())
+        return;
+    makeCurrent(window);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameBuffer);
+    for (GLuint unit = 0; unit < 8; ++unit)
+        glBindSampler(unit, unit == 2 ? shadowSampler : linearClamp);
+    const ViewCamera& camera = state.camera;
+    if (portalRectangle(camera, state.portal))
+        renderWorldView(state, state.portal.world, portalCamera(camera, state.portal, state.originFloorHeight), true,
+                        false);
+    renderWorldView(state, state.world, camera, false, capture);
+    postProcess();
+}
+
+void Graphics::renderWorldView(const SceneState& state, int world, const ViewCamera& camera, bool portalView,
+                               bool capture)
+{
+    // Geometry of the view.
+    bool preview = portalView && state.portal.home;
+    frameVertices.clear();
+    if (preview) {
+        if (state.buildCreatorPreview)
+            state.buildCreatorPreview(frameVertices);
+    } else if (state.buildDynamicGeometry) {
+        state.buildDynamicGeometry(frameVertices, world, camera, portalView);
+    }
+    uploadVertices(dynamicBuffer, frameVertices, false);
+
+    // Constants.
+    static const WorldLook noLook;
+    bool known = world >= 0 && world <= 6;
+    const WorldLook& look = known ? worlds[static_cast<std::size_t>(world)].look : noLook;
+    int destination = state.portal.world;
+    const WorldLook& destinationLook =
+        destination >= 0 && destination <= 6 ? worlds[static_cast<std::size_t>(destination)].look : noLook;
+    bool shadows = !preview && (!software || forceFeatures) && !(portalView && lowVideoMemory);
+    FrameView view{world, camera, portalView, preview, shadows, clientWidth, clientHeight};
+    frame = worldFrame(state, view, look, destinationLook);
+    glBindTextureUnit(4, worldAtlas(world));
+    glBindTextureUnit(5, characterTexture ? characterTexture : plainTexture);
+    uploadFrame();
+
+    // Sun shadow map.
+    if (shadows) {
+        setTarget(nullptr, &shadowMap, shadowMap.width, shadowMap.height);
+        const float far = 1.0f;
+        clearTarget(nullptr, &far);
+        usePipeline(Pipeline::Shadow, false);
+        glUseProgram(programs.shadow);
+        glBindVertexArray(vertexLayout);
+        if (!preview)
+            drawWorldBatches(world, camera);
+        drawBatch(dynamicBuffer);
+    }
+
+    auto bindTravellerTextures = [&] {
+        glBindTextureUnit(6, travellerTextures[0] ? travellerTextures[0] : plainTexture);
+        glBindTextureUnit(7, travellerTextures[1] ? travellerTextures[1] : plainTexture);
+    };
+
+    // Orbit Pier's mirrored reflection into bloomA.
+    bool mirror = world == 3 && !preview;
+    if (mirror) {
+        Frame kept = frame;
+        if (reflectionDepth.framebuffer == 0)
+            createRenderSurface(reflectionDepth, bloomSize(clientWidth), bloomSize(clientHeight), 1, true, false);
+        frame = mirrorFrame(frame);
+        uploadFrame();
+        setTarget(&bloomA, &reflectionDepth, bloomA.width, bloomA.height);
+        const float sea[4] = {0.01f, 0.04f, 0.1f, 1.0f};
+        const float nearest = 0.0f;
+        clearTarget(sea, &nearest);
+        usePipeline(Pipeline::World, true);
+        glUseProgram(programs.world[lookVariant(static_cast<int>(frame.fw.w))]);
+        glBindVertexArray(vertexLayout);
+        bindTravellerTextures();
+        drawWorldBatches(world, camera);
+        drawBatch(dynamicBuffer);
+        frame = kept;
+    }
+
+    // Main pass: sky, then the World and its moving geometry.
+    const RenderSurface* colour = msaaSamples > 1 ? &msaaColour : portalView ? &portalColour : &sceneColour;
+    setTarget(colour, &depth, clientWidth, clientHeight);
+    if (portalView)
+        glScissor(portalScissor[0], portalScissor[1], portalScissor[2] - portalScissor[0],
+                  portalScissor[3] - portalScissor[1]);
+    const float nearest = 0.0f;
+    clearTarget(nullptr, &nearest);
+    uploadFrame();
+    usePipeline(Pipeline::FullScreen, true);
+    int variant = lookVariant(static_cast<int>(frame.fw.w));
+    glUseProgram(programs.sky[variant]);
+    glBindVertexArray(emptyLayout);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    usePipeline(Pipeline::World, true);
+    glUseProgram(programs.world[variant]);
+    glBindVertexArray(vertexLayout);
+    if (!portalView && state.portal.open)
+        glBindTextureUnit(0, portalColour.texture);
+    if (mirror)
+        glBindTextureUnit(1, bloomA.texture);
+    if (shadows)
+        glBindTextureUnit(2, shadowMap.texture);
+    glBindTextureUnit(3, posters);
+    bindTravellerTextures();
+    if (!preview)
+        drawWorldBatches(world, camera);
+    drawBatch(dynamicBuffer);
+
+    if (!portalView && !capture && !state.shattered && state.firstPersonVisible && state.drawFirstPersonView)
+        state.drawFirstPersonView(*this, camera);
+
+    // Resolve.
+    for (GLuint unit = 0; unit < 3; ++unit)
+        glBindTextureUnit(unit, 0);
+    if (msaaSamples > 1) {
+        const RenderSurface& resolved = portalView ? portalColour : sceneColour;
+        glDisable(GL_SCISSOR_TEST);
+        glBlitNamedFramebuffer(msaaColour.framebuffer, resolved.framebuffer, 0, 0, static_cast<GLint>(clientWidth),
+                               static_cast<GLint>(clientHeight), 0, 0, static_cast<GLint>(clientWidth),
+                               static_cast<GLint>(clientHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure("D3D", 0x88760000u | error));
+}
+
+void Graphics::postProcess()
+{
+    std::uint32_t a = bloomSize(clientWidth);
+    std::uint32_t b = bloomSize(clientHeight);
+    usePipeline(Pipeline::FullScreen, false);
+    glBindVertexArray(emptyLayout);
+
+    setTarget(&bloomA, nullptr, a, b);
+    uploadFrame();
+    glBindTextureUnit(0, sceneColour.texture);
+    glUseProgram(programs.glow);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    setTarget(&bloomB, nullptr, a, b);
+    frame.top.z = 3.9f / static_cast<float>(clientWidth);
+    frame.top.w = 0.0f;
+    uploadFrame();
+    glBindTextureUnit(0, bloomA.texture);
+    glUseProgram(programs.blur);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    setTarget(&bloomA, nullptr, a, b);
+    frame.top.z = 0.0f;
+    frame.top.w = 3.9f / static_cast<float>(clientHeight);
+    uploadFrame();
+    glBindTextureUnit(0, bloomB.texture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    setTarget(&backBuffer, nullptr, clientWidth, clientHeight);
+    uploadFrame();
+    glBindTextureUnit(0, sceneColour.texture);
+    glBindTextureUnit(1, bloomA.texture);
+    glUseProgram(programs.finish);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    for (GLuint unit = 0; unit < 3; ++unit)
+        glBindTextureUnit(unit, 0);
+}
+
+} // namespace talq

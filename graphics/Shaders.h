@@ -1,0 +1,42 @@
+#pragma once
+// The embedded world shader source and the programs built from it. Needs a current GL context.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace talq {
+
+// Prelude and one "#ifdef ENTRY_<Name>" block per entry point: MeshVS, Full, Shadow (vertex);
+// Sky, Lit, Glow, Blur, Finish (fragment); Composite lays the overlay over the back buffer.
+extern const char* const worldShaderSource;
+
+// Compiles one entry point of `source` for `stage` (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER),
+// with `defines` ("#define NAME value" lines) in front.
+// Throws "<entry> <compiler log>", or "<entry> failed (0x%08x)" when the log is empty.
+std::uint32_t compileEntry(const char* entry, std::uint32_t stage, const char* source, const std::string& defines = "");
+// Links the stages (fragment may be 0); errors as for compileEntry, under `name`.
+std::uint32_t linkProgram(const char* name, std::uint32_t vertex, std::uint32_t fragment);
+
+// Sky and Lit are built once per built-in look, so that each program carries only its own
+// World's block: a software rasteriser runs every branch of a shader for every pixel.
+constexpr int builtInLooks[7] = {21, 9, 18, 22, 27, 29, 28};
+constexpr int lookVariants = 8; // the seven, then every other look
+int lookVariant(int look);
+
+struct ShaderPrograms {
+    std::uint32_t world[lookVariants] = {}; // MeshVS + Lit
+    std::uint32_t sky[lookVariants] = {};   // Full + Sky
+    std::uint32_t glow = 0;      // Full + Glow
+    std::uint32_t blur = 0;      // Full + Blur
+    std::uint32_t finish = 0;    // Full + Finish
+    std::uint32_t shadow = 0;    // Shadow, depth only
+    std::uint32_t composite = 0; // Full + Composite
+};
+
+// Compiles the vertex entries, calls `afterVertex`, then the fragment entries, and links.
+// Without shadows, Lit never samples the shadow map.
+void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex);
+void releasePrograms(ShaderPrograms& programs);
+
+} // namespace talq

@@ -1,0 +1,60 @@
+#include "graphics/Shaders.h"
+
+#include "platform/Window.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace talq {
+namespace {
+
+struct ShaderContext : ::testing::Test {
+    NativeWindow* context = nullptr;
+    void SetUp() override { context = createHeadlessContext(); }
+    void TearDown() override { destroyWindow(context); }
+};
+
+TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
+{
+    ShaderPrograms programs;
+    int afterVertex = 0;
+    for (bool shadows : {false, true}) {
+        buildPrograms(programs, worldShaderSource, shadows, [&] { ++afterVertex; });
+        for (int v = 0; v < lookVariants; ++v) {
+            EXPECT_NE(programs.world[v], 0u);
+            EXPECT_NE(programs.sky[v], 0u);
+        }
+        for (std::uint32_t p : {programs.glow, programs.blur, programs.finish, programs.shadow, programs.composite})
+            EXPECT_NE(p, 0u);
+        releasePrograms(programs);
+        EXPECT_EQ(programs.world[0], 0u);
+    }
+    EXPECT_EQ(afterVertex, 2);
+    EXPECT_EQ(lookVariant(21), 0);
+    EXPECT_EQ(lookVariant(28), 6);
+    EXPECT_EQ(lookVariant(-7), 7);
+}
+
+TEST_F(ShaderContext, CompileErrorNamesTheEntry)
+{
+    std::string broken = std::string(worldShaderSource) + "\n#ifdef ENTRY_Lit\nvoid broken() { undefinedName(); }\n#endif\n";
+    try {
+        GLuint shader = compileEntry("Lit", GL_FRAGMENT_SHADER, broken.c_str());
+        glDeleteShader(shader);
+        FAIL() << "compiled";
+    } catch (const std::runtime_error& e) {
+        std::string text = e.what();
+        EXPECT_EQ(text.rfind("Lit ", 0), 0u) << text;
+        EXPECT_GT(text.size(), 4u);
+    }
+    // The other entries do not see Lit's block.
+    GLuint sky = compileEntry("Sky", GL_FRAGMENT_SHADER, broken.c_str());
+    EXPECT_NE(sky, 0u);
+    glDeleteShader(sky);
+}
+
+} // namespace
+} // namespace talq

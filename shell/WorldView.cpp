@@ -1,0 +1,99 @@
+#include "shell/WorldView.h"
+
+#include "constructs/Install.h"
+#include "constructs/Loading.h"
+#include "constructs/SpatialQueries.h"
+#include "constructs/Tables.h"
+#include "gameplay/CameraPose.h"
+#include "gameplay/GameState.h"
+#include "gameplay/Portals.h"
+#include "gameplay/Step.h"
+
+#include <utility>
+
+namespace talq {
+
+WorldLook worldLook(const ConstructDefinition& definition)
+{
+    WorldLook look;
+    look.sky = definition.sky;
+    look.top = definition.skyColours[0];
+    look.low = definition.skyColours[1];
+    look.fog = definition.skyColours[2];
+    look.sun = definition.skyColours[3];
+    look.fogDensity = definition.skyDensity;
+    look.sunDirection = normalise({definition.surface[0], definition.surface[1], definition.surface[2]});
+    look.atlasScale = definition.surface[3];
+    look.atlasIntensity = definition.surface[4];
+    look.wetness = definition.surface[5];
+    look.spawn = definition.spawn;
+    look.danger = definition.danger;
+    return look;
+}
+
+WorldSource makeWorldSource(const std::int32_t& replacedWorld)
+{
+    WorldSource source;
+    source.load = [&replacedWorld](int index) {
+        const World world = static_cast<World>(index);
+        if (replacedWorld == noReplacedWorld) {
+            loadWorld(world);
+        } else if (index != replacedWorld) {
+            WorldAssets assets;
+            loadConstruct(assets, embeddedPackage(world), world);
+            installWorld(world, std::move(assets));
+        }
+        WorldAssets& assets = assetTable()[static_cast<std::size_t>(index)];
+        WorldRenderData data;
+        data.look = worldLook(definitionOf(world));
+        data.surfaceImage = std::move(assets.surfaceJpeg);
+        data.preview = std::move(assets.preview);
+        return data;
+    };
+    // Batch workers only read the installed tables, which stay fixed after start-up.
+    source.landscape = [](int index) { return assetTable()[static_cast<std::size_t>(index)].landscape.build(); };
+    source.districts = [] {
+        std::vector<Vec3> positions;
+        for (const District& d : assetTable()[0].districts)
+            positions.push_back({d.x, d.y, d.z});
+        return positions;
+    };
+    source.district = [](std::size_t i) { return assetTable()[0].districtModels.at(i).build(); };
+    return source;
+}
+
+SceneState sceneFromGame(const GameState& game)
+{
+    SceneState scene;
+    scene.world = static_cast<int>(game.world);
+    const Camera camera = eyePose(game);
+    scene.camera.eye = camera.eye;
+    scene.camera.yaw = camera.yaw;
+    scene.camera.pitch = camera.pitch;
+    scene.camera.viewAngle = camera.viewAngle;
+    scene.camera.right = camera.right;
+    scene.camera.forward = camera.forward;
+
+    const Portal& portal = game.portal;
+    scene.portal.open = portal.open;
+    scene.portal.world = static_cast<int>(portal.destination);
+    scene.portal.home = portal.leadsHome;
+    scene.portal.base = portal.position;
+    scene.portal.yaw = portal.yaw;
+    scene.portal.age = portal.age;
+    scene.portal.openFade = portalOpenFade(game);
+    scene.portal.destinationOffset = portal.exitOffset;
+
+    scene.totalTime = game.totalTime;
+    scene.damageTimer = game.hurtFlash;
+    scene.panel = game.openPanel == 3 ? 2 : game.openPanel != 0 ? 1 : 0;
+    scene.panelTimer = game.panelClock;
+    scene.ownFigureFade = ownFigureFade(game, camera);
+    scene.shattered = game.shatterTimer > 0.0f;
+    scene.materialiseTimer = game.materialiseTimer;
+    scene.travellerY = game.position.y;
+    scene.originFloorHeight = floorHeight(game.world, Vec3{});
+    return scene;
+}
+
+} // namespace talq

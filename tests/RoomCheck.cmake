@@ -1,0 +1,11 @@
+# Runs "talq --verify-room PACKAGE" in DIR and requires exit 0 and the report's text.
+file(REMOVE_RECURSE ${DIR}/build)
+execute_process(COMMAND ${TALQ} --verify-room ${PACKAGE} WORKING_DIRECTORY ${DIR} RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  file(READ ${DIR}/build/test.log log)
+  message(FATAL_ERROR "room check exited ${code}: ${log}")
+endif()
+file(READ ${DIR}/build/room-check.md report)
+if(NOT report MATCHES "^# Construct check\n\nOpened and rendered .+ from a single file[.]\n$")
+  message(FATAL_ERROR "unexpected report: ${report}")
+endif()

@@ -1,0 +1,373 @@
+// Zirivivide Vuverada ("bounceback"): a sunlit glass-roofed clinic on an island in a turquoise
+// sea. South to north: the front hall with reception, the exam band (Echo Room, Halo Room, the
+// lounge and the Sun court), the pod corridor with the inspection wells, the three treatment
+// rooms (Tonic bar, Seabreeze Ward, Core surgery) and the return corridor. Partitions are the
+// walls; the ten doors of the rules sit in gaps of those walls.
+#include "tools/content/WorldKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace talq {
+
+namespace {
+
+const Vec3 spawnPoint = {0, 0, -38};
+const double doors[10][2] = {{-8, -14}, {8, -14}, {-8, 2}, {8, 2}, {-22, 10}, {0, 10}, {22, 10}, {-22, 30}, {0, 30}, {22, 30}};
+
+ClinicPartitionRecord wall(double cx, double cz, double hx, double hz)
+{
+    return {quantise(cx), quantise(cz), quantise(hx), quantise(hz)};
+}
+
+std::vector<ClinicPartitionRecord> clinicPartitions()
+{
+    std::vector<ClinicPartitionRecord> list;
+    const double t = 0.15;
+    // door lines: z -14 and 2 with the exam-room doors, z 10 and 30 with the treatment doors
+    for (double z : {-14.0, 2.0}) {
+        list.push_back(wall(-12.1, z, 1.9, t));
+        list.push_back(wall(0, z, 5.8, t));
+        list.push_back(wall(12.1, z, 1.9, t));
+    }
+    for (double z : {10.0, 30.0}) {
+        list.push_back(wall(-34.1, z, 9.9, t));
+        list.push_back(wall(-11, z, 8.8, t));
+        list.push_back(wall(11, z, 8.8, t));
+        list.push_back(wall(34.1, z, 9.9, t));
+    }
+    // exam rooms and treatment rooms
+    for (double x : {-14.0, -2.0, 2.0, 14.0})
+        list.push_back(wall(x, -6, t, 8));
+    for (double x : {-32.0, -12.0, 12.0, 32.0})
+        list.push_back(wall(x, 20, t, 10));
+    // the rapid-care pod and the railed inspection wells
+    list.push_back(wall(0, 5.364, 1.1, 1.1));
+    list.push_back(wall(-15, 6, 1.5, 1.5));
+    list.push_back(wall(15, 6, 1.5, 1.5));
+    // front hall furniture
+    list.push_back(wall(0, -23.2, 3.2, 1.2));       // reception desk
+    for (double x : {-20.0, 20.0}) {
+        list.push_back(wall(x, -17.6, 2.7, 0.4));   // benches
+        list.push_back(wall(x, -28.4, 2.7, 0.4));
+    }
+    list.push_back(wall(-28.8, -23.05, 0.8, 3.55)); // aquariums
+    list.push_back(wall(28.8, -23.05, 0.8, 3.55));
+    list.push_back(wall(-5.69, -25.42, 0.45, 0.45)); // armchairs
+    list.push_back(wall(5.69, -25.42, 0.45, 0.45));
+    // ward beds, the tonic bar counter, the surgical table
+    for (double x : {-6.9, 6.9})
+        for (double z : {15.0, 20.0, 25.0})
+            list.push_back(wall(x, z, 1.2, 0.55));
+    list.push_back(wall(-23.7, 19, 0.5, 3));
+    list.push_back(wall(22.5, 20.4, 1.2, 0.9));
+    return list;
+}
+
+bool spotFree(const std::vector<ClinicPartitionRecord>& parts, Vec3 p, double r)
+{
+    if (std::fabs(p.x) > 44 - r || std::fabs(p.z) > 44 - r)
+        return false;
+    for (const ClinicPartitionRecord& w : parts) {
+        double cx = std::fabs(p.x - w.cx) - w.hx, cz = std::fabs(p.z - w.cz) - w.hz;
+        double ex = std::max(cx, 0.0), ez = std::max(cz, 0.0);
+        if (r > cx && r > cz && r * r > ex * ex + ez * ez)
+            return false;
+    }
+    return true;
+}
+
+void checkClinic(const std::vector<ClinicPartitionRecord>& parts, const std::vector<SiteLine>& sites)
+{
+    contentCheck(parts.size() >= 30 && parts.size() <= 1500, "clinic partitions");
+    for (const ClinicPartitionRecord& w : parts)
+        contentCheck(w.hx > 0 && w.hz > 0 && w.hx + std::fabs(w.cx) <= 50 && w.hz + std::fabs(w.cz) <= 50,
+                     "clinic volume");
+    contentCheck(spotFree(parts, spawnPoint, 0.32), "hospital entrance");
+    for (const SiteLine& s : sites)
+        contentCheck(s.position.y == 0 && spotFree(parts, s.position, 0.32), "blocked " + s.name);
+    // door gaps: no wall within reach of a door's swing
+    for (const auto& d : doors)
+        for (const ClinicPartitionRecord& w : parts)
+            contentCheck(!(std::fabs(w.cz - d[1]) < w.hz + 0.3 && std::fabs(w.cx - d[0]) < w.hx + 2.12),
+                         "wall across the door at " + defNumber(d[0]) + " " + defNumber(d[1]));
+    // straight walks of the run
+    auto walk = [&](Vec3 a, Vec3 b, const std::string& what) {
+        for (int k = 0; k <= 60; ++k)
+            contentCheck(spotFree(parts, a + (b - a) * static_cast<float>(k / 60.0), 0.32), what);
+    };
+    walk(spawnPoint, vec(-8, 0, -34), "front hall walk");
+    walk(vec(-8, 0, -34), vec(0, 0, -34), "front hall walk");
+    walk(vec(0, 0, -34), vec(0, 0, -26.4), "walk to reception");
+    walk(vec(-8, 0, -20.6), vec(-19.34, 0, -20.6), "bench walk");
+    walk(vec(-19.34, 0, -20.6), vec(-19.34, 0, -19.32), "bench walk");
+    walk(vec(-19.34, 0, -19.32), vec(-20.67, 0, -19.32), "bench walk");
+    walk(vec(-8, 0, -15.42), vec(-8, 0, -12), "door 0 opening");
+
+    // the autopilot's flow field over 0.5 m cells with every door open
+    const int n = 176;
+    auto free = [&](int c, int r) {
+        Vec3 p = vec(-44 + (c + 0.5) * 0.5, 0, -44 + (r + 0.5) * 0.5);
+        return spotFree(parts, p, 0.54);
+    };
+    auto cellOf = [](double v) { return std::clamp(static_cast<int>(std::floor((v + 44) / 0.5)), 0, n - 1); };
+    std::vector<int> seen(static_cast<std::size_t>(n) * n, 0);
+    std::deque<std::pair<int, int>> queue;
+    int c0 = cellOf(0), r0 = cellOf(-26.42);
+    contentCheck(free(c0, r0), "reception cell");
+    seen[static_cast<std::size_t>(r0 * n + c0)] = 1;
+    queue.push_back({c0, r0});
+    while (!queue.empty()) {
+        auto [c, r] = queue.front();
+        queue.pop_front();
+        const int moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& m : moves) {
+            int nc = c + m[0], nr = r + m[1];
+            if (nc < 0 || nr < 0 || nc >= n || nr >= n || seen[static_cast<std::size_t>(nr * n + nc)])
+                continue;
+            if (!free(nc, nr))
+                continue;
+            seen[static_cast<std::size_t>(nr * n + nc)] = 1;
+            queue.push_back({nc, nr});
+        }
+    }
+    const double targets[][2] = {{-8, -22.15}, {8, -22.15}, {-8, -8.5}, {8, -7.4}, {-8, 2}, {8, 2}, {-21.6, 19},
+                                 {22, 17.4},   {0, 31.8},   {-22, 34}, {0, 34}, {22, 34}, {-3.42, 5.364},
+                                 {3.42, 5.364}, {-3.72, 15}, {-3.72, 20}, {-3.72, 25}, {3.72, 15}, {3.72, 20},
+                                 {3.72, 25}, {24, -2}, {0, -26.41}};
+    for (const auto& t : targets)
+        contentCheck(seen[static_cast<std::size_t>(cellOf(t[1]) * n + cellOf(t[0]))] == 1,
+                     "autopilot reaches " + defNumber(t[0]) + " " + defNumber(t[1]));
+}
+
+// ---- models -------------------------------------------------------------------------------
+
+struct Patient {
+    const char* name;
+    double scale, girth;
+    std::uint32_t coat, skin, brow;
+};
+
+const Patient patients[10] = {
+    {"dot", 1.099, 1.09, 0xf2c230, 0xf0c8a8, 0x6a3a20},  {"trill", 1.08, 0.89, 0x3fb0d0, 0xe8b898, 0x2a1a10},
+    {"park", 1.015, 0.94, 0x6ac06a, 0xd8a080, 0x3a2a1a}, {"kit", 1.054, 0.93, 0xe87a3a, 0xf0d0b0, 0x8a4a20},
+    {"bea", 1.06, 1.15, 0xf0f0f8, 0xc89070, 0x2a1a10},   {"bolt", 1.026, 1.19, 0x2a8aa0, 0xe0b090, 0x5a3a20},
+    {"reader", 1.0, 1.2, 0x8a6ad0, 0xd8a888, 0x4a2a1a}, {"static", 0.97, 1.1, 0xa0a0b0, 0xe8c0a0, 0x3a3a3a},
+    {"nap", 0.98, 1.02, 0x7a9ac8, 0xf0c8b0, 0x6a5a4a},  {"locum", 0.98, 1.0, 0xd86a8a, 0xd8a080, 0x3a2010},
+};
+
+ElementList patientHead(const Patient& p)
+{
+    ElementList m;
+    Paint skin{p.skin, 0};
+    m.blob(vec(0, 0, 0), vec(0.16, 0.18, 0.2), 20, 14, 0, skin);
+    m.blob(vec(0, -0.02, -0.205), vec(0.035, 0.03, 0.03), 10, 6, 0, {shadeColour(p.skin, 0.92), 0});
+    for (int s = -1; s <= 1; s += 2) {
+        m.blob(vec(s * 0.096, 0.07, -0.18), vec(0.045, 0.012, 0.02), 10, 4, 0, {p.brow, 0});
+        m.blob(vec(s * 0.155, 0, 0), vec(0.025, 0.04, 0.03), 10, 6, 0, skin);
+    }
+    m.blob(vec(0, 0.09, 0.02), vec(0.16, 0.1, 0.16), 18, 8, 0, {p.brow, 0});
+    return m;
+}
+
+ElementList patientBody(const Patient& p)
+{
+    ElementList m;
+    Paint coat{p.coat, 0};
+    double g = p.girth;
+    m.blob(vec(0, 1.12, 0), vec(0.21 * g, 0.33, 0.15 * g), 20, 12, 0, coat);
+    m.tube(vec(0, 0.85, 0), vec(0, 1.05, 0), 0.2 * g, 0.21 * g, 16, coat);
+    m.tube(vec(0, 1.44, 0), vec(0, 1.56, 0), 0.05, 0.045, 12, {p.skin, 0});
+    m.blob(vec(0, 1.3, -0.13 * g), vec(0.08, 0.05, 0.02), 10, 4, 0, {0xffffff, 0});
+    for (int s = -1; s <= 1; s += 2)
+        m.blob(vec(s * 0.229 * g, 1.36, 0), vec(0.07, 0.06, 0.07), 12, 6, 0, coat);
+    return m;
+}
+
+} // namespace
+
+WorldContent buildBounceback()
+{
+    WorldContent content;
+    content.world = 6;
+    content.slug = "bounceback";
+
+    DefinitionHead head;
+    head.id = 1010;
+    head.slug = "bounceback";
+    head.title = "Zirivivide Vuverada";
+    head.category = "Pleasure";
+    head.hint = "Check in at reception, wait for your call, and walk out bright as new.";
+    head.boundsLabel = "Clinic";
+    head.spawn = spawnPoint;
+    head.sky = 28;
+    head.skyColours[0] = 0x3a8ae0;
+    head.skyColours[1] = 0xffe0b0;
+    head.skyColours[2] = 0xbfe0f0;
+    head.skyColours[3] = 0xfff4d8;
+    head.skyDensity = 0.006;
+    double sun[3] = {-0.56, 0.92, -0.47};
+    double len = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    for (int k = 0; k < 3; ++k)
+        head.surface[k] = quantiseDecimal(sun[k] / len);
+    head.surface[3] = 0.28;
+    head.surface[4] = 0.4;
+    head.surface[5] = 0.3;
+    head.motesCount = 60;
+    head.motesColour = 0xfff0c0;
+    head.sites = {{"Reception", vec(0, 0, -26)},    {"Echo Room", vec(-8, 0, -8.5)},  {"Halo Room", vec(8, 0, -7.4)},
+                  {"Tonic bar", vec(-21.6, 0, 19)}, {"Seabreeze Ward", vec(0, 0, 20)}, {"Core surgery", vec(22, 0, 17.4)},
+                  {"Sun court", vec(24, 0, -2)},     {"West return", vec(-22, 0, 34)}, {"Centre return", vec(0, 0, 34)},
+                  {"East return", vec(22, 0, 34)}};
+    checkDefinitionHead(head);
+    content.definition = definitionHeadText(head) + "care 1\nthresholds 70 35\nseconds 0.85 2.5 4 3 8 12\npod 1 1 2 3\n";
+
+    std::vector<ClinicPartitionRecord> parts = clinicPartitions();
+    checkClinic(parts, head.sites);
+
+    ElementList& land = content.landscape;
+    // the sea, the island, the clinic floor
+    for (int ring = 0; ring < 6; ++ring) {
+        double inner = 60 + 60.0 * ring;
+        land.arc(vec(0, -1.2, 0), vec(1, 0, 0), vec(0, 0, -1), inner + 30, 60, 96, 2 * contentPi, 0, {0x20c0c8, 6});
+    }
+    land.tube(vec(0, -1.6, 0), vec(0, -0.05, 0), 78, 62, 64, {0xe8d8a8, 11});
+    addSlab(land, -45, -45, 45, 45, 0, 0.3, {0xe0d8cc, 14});
+    // walls: enamel for the rooms, glass for the front, with lamp bands
+    for (const ClinicPartitionRecord& w : parts) {
+        double height = (w.hx > 1.6 || w.hz > 1.6) && (w.hx < 0.2 || w.hz < 0.2) ? 3.4 : 0.9;
+        std::uint32_t colour = height > 1 ? 0xffd84a : 0x8ac8e0;
+        land.block(vec(w.cx - w.hx, 0, w.cz - w.hz), vec(w.cx + w.hx, height, w.cz + w.hz),
+                   {colour, static_cast<std::uint32_t>(height > 1 ? 21 : 14)});
+    }
+    // outer shell: glass walls to the roof at 7.5, the roof panes of 1.75 x 2.65 m
+    const double c[4][2] = {{-44, -44}, {44, -44}, {44, 44}, {-44, 44}};
+    for (int i = 0; i < 4; ++i) {
+        const double* a = c[i];
+        const double* b = c[(i + 1) % 4];
+        land.quad(vec(a[0], 0, a[1]), vec(b[0], 0, b[1]), vec(b[0], 7.5, b[1]), vec(a[0], 7.5, a[1]), {0x9ad8f0, 2});
+    }
+    for (int k = 0; k <= 32; ++k) {
+        double x = -44 + 2.75 * k;
+        land.bar(vec(x, 7.5, -44), vec(x, 7.5, 44), 0.12, 0.18, {0xf0f0f0, 7});
+    }
+    for (int k = 0; k <= 32; ++k) {
+        double z = -44 + 2.75 * k;
+        land.bar(vec(-44, 7.5, z), vec(44, 7.5, z), 0.1, 0.15, {0xf0f0f0, 7});
+    }
+    land.quad(vec(-44, 7.45, -44), vec(-44, 7.45, 44), vec(44, 7.45, 44), vec(44, 7.45, -44), {0xbfe8ff, 2});
+    // front hall galleries at 5.43, reception desk, aquariums, atrium columns with rotors
+    for (double x : {-12.03, 12.03})
+        addSlab(land, x - 2.6, -20, x + 2.6, -15.8, 5.43, 0.3, {0xf0e8dc, 14});
+    land.block(vec(-3.2, 0, -24.4), vec(3.2, 1.1, -22), {0xffd84a, 21});
+    land.block(vec(-3.3, 1.1, -24.5), vec(3.3, 1.2, -21.9), {0xf0f0f0, 14});
+    for (double x : {-28.8, 28.8}) {
+        land.block(vec(x - 0.8, 0, -26.6), vec(x + 0.8, 0.9, -19.5), {0xd8d0c0, 14});
+        land.block(vec(x - 0.75, 0.9, -26.55), vec(x + 0.75, 2.4, -19.55), {0x30b0d0, 6});
+    }
+    for (double x : {-15.0, 15.0}) {
+        land.tube(vec(x, -14, 6), vec(x, 23, 6), 0.5, 0.5, 16, {0xf0f0f0, 7});
+        land.arc(vec(x, 0.03, 6), vec(1, 0, 0), vec(0, 0, -1), 1.375, 2.75, 40, 2 * contentPi, 0, {0x40c0d8, 6});
+        land.arc(vec(x, 3.2, 6), vec(1, 0, 0), vec(0, 0, 1), 2.0, 0.3, 40, 2 * contentPi, 0, {0xffd84a, 21});
+    }
+    land.tube(vec(0, 0, 5.364), vec(0, 2.6, 5.364), 1.1, 1.0, 24, {0xbfe8ff, 2});
+    land.arc(vec(22, 0.02, 20), vec(1, 0, 0), vec(0, 0, -1), 2.0, 4.0, 40, 2 * contentPi, 0, {0xfff0c0, 24});
+    // palms and parasols round the clinic on the island
+    ContentRandom random{28u};
+    for (int k = 0; k < 28; ++k) {
+        double a = random.range(0, 2 * contentPi);
+        double r = random.range(49, 60);
+        Vec3 base = vec(r * detCos(a), 0, r * detSin(a));
+        land.tube(base, base + vec(0.6, 6, 0.3), 0.25, 0.15, 10, {0x8a6a4a, 13});
+        land.blob(base + vec(0.6, 6.2, 0.3), vec(2.2, 0.5, 2.2), 12, 5, 0.3, {0x3aa050, 15});
+    }
+
+    addRecordEntry(content, "collision/clinic", parts);
+
+    for (const Patient& p : patients) {
+        ElementList headModel = patientHead(p), body = patientBody(p);
+        addModelEntry(content, std::string(p.name) + "-head", headModel, 82000);
+        addModelEntry(content, std::string(p.name) + "-body", body, 82000);
+    }
+
+    ElementList pip;
+    pip.blob(vec(0, 0.55, 0), vec(0.28, 0.3, 0.26), 20, 12, 0, {0xffd84a, 0});
+    pip.blob(vec(0, 0.62, -0.22), vec(0.12, 0.06, 0.04), 12, 4, 0, {0x30b0d0, 4});
+    for (int k = 0; k < 6; ++k)
+        pip.arc(vec(0, 0.04 * k, 0), vec(1, 0, 0), vec(0, 0, 1), 0.12, 0.03, 16, 2 * contentPi, 0, {0xd0d0d8, 7});
+    addModelEntry(content, "pip", pip, 82000);
+
+    ElementList fork;
+    fork.tube(vec(0, 0, 0), vec(0, 0.12, 0), 0.012, 0.012, 10, {0xd0d0d8, 7});
+    for (double x : {-0.018, 0.018})
+        fork.tube(vec(x, 0.12, 0), vec(x, 0.26, 0), 0.007, 0.006, 10, {0xd0d0d8, 7});
+    fork.bar(vec(-0.02, 0.12, 0), vec(0.02, 0.12, 0), 0.012, 0.012, {0xd0d0d8, 7});
+    addModelEntry(content, "echo-fork", fork, 82000);
+
+    ElementList tablet;
+    tablet.block(vec(-0.11, 0, -0.015), vec(0.11, 0.16, 0.015), {0x2a2a3a, 7});
+    tablet.block(vec(-0.095, 0.015, -0.017), vec(0.095, 0.145, -0.015), {0x40c0d8, 4});
+    addModelEntry(content, "scan-tablet", tablet, 82000);
+
+    ElementList pillow;
+    pillow.blob(vec(0, 0, 0), vec(0.3, 0.08, 0.2), 20, 10, 0.05, {0xf0f0ff, 0});
+    addModelEntry(content, "pillow", pillow, 82000);
+
+    ElementList palm;
+    palm.tube(vec(0, 0, 0), vec(0, 0.4, 0), 0.28, 0.22, 16, {0xd86a3a, 13});
+    palm.tube(vec(0, 0.4, 0), vec(0.05, 1.5, 0.02), 0.06, 0.04, 12, {0x8a6a4a, 13});
+    for (int k = 0; k < 7; ++k) {
+        double a = k * 2 * contentPi / 7;
+        palm.blob(vec(0.05 + 0.35 * detCos(a), 1.45, 0.02 + 0.35 * detSin(a)), vec(0.35, 0.06, 0.14), 12, 4, 0.1,
+                  {0x3aa050, 15});
+    }
+    addModelEntry(content, "leafy-palm", palm, 82000);
+
+    ElementList chair;
+    chair.blob(vec(0, 0.35, 0), vec(0.42, 0.18, 0.4), 18, 8, 0, {0x30b0d0, 0});
+    chair.blob(vec(0, 0.7, 0.32), vec(0.42, 0.35, 0.12), 18, 8, 0, {0x30b0d0, 0});
+    for (int s = -1; s <= 1; s += 2)
+        chair.blob(vec(s * 0.42, 0.5, 0.05), vec(0.1, 0.16, 0.38), 12, 6, 0, {0x2a90b0, 0});
+    addModelEntry(content, "armchair", chair, 82000);
+
+    ElementList door;
+    door.block(vec(-1.0, 0, -0.06), vec(1.0, 3.3, 0.06), {0xffd84a, 21});
+    door.block(vec(-0.8, 1.2, -0.07), vec(0.8, 2.9, 0.07), {0xbfe8ff, 2});
+    door.blob(vec(0, 3.458, 0), vec(0.12, 0.08, 0.08), 12, 6, 0, {0xfff0c0, 24});
+    addModelEntry(content, "spring-door", door, 82000);
+
+    ElementList fish;
+    fish.blob(vec(0, 0, 0), vec(0.05, 0.03, 0.015), 12, 8, 0, {0xff8a3a, 0});
+    fish.tube(vec(-0.05, 0, 0), vec(-0.08, 0, 0), 0.005, 0.025, 10, {0xffb060, 0});
+    addModelEntry(content, "small-fish", fish, 82000);
+
+    ElementList cart;
+    cart.block(vec(-0.4, 0.15, -0.3), vec(0.4, 0.9, 0.3), {0xf0f0f8, 14});
+    cart.block(vec(-0.42, 0.9, -0.32), vec(0.42, 0.95, 0.32), {0xffd84a, 21});
+    for (double x : {-0.32, 0.32})
+        for (double z : {-0.22, 0.22})
+            cart.tube(vec(x - 0.02, 0.07, z), vec(x + 0.02, 0.07, z), 0.07, 0.07, 12, {0x3a3a4a, 7});
+    addModelEntry(content, "cart", cart, 82000);
+
+    ElementList coffee;
+    coffee.tube(vec(0, 0, 0), vec(0, 0.09, 0), 0.035, 0.042, 16, {0xf0f0f8, 0});
+    coffee.tube(vec(0, 0.085, 0), vec(0, 0.086, 0), 0.04, 0.04, 16, {0x6a3a20, 0});
+    coffee.arc(vec(0.045, 0.05, 0), vec(1, 0, 0), vec(0, 1, 0), 0.02, 0.01, 12, contentPi, -contentPi / 2,
+               {0xf0f0f8, 0});
+    addModelEntry(content, "coffee", coffee, 82000);
+
+    content.camera.eye = vec(-44.8, 44.9, -48.64);
+    content.camera.target = vec(0, 0, 0);
+    content.camera.fieldOfView = 0.9;
+    content.camera.skyTop = 0x3a8ae0;
+    content.camera.skyHorizon = 0xffe0b0;
+    content.camera.fog = 0xbfe0f0;
+    content.camera.fogDensity = 0.003;
+    content.camera.sun = vec(-0.56, 0.92, -0.47);
+    content.atlas = {28, 4, 0, 0.4};
+    content.sound = {28, 329.6, 6};
+    return content;
+}
+
+} // namespace talq
