@@ -427,7 +427,8 @@ void updateFoundryEnemy(GameState& game, std::size_t i, float dt)
         }
     }
 
-    // Scouts step back into position while they recover.
+    // Scouts step back into position while they recover, at most 3 m per recovery; scouts never
+    // lunge, so lungeDistance (cleared by every attack) counts the metres moved.
     if (type == 0 && bot.recovery > 0.0f && bot.staggerTimer < 0.08f && bot.lungeDistance < 3.0f && d >= 4.0f) {
         const float step = std::min(typeOf(i).speed * dt, 3.0f - bot.lungeDistance);
         Vec3 direction{toward.z * bot.strafeSign, 0.0f, -toward.x * bot.strafeSign};
