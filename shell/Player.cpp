@@ -340,8 +340,19 @@ void Player::render()
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
                             (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
-        if (!hidden)
+        if (!hidden) {
             overlay.drawHudPanel(gameState);
+            switch (overlay.uiMode) {
+            case uiModeDestinations:
+                for (std::size_t w = 0; w < overlay.cardPreviews.size(); ++w)
+                    overlay.cardPreviews[w] = graphics.worlds[w].preview;
+                overlay.drawDestinationCards(gameState);
+                break;
+            case uiModePalm: overlay.drawPalmInventory(gameState); break;
+            case uiModeHands: overlay.drawQuickSelect(gameState); break;
+            default: overlay.drawPortalLabel(gameState); break;
+            }
+        }
     }
     overlay.endDraw();
     graphics.endUi(overlayImage(overlay));
