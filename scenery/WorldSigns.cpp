@@ -106,6 +106,9 @@ void addSchematicSigns(const SignContext& context, bool throughPortal)
 void buildActionSigns(const SignContext& context, const InteractionTarget& target, const std::string& line1,
                       const std::string& line2)
 {
+    if (target.index < 0) {
+        return; // the empty target has no sign
+    }
     const Camera& camera = context.camera;
     const float distance = vectorLength(target.position - camera.eye);
     if (distance > 21.0f || !inFront(camera, target.position, 0.7f)) {
