@@ -399,14 +399,15 @@ void Player::captureCursor(bool allowed)
 void Player::useProfileDirectory(const std::filesystem::path& folder)
 {
     loadProfileWallet(gameState.wallet, folder);
-    gameState.wallet.appearanceCode = defaultAppearanceCode;
+    profile.traveller.appearanceCode = defaultAppearanceCode;
+    profile.travellerNumber = "000000000001";
 }
 
 void Player::enterStartWorld(bool enterOnArrival)
 {
     setUiMode(uiModePlay);
     StartArrival arrival;
-    arrival.appearanceCode = gameState.wallet.appearanceCode;
+    arrival.appearanceCode = profile.traveller.appearanceCode;
     arrival.enterOnArrival = enterOnArrival;
     arrival.pendingWorld = static_cast<World>(graphics.replacedWorld);
     arrival.secondClient = secondClient;
