@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ struct Overlay {
     GlyphSlots glyphs;                   // by 7-bit font code, built on first use
     std::vector<HitRegion> hitRegions;   // HUD and panel controls of the current frame
     std::array<SurfaceRef, 7> cardBitmaps; // destination card pictures, by World
+    // Borrowed 400 x 196 BGRA previews, by World (1600 bytes a row; any other size: no picture).
+    // The Player points them at the renderer's previews before the panels draw; they are read
+    // only while a card bitmap is made, which copies the bytes.
+    std::array<std::span<const std::uint8_t>, 7> cardPreviews{};
     std::map<const LayoutPlan*, PlanGeometry> iconCache;
     std::array<SurfaceRef, 3> artwork;   // title artwork, emblem picture, hair-style sprites
     std::vector<HitRegion> idCardRegions;
@@ -142,6 +147,18 @@ struct Overlay {
     void drawVoxCounter(std::int64_t vox, float x, float centreY, float size, float pulse);
     void drawVoxEmblem(float x, float y, float size, float time);
     void drawMeter(float x, float y, int kind, float fraction);
+    // The destinations panel: seven World cards fanning in from the palm and the ID card button
+    // (overlay/Destinations.cpp). Appends card regions 20..26 and the button, 27.
+    void drawDestinationCards(const GameState& game);
+    // In play: the aiming dot and the label over the open portal.
+    void drawPortalLabel(const GameState& game);
+    // The palm inventory: module callouts, the cell strip and the details line
+    // (overlay/PalmInventory.cpp). Appends slots 40..46, the strip 60, the sort toggle 61, the
+    // tools 31 and 32 and the occupied cells 50..56 and 70 + kind, in that order.
+    void drawPalmInventory(const GameState& game);
+    // The hands quick-select: a badge per holdable entry (overlay/QuickSelect.cpp). Appends the
+    // empty hand 30, the tools 31 and 32 and the weapons 70 + kind.
+    void drawQuickSelect(const GameState& game);
     // The loading and connection screen as a frame of its own (begins the frame; the caller ends it).
     void drawLoadingScreen(float loadProgress, float clock, float visibility, float connectionProgress,
                            std::string statusText);

@@ -4,7 +4,9 @@
 #include "overlay/Overlay.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace talq {
@@ -36,6 +38,43 @@ inline std::vector<std::uint8_t> snapshot(Overlay& overlay)
     const unsigned char* data = cairo_image_surface_get_data(overlay.target.surface.get());
     const int stride = cairo_image_surface_get_stride(overlay.target.surface.get());
     return std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(stride) * overlay.target.pixelHeight);
+}
+
+// The ControlIds of the frame's regions, in the order they were appended.
+inline std::vector<int> regionIds(const Overlay& overlay)
+{
+    std::vector<int> ids;
+    for (const HitRegion& region : overlay.hitRegions)
+        ids.push_back(region.id);
+    return ids;
+}
+
+// The first region with the id, or nullptr.
+inline const HitRegion* findRegion(const Overlay& overlay, int id)
+{
+    for (const HitRegion& region : overlay.hitRegions)
+        if (region.id == id)
+            return &region;
+    return nullptr;
+}
+
+// Writes the frame over a slate background as name.png into the folder named by
+// TALQ_PANEL_CAPTURES, when that is set.
+inline void savePanelCapture(Overlay& overlay, const std::string& name)
+{
+    const char* dir = std::getenv("TALQ_PANEL_CAPTURES");
+    if (dir == nullptr)
+        return;
+    cairo_surface_t* flat =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, overlay.target.pixelWidth, overlay.target.pixelHeight);
+    cairo_t* cr = cairo_create(flat);
+    cairo_set_source_rgb(cr, 0.23, 0.29, 0.35);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, overlay.target.surface.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(flat, (std::string(dir) + "/" + name + ".png").c_str());
+    cairo_surface_destroy(flat);
 }
 
 // Pixels with any coverage.

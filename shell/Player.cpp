@@ -5,6 +5,7 @@
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
+#include "online/Sync.h"
 #include "constructs/Install.h"
 #include "graphics/Images.h"
 #include "platform/System.h"
@@ -199,6 +200,8 @@ void Player::run()
             break;
         previous = now;
     }
+    if (sessionApplied())
+        syncSession(session, profile, gameState, overlay.uiMode != uiModeIdCard, 0.0f);
     session.shutdown();
 }
 
@@ -222,11 +225,23 @@ void Player::update(float dt)
             progress = std::max(static_cast<float>(sessionStatus()) * 0.01f, 0.0f);
             return;
         }
+        if (!sessionApplied()) {
+            // A refused welcome leaves the connection lost; the next welcome is applied instead.
+            if (!applySession(session, profile, gameState))
+                return;
+            if (session.keyRotated.exchange(false))
+                showInformationBox(window, "Your replacement key is active. Keep a backup. Old copies are now disabled.",
+                                   "TALQ  /  Traveller");
+            setUiMode(uiModeIdCard);
+            elapsed = 1.37f;
+        }
         progress = std::min(progress + 3.8f * dt, 1.0f);
         if (loading)
             titleCard = progress >= 1.0f;
         else if (active && overlay.uiMode == uiModePlay && !cursorClipped)
             captureCursor(true);
+        if (sessionApplied())
+            syncSession(session, profile, gameState, overlay.uiMode != uiModeIdCard, dt);
     }
 
     /* Title card */
@@ -340,8 +355,19 @@ void Player::render()
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
                             (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
-        if (!hidden)
+        if (!hidden) {
             overlay.drawHudPanel(gameState);
+            switch (overlay.uiMode) {
+            case uiModeDestinations:
+                for (std::size_t w = 0; w < overlay.cardPreviews.size(); ++w)
+                    overlay.cardPreviews[w] = graphics.worlds[w].preview;
+                overlay.drawDestinationCards(gameState);
+                break;
+            case uiModePalm: overlay.drawPalmInventory(gameState); break;
+            case uiModeHands: overlay.drawQuickSelect(gameState); break;
+            default: overlay.drawPortalLabel(gameState); break;
+            }
+        }
     }
     overlay.endDraw();
     graphics.endUi(overlayImage(overlay));
@@ -373,14 +399,15 @@ void Player::captureCursor(bool allowed)
 void Player::useProfileDirectory(const std::filesystem::path& folder)
 {
     loadProfileWallet(gameState.wallet, folder);
-    gameState.wallet.appearanceCode = defaultAppearanceCode;
+    profile.traveller.appearanceCode = defaultAppearanceCode;
+    profile.travellerNumber = "000000000001";
 }
 
 void Player::enterStartWorld(bool enterOnArrival)
 {
     setUiMode(uiModePlay);
     StartArrival arrival;
-    arrival.appearanceCode = gameState.wallet.appearanceCode;
+    arrival.appearanceCode = profile.traveller.appearanceCode;
     arrival.enterOnArrival = enterOnArrival;
     arrival.pendingWorld = static_cast<World>(graphics.replacedWorld);
     arrival.secondClient = secondClient;

@@ -8,6 +8,7 @@
 #include "gameplay/GameState.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "scenery/Scenery.h"
 
 #include <utility>
 
@@ -93,6 +94,13 @@ SceneState sceneFromGame(const GameState& game)
     scene.materialiseTimer = game.materialiseTimer;
     scene.travellerY = game.position.y;
     scene.originFloorHeight = floorHeight(game.world, Vec3{});
+    // The scene lives within the frame, so the game state outlives every call.
+    const GameState* state = &game;
+    scene.buildDynamicGeometry = [state](std::vector<Vertex>& list, int world, const ViewCamera& view,
+                                         bool portalView) {
+        const Camera c{view.eye, view.yaw, view.pitch, view.viewAngle, view.right, view.forward};
+        buildDynamicGeometry(list, static_cast<World>(world), c, *state, portalView);
+    };
     return scene;
 }
 
