@@ -1,11 +1,11 @@
 #include "gameplay/CameraPose.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Care.h"
-#include "gameplay/Harvest.h"
+#include "gameplay/Bounceback.h"
+#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Movement.h"
-#include "gameplay/Rides.h"
+#include "gameplay/OrbitPier.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
 

@@ -210,7 +210,6 @@ struct GameState {
     std::int32_t carriedModule = -1;  // palm inventory: the module of the selected palm cell, -1 none
     std::int32_t draggedItem = -1;    // palm inventory: module being dragged, -1 none
     bool handsPanel = false;          // the hands quick-select panel is up
-    std::int32_t chosenBed = -1;      // Bounceback: the bed of 16 the Traveller chose to lie on, -1 none
     float handsRaise = 0.0f;          // 0..1, both hands raised for a panel, summon or opening portal
     std::int32_t pressedRow = -1;     // while 0 or more with a panel open, pressBlend rises
     std::array<float, 2> cursorPosition{}; // overlay units

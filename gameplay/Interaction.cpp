@@ -2,11 +2,11 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
-#include "gameplay/Care.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/Foundry.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
-#include "gameplay/Rides.h"
+#include "gameplay/OrbitPier.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Starberry.h"
 #include "gameplay/Step.h"

@@ -2,9 +2,9 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
-#include "gameplay/Care.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/Foundry.h"
-#include "gameplay/Harvest.h"
+#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"

@@ -2,10 +2,12 @@
 
 #include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/Damage.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
+#include "gameplay/Starberry.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 #include "online/Session.h"
@@ -316,44 +318,19 @@ void applyWallet(WalletLine& line, GameState& game)
     game.energy = std::min(game.energy, isUpgradeInstalled(game.wallet, energyPack) ? 140.0f : 100.0f);
 }
 
-void applyCareResult(GameState& game, bool success)
-{
-    game.carePending = false;
-    if (game.world != World::Bounceback || game.careStage != CareStage::TreatmentRunning)
-        return;
-    game.careClock = 0.0f;
-    if (!success) {
-        game.rapidCare = false;
-        game.careStage = CareStage::TreatmentOffered;
-        deny(game);
-        return;
-    }
-    if (game.rapidCare) {
-        game.position = {0.0f, 0.0f, 31.8f};
-        game.velocity = {};
-        game.grounded = true;
-        emitSound(game, Sound::Deposit);
-    }
-    ++game.treatmentsDone;
-    game.careStage = CareStage::Treated;
-    game.careFlash = 1.0f;
-    emitSound(game, Sound::Chime);
-    emitParticles(game, game.position + Vec3{0.0f, 1.28f, 0.0f}, 0xFFD757, 43);
-    game.yaw = 0.0f;
-    game.pitch = 0.0f;
-}
-
 void applyResult(const ResultLine& line, GameState& game)
 {
     if (line.word == "BUY") {
         purchaseResult(game, line.success);
     } else if (line.word == "CARE" && game.carePending) {
-        applyCareResult(game, line.success);
+        game.carePending = false;
+        if (game.world == World::Bounceback)
+            careResult(game, line.success);
     } else if (line.word == "VOTE") {
         voteResult(game, line.success);
     } else if (line.word == "WORK") {
         if (!line.success)
-            resetStarberryShift(game);
+            starberryWorkFailed(game);
     } else if (!line.success && line.word != "CLAIM" && line.word != "H" && line.word != "FIRE") {
         deny(game);
     }

@@ -230,7 +230,7 @@ TEST_F(ReplyLines, ResultLinesByWord)
         EXPECT_EQ(game.ingredient, shiftReset ? -1 : 2) << c.line;
         EXPECT_EQ(game.orderStage, shiftReset ? 0 : 3) << c.line;
         EXPECT_EQ(game.glazed, !shiftReset) << c.line;
-        EXPECT_EQ(game.ridingLift, !shiftReset) << c.line;
+        EXPECT_TRUE(game.ridingLift) << c.line; // a goods-lift ride under way still ends at a floor
     }
 }
 

@@ -39,7 +39,7 @@ void resetCareVisit(GameState& game)
     game.bedChoice = 3;
     game.ticketNumber = 0;
     game.treatmentsDone = 0;
-    game.chosenBed = -1;
+    game.bench = -1;
     game.treatment = 3;
     game.rapidCare = false;
     game.careClock = 0.0f;

@@ -2,7 +2,7 @@
 #include "scenery/Scenery.h"
 
 #include "gameplay/Interaction.h"
-#include "gameplay/Rides.h"
+#include "gameplay/OrbitPier.h"
 #include "scenery/SceneryInternal.h"
 #include "scenery/SceneryTestWorlds.h"
 

@@ -4,7 +4,7 @@
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
-#include "gameplay/Rides.h"
+#include "gameplay/OrbitPier.h"
 #include "scenery/SceneryInternal.h"
 
 #include <algorithm>

@@ -4,13 +4,14 @@
 #include "shell/Player.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/Foundry.h"
 #include "gameplay/Glove.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
 #include "gameplay/Portals.h"
-#include "gameplay/Rides.h"
+#include "gameplay/OrbitPier.h"
 #include "gameplay/WalletFile.h"
 #include "platform/Window.h"
 
@@ -21,12 +22,7 @@
 namespace talq {
 namespace {
 
-bool inCareScene(const GameState& game)
-{
-    return game.world == World::Bounceback &&
-           (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning ||
-            game.chosenBed >= 0);
-}
+bool inCareScene(const GameState& game) { return careSceneRunning(game); }
 
 // States in which a vehicle or scene holds the Traveller and keys do nothing.
 bool travelling(const GameState& game)
@@ -34,13 +30,6 @@ bool travelling(const GameState& game)
     return (game.world == World::StarberryWorks && game.ridingLift) ||
            (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
            (game.world == World::Schematic && game.stopTarget >= 0) || marketLiftMoving(game);
-}
-
-Vec3 bedPosition(int i)
-{
-    float x = (static_cast<float>(i % 4) - 1.5f) * 1.36f + (i < 8 ? -20.0f : 20.0f);
-    float z = (i & 4) ? -28.0f : -18.0f;
-    return {x, 0.0f, z};
 }
 
 } // namespace
@@ -292,8 +281,8 @@ void Player::onKeyDown(std::uint32_t key)
             const bool leaves = key == 'W' || key == 'A' || key == 'S' || key == 'D' || key == VK_SPACE ||
                                 key == VK_ESCAPE || key == VK_TAB;
             if (leaves) {
-                if (game.chosenBed >= 0) {
-                    game.chosenBed = -1;
+                if (game.bench >= 0) {
+                    game.bench = -1;
                 } else if (game.careStage == CareStage::Examination) {
                     game.careStage = CareStage::Called;
                     game.careClock = 0.0f;
@@ -387,24 +376,19 @@ void Player::primaryAction()
     if (game.world == World::Bounceback) {
         if (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning)
             return;
-        if (game.chosenBed >= 0) {
-            game.chosenBed = -1;
+        if (game.bench >= 0) {
+            game.bench = -1;
             playSoundEffect(Sound::Step);
             return;
         }
         if (static_cast<int>(game.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
             game.openPanel == 0 && !game.summoning && !game.portal.open && game.target.kind == TargetKind::None) {
-            for (int i = 0; i < 16; ++i) {
-                if (i == 2 || i == 7 || i == 9 || i == 13)
-                    continue;
-                Vec3 d = bedPosition(i) - game.position;
-                if (std::hypot(d.x, d.z) <= 1.94f) {
-                    game.chosenBed = i;
-                    game.velocity.x = 0.0f;
-                    game.velocity.z = 0.0f;
-                    playSoundEffect(Sound::Tap);
-                    break;
-                }
+            const std::int32_t bench = careBenchAt(game);
+            if (bench >= 0) {
+                game.bench = bench;
+                game.velocity.x = 0.0f;
+                game.velocity.z = 0.0f;
+                playSoundEffect(Sound::Tap);
             }
         }
     } else if ((game.world == World::OrbitPier && game.ride >= 0) || travelling(game)) {

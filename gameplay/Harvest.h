@@ -1,3 +1,0 @@
-#pragma once
-// Timberfall harvesting lives in Timberfall.h.
-#include "gameplay/Timberfall.h"

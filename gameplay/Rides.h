@@ -1,3 +1,0 @@
-#pragma once
-// The Orbit Pier rides live in OrbitPier.h.
-#include "gameplay/OrbitPier.h"
