@@ -3,6 +3,8 @@
 #include "constructs/Tables.h"
 #include "gameplay/Items.h"
 
+#include "gameplay/TestWorlds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,18 +12,9 @@
 #include <vector>
 
 using namespace talq;
+using namespace talq::testing;
 
 namespace {
-
-struct InstalledWorld {
-    World world;
-    ConstructDefinition saved;
-    InstalledWorld(World w, ConstructDefinition def) : world(w), saved(definitionTable()[worldIndex(w)])
-    {
-        definitionTable()[worldIndex(w)] = std::move(def);
-    }
-    ~InstalledWorld() { definitionTable()[worldIndex(world)] = saved; }
-};
 
 // An open Timberfall field without trees: the glove reaches 6 m and drains 13 per second.
 ConstructDefinition fieldFixture()

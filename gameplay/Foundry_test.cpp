@@ -5,6 +5,8 @@
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 
+#include "gameplay/TestWorlds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,18 +14,9 @@
 #include <vector>
 
 using namespace talq;
+using namespace talq::testing;
 
 namespace {
-
-struct InstalledWorld {
-    World world;
-    ConstructDefinition saved;
-    InstalledWorld(World w, ConstructDefinition def) : world(w), saved(definitionTable()[worldIndex(w)])
-    {
-        definitionTable()[worldIndex(w)] = std::move(def);
-    }
-    ~InstalledWorld() { definitionTable()[worldIndex(world)] = saved; }
-};
 
 // The built-in combat numbers on a plain three-floor arena: the ground everywhere, the middle
 // floor at 24 and the top at 56 over z >= 0.

@@ -4,6 +4,8 @@
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 
+#include "gameplay/TestWorlds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <vector>
 
 using namespace talq;
+using namespace talq::testing;
 
 namespace {
 
@@ -43,16 +46,6 @@ ConstructDefinition marketFixture()
 }
 
 // Installs a definition for one test and puts the previous one back.
-struct InstalledWorld {
-    World world;
-    ConstructDefinition saved;
-    InstalledWorld(World w, ConstructDefinition def) : world(w), saved(definitionTable()[worldIndex(w)])
-    {
-        definitionTable()[worldIndex(w)] = std::move(def);
-    }
-    ~InstalledWorld() { definitionTable()[worldIndex(world)] = saved; }
-};
-
 struct MarketTest : ::testing::Test {
     InstalledWorld installed{World::BigMarket, marketFixture()};
     GameState game;

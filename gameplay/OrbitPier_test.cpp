@@ -2,24 +2,17 @@
 
 #include "constructs/Tables.h"
 
+#include "gameplay/TestWorlds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 using namespace talq;
+using namespace talq::testing;
 
 namespace {
-
-struct InstalledWorld {
-    World world;
-    ConstructDefinition saved;
-    InstalledWorld(World w, ConstructDefinition def) : world(w), saved(definitionTable()[worldIndex(w)])
-    {
-        definitionTable()[worldIndex(w)] = std::move(def);
-    }
-    ~InstalledWorld() { definitionTable()[worldIndex(world)] = saved; }
-};
 
 // A straight 60 m track along +x ridden in 12 s, and the four stations.
 ConstructDefinition pierFixture()

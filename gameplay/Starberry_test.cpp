@@ -3,24 +3,17 @@
 #include "constructs/Tables.h"
 #include "gameplay/Step.h"
 
+#include "gameplay/TestWorlds.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace talq;
+using namespace talq::testing;
 
 namespace {
-
-struct InstalledWorld {
-    World world;
-    ConstructDefinition saved;
-    InstalledWorld(World w, ConstructDefinition def) : world(w), saved(definitionTable()[worldIndex(w)])
-    {
-        definitionTable()[worldIndex(w)] = std::move(def);
-    }
-    ~InstalledWorld() { definitionTable()[worldIndex(world)] = saved; }
-};
 
 // The built-in batch line "batch 1 3 1 3.5 2.25 1.6 3.4" and the nine sites.
 ConstructDefinition worksFixture()

@@ -67,4 +67,15 @@ struct SoundLog {
     }
 };
 
+// Installs a definition for one World while the fixture lives and restores the old one after.
+struct InstalledWorld {
+    World world;
+    ConstructDefinition saved;
+    InstalledWorld(World w, ConstructDefinition def) : world(w), saved(definitionTable()[worldIndex(w)])
+    {
+        definitionTable()[worldIndex(w)] = std::move(def);
+    }
+    ~InstalledWorld() { definitionTable()[worldIndex(world)] = saved; }
+};
+
 } // namespace talq::testing

@@ -3,6 +3,8 @@
 #include "constructs/Tables.h"
 #include "gameplay/Portals.h"
 
+#include "gameplay/TestWorlds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,18 +12,9 @@
 #include <vector>
 
 using namespace talq;
+using namespace talq::testing;
 
 namespace {
-
-struct InstalledWorld {
-    World world;
-    ConstructDefinition saved;
-    InstalledWorld(World w, ConstructDefinition def) : world(w), saved(definitionTable()[worldIndex(w)])
-    {
-        definitionTable()[worldIndex(w)] = std::move(def);
-    }
-    ~InstalledWorld() { definitionTable()[worldIndex(world)] = saved; }
-};
 
 // Tree 0 straight ahead at 3 m, tree 1 behind, ore 0 at 2 m ahead and a little aside.
 ConstructDefinition forestFixture()
