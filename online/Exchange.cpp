@@ -83,6 +83,7 @@ void pushReply(Session& session, std::string reply) {
 }
 
 void runSession(Session& session, std::stop_token stop) {
+    session.dropConnection.exchange(false);
     session.status.exchange(SessionStatus::connecting);
     WebSocket socket;
     socket.connect(session.status, session.endpoint);
@@ -153,6 +154,7 @@ void runSession(Session& session, std::stop_token stop) {
         std::uint64_t highestSent = 0;
         {
             std::unique_lock lock(session.mutex);
+            checkSession(!session.dropConnection.load());
             if (stop.stop_requested() && session.outbox.empty()) {
                 lock.unlock();
                 socket.close();
@@ -173,6 +175,8 @@ void runSession(Session& session, std::stop_token stop) {
         {
             std::lock_guard lock(session.mutex);
             while (!session.outbox.empty() && session.outbox.front().sequence <= highestSent) session.outbox.pop_front();
+            // No reply of a connection the main thread has given up reaches the inbox.
+            checkSession(!session.dropConnection.load());
             pushReply(session, std::move(answer));
         }
         std::this_thread::sleep_until(tickStart + exchangeTick);

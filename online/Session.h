@@ -51,6 +51,9 @@ struct Session {
     std::atomic<int> inboxCount{0};
     std::atomic<bool> keyRotated{false};
     std::atomic<int> lastError{0};
+    // Set by the main thread when it refused a reply or the welcome: the network thread drops the
+    // connection and tries again.
+    std::atomic<bool> dropConnection{false};
 
     std::mutex mutex;  // guards the fields up to welcomeReceived
     std::string presenceLine = defaultPresenceLine;
