@@ -6,9 +6,9 @@
 #include "gameplay/WalletFile.h"
 #include "online/Replies.h"
 #include "online/Session.h"
-#include "online/TravellerKey.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <deque>

@@ -5,6 +5,7 @@
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
+#include "online/Sync.h"
 #include "constructs/Install.h"
 #include "graphics/Images.h"
 #include "platform/System.h"
@@ -199,6 +200,8 @@ void Player::run()
             break;
         previous = now;
     }
+    if (sessionApplied())
+        syncSession(session, profile, gameState, overlay.uiMode != uiModeIdCard, 0.0f);
     session.shutdown();
 }
 
@@ -222,11 +225,23 @@ void Player::update(float dt)
             progress = std::max(static_cast<float>(sessionStatus()) * 0.01f, 0.0f);
             return;
         }
+        if (!sessionApplied()) {
+            // A refused welcome leaves the connection lost; the next welcome is applied instead.
+            if (!applySession(session, profile, gameState))
+                return;
+            if (session.keyRotated.exchange(false))
+                showInformationBox(window, "Your replacement key is active. Keep a backup. Old copies are now disabled.",
+                                   "TALQ  /  Traveller");
+            setUiMode(uiModeIdCard);
+            elapsed = 1.37f;
+        }
         progress = std::min(progress + 3.8f * dt, 1.0f);
         if (loading)
             titleCard = progress >= 1.0f;
         else if (active && overlay.uiMode == uiModePlay && !cursorClipped)
             captureCursor(true);
+        if (sessionApplied())
+            syncSession(session, profile, gameState, overlay.uiMode != uiModeIdCard, dt);
     }
 
     /* Title card */

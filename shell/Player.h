@@ -10,6 +10,7 @@
 #include "online/Session.h"
 #include "overlay/Overlay.h"
 #include "platform/WinTypes.h"
+#include "traveller/TravellerRecords.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -62,6 +63,9 @@ struct Player {
     std::int32_t dragRow = -1;
     float dragStartX = 0.0f; // overlay units
     float dragStartY = 0.0f;
+    TravellerProfile profile;
+    TravellerAvatar editedAvatar; // edited on the ID card screen; its alias is the typed text
+    TravellerAvatar ownAvatar;    // handed to the renderer for the world view
     float dissolveTimer = 1.56f; // seconds; the screen dissolve runs while below 1.56
     bool titleCard = false;
     std::filesystem::path storageFolder; // empty in test mode
