@@ -2,6 +2,7 @@
 
 #include "resources/Resources.h"
 
+#include <SDL2/SDL.h>
 #include <gtk/gtk.h>
 
 namespace talq {
@@ -24,11 +25,31 @@ void drainEvents()
         gtk_main_iteration();
 }
 
-int runAndDestroy(GtkWidget* dialog)
+// A request to end the program (a termination signal, the session closing) cancels the dialog.
+gboolean cancelOnQuit(gpointer dialog)
+{
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+int runDialog(GtkWidget* dialog)
 {
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    const guint watch = g_timeout_add(100, cancelOnQuit, dialog);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, watch))
+        g_source_destroy(source);
+    return response;
+}
+
+int runAndDestroy(GtkWidget* dialog)
+{
+    const int response = runDialog(dialog);
     gtk_widget_destroy(dialog);
     drainEvents();
     return response;
@@ -139,9 +160,7 @@ std::filesystem::path showFileDialog(NativeWindow*, const FileDialogRequest& req
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     std::filesystem::path chosen;
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (runDialog(dialog) == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
             chosen = name;
             g_free(name);
