@@ -22,6 +22,7 @@ namespace talq {
 
 struct GameState;
 struct LayoutPlan;
+struct TravellerAvatar;
 
 // UiMode values.
 inline constexpr int uiModePlay = 0;         // HUD and portal label
@@ -159,6 +160,8 @@ struct Overlay {
     // The hands quick-select: a badge per holdable entry (overlay/QuickSelect.cpp). Appends the
     // empty hand 30, the tools 31 and 32 and the weapons 70 + kind.
     void drawQuickSelect(const GameState& game);
+    // The ID card screen over the Traveller preview (overlay/IdCard.cpp); rebuilds idCardRegions.
+    void drawIdCard(const TravellerAvatar& avatar, const std::string& cardText, const GameState& game);
     // The loading and connection screen as a frame of its own (begins the frame; the caller ends it).
     void drawLoadingScreen(float loadProgress, float clock, float visibility, float connectionProgress,
                            std::string statusText);

@@ -8,6 +8,9 @@
 #include "online/Sync.h"
 #include "constructs/Install.h"
 #include "graphics/Images.h"
+#include "online/IdentityChoice.h"
+#include "overlay/LoadingScreen.h"
+#include "platform/Dialogs.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "resources/Resources.h"
@@ -22,6 +25,17 @@ namespace talq {
 namespace {
 
 constexpr std::int32_t defaultAppearanceCode = 5868; // the appearance of a new profile
+
+IdentityDialogs systemDialogs()
+{
+    IdentityDialogs dialogs;
+    dialogs.messageBox = showMessageBox;
+    dialogs.taskDialog = showTaskDialog;
+    dialogs.openFile = showFileDialog;
+    dialogs.saveFile = showFileDialog;
+    dialogs.unprotect = unprotectUserData;
+    return dialogs;
+}
 
 } // namespace
 
@@ -151,6 +165,11 @@ void Player::create(bool test)
     }
     showProgress(1.0f);
     storageFolder = localDataFolder() / "TALQ" / (secondClient ? "Second client" : "Client");
+    if (!chooseTraveller(session.identity, window, storageFolder, systemDialogs())) {
+        postClose(window);
+        return;
+    }
+    startSession(session, storageFolder);
     elapsed = 0.0f;
     active = hasFocus(window) ? 1 : 0;
     captureCursor(active != 0);
@@ -256,6 +275,25 @@ void Player::update(float dt)
     if (dissolveTimer < 1.56f)
         dissolveTimer = std::min(dissolveTimer + dt, 1.56f);
 
+    /* ID card screen: its clocks, and the arrival scan that ends it */
+    if (overlay.uiMode == uiModeIdCard) {
+        TravellerAvatar& card = editedAvatar;
+        card.time += dt;
+        card.cardEmblemTimer = std::max(card.cardEmblemTimer - dt, 0.0f);
+        if (card.arrivalTimer > 0.0f)
+            card.arrivalTimer += dt;
+        card.noticeTime -= dt;
+        card.arrivalProgress = std::clamp(card.arrivalProgress + dt / card.arrivalDuration, 0.0f, 1.0f);
+        if (card.arrivalProgress == 1.0f) {
+            const float turn = card.walkPhase + dt / 3.45f;
+            card.walkPhase = turn - std::floor(turn);
+        }
+        cardReaction.clock += dt;
+        if (card.arrivalTimer >= arrivalScanSeconds)
+            enterStartWorld(card.enterOnArrival != 0);
+        return;
+    }
+
     /* Arrival materialise: play is paused */
     if (gameState.materialiseTimer > 0.0f) {
         gameState.totalTime += dt;
@@ -338,6 +376,16 @@ void Player::render()
             fade = (3.0f - 2.0f * d) * d * d;
         }
         overlay.drawLoadingScreen(1.0f, elapsed, fade, progress, connectionStatusText(sessionStatus()));
+    } else if (overlay.uiMode == uiModeIdCard) {
+        /* The ID card screen over the Traveller preview */
+        // The Traveller preview (card backdrop and figure) is drawn here by the renderer; until
+        // then the screen stands on a cleared frame.
+        graphics.clearBackBuffer(0x000000);
+        overlay.beginDraw();
+        overlay.drawIdCard(editedAvatar,
+                           profile.cardText.empty() ? cardDisplayText(profile.travellerNumber) : profile.cardText,
+                           gameState);
+        drawScreenDissolve(overlay, dissolveTimer);
     } else {
         /* The World view */
         if (overlay.uiMode == uiModePlay) {
@@ -379,6 +427,10 @@ void Player::dismissTitleCard()
     loading = false;
     overlay.artwork[0].reset();
     dissolveTimer = 0.0f;
+    editedAvatar.animKind = 0;
+    editedAvatar.walkPhase = 0.0f;
+    editedAvatar.arrivalProgress = 0.0f;
+    editedAvatar.arrivalDuration = 1.24f;
     playSoundEffect(Sound::Materialise);
 }
 

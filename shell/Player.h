@@ -8,6 +8,7 @@
 #include "gameplay/StepInput.h"
 #include "graphics/Graphics.h"
 #include "online/Session.h"
+#include "overlay/IdCard.h"
 #include "overlay/Overlay.h"
 #include "platform/WinTypes.h"
 #include "traveller/TravellerRecords.h"
@@ -66,6 +67,7 @@ struct Player {
     TravellerProfile profile;
     TravellerAvatar editedAvatar; // edited on the ID card screen; its alias is the typed text
     TravellerAvatar ownAvatar;    // handed to the renderer for the world view
+    CardReaction cardReaction;    // the ID card preview's reaction to the last edit
     float dissolveTimer = 1.56f; // seconds; the screen dissolve runs while below 1.56
     bool titleCard = false;
     std::filesystem::path storageFolder; // empty in test mode
@@ -97,6 +99,8 @@ struct Player {
     void clearInput();
     void releaseDrag();
     void clickPanelControl(int controlId);
+    // A click on an ID card control (or Enter and Tab there).
+    void handleIdCardInput(int controlId);
 
     // Test profiles: the wallet file "Profile.sav" of a folder becomes the game's wallet file.
     void useProfileDirectory(const std::filesystem::path& folder);

@@ -164,8 +164,27 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
 
 void Player::handleCharacter(std::uint32_t character)
 {
-    // The alias field belongs to the ID card screen, which edits the Traveller record.
-    (void)character;
+    if (overlay.uiMode != uiModeIdCard || !editedAvatar.aliasEditing)
+        return;
+    std::string& alias = editedAvatar.traveller.alias;
+    if (character == VK_BACK) {
+        if (editedAvatar.aliasSelectAll)
+            alias.clear();
+        else if (!alias.empty())
+            alias.pop_back();
+        editedAvatar.aliasSelectAll = 0;
+        return;
+    }
+    const bool letter = (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
+    const bool digit = character >= '0' && character <= '9';
+    if (character > 127 || !(letter || digit || character == ' ' || character == '-' || character == '_'))
+        return;
+    if (editedAvatar.aliasSelectAll) {
+        alias.clear();
+        editedAvatar.aliasSelectAll = 0;
+    }
+    if (alias.size() < maxAliasLength && (character != ' ' || !alias.empty()))
+        alias.push_back(static_cast<char>(character));
 }
 
 void Player::handlePointer(std::uint32_t message, LPARAM lParam)
@@ -177,8 +196,13 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
     const float y = static_cast<float>(lparamY(lParam)) * scale;
     const bool press = message == WM_LBUTTONDOWN;
 
-    if (overlay.uiMode == uiModeIdCard)
+    if (overlay.uiMode == uiModeIdCard) {
+        const int id = hitTestRegions(overlay.idCardRegions, x, y, 0);
+        editedAvatar.cardHoverId = id;
+        if (press && id > 0)
+            handleIdCardInput(id);
         return;
+    }
 
     /* The VOX emblem reacts to a click */
     const float cx = graphics.uiWidth / 2 + 40.0f;
@@ -261,8 +285,17 @@ void Player::handleDrop(LPARAM lParam)
 void Player::onKeyDown(std::uint32_t key)
 {
     GameState& game = gameState;
-    if (overlay.uiMode == uiModeIdCard)
-        return; // the ID card screen takes Enter, Tab and Ctrl+A itself
+    if (overlay.uiMode == uiModeIdCard) {
+        if (editedAvatar.arrivalTimer > 0.0f)
+            return;
+        if (key == VK_RETURN)
+            handleIdCardInput(cardConfirm);
+        else if (key == VK_TAB && !editedAvatar.profileSet)
+            handleIdCardInput(cardAliasField);
+        else if (key == 'A' && keyDown[VK_CONTROL] && editedAvatar.aliasEditing)
+            editedAvatar.aliasSelectAll = 1;
+        return;
+    }
     if (game.shatterTimer > 0.0f)
         return;
     if (game.materialiseTimer > 0.0f) {
@@ -426,6 +459,7 @@ void Player::setUiMode(int mode)
     overlay.hitRegions.clear();
 
     if (mode == uiModeIdCard) {
+        resetAvatar(editedAvatar, profile, 1);
         overlay.idCardRegions.clear();
         gameState.openPanel = 0;
         captureCursor(false);

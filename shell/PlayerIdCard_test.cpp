@@ -1,0 +1,300 @@
+#include "shell/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+using namespace talq;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayerIdCard : ::testing::Test {
+    Player player;
+    void SetUp() override
+    {
+        player.create(true);
+        player.active = 1;
+        player.setUiMode(uiModeIdCard);
+        player.render();
+    }
+    TravellerAvatar& card() { return player.editedAvatar; }
+    std::string& alias() { return player.editedAvatar.traveller.alias; }
+
+    // A left click on the middle of an ID card control, in client pixels.
+    void click(int id)
+    {
+        player.render();
+        const HitRegion* hit = nullptr;
+        for (const HitRegion& r : player.overlay.idCardRegions)
+            if (r.id == id)
+                hit = &r;
+        ASSERT_NE(hit, nullptr) << id;
+        const float scale = player.graphics.uiWidth / static_cast<float>(player.graphics.clientWidth);
+        const int x = static_cast<int>((hit->x + hit->width / 2) / scale);
+        const int y = static_cast<int>((hit->y + hit->height / 2) / scale);
+        player.handleMessage(WM_MOUSEMOVE, 0, makeLParam(x, y));
+        EXPECT_EQ(card().cardHoverId, id);
+        player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(x, y));
+        player.handleMessage(WM_LBUTTONUP, 0, makeLParam(x, y));
+    }
+    void type(const std::string& text)
+    {
+        for (unsigned char c : text)
+            player.handleMessage(WM_CHAR, c, 1);
+    }
+    void key(std::uint32_t vk, bool down = true) { player.handleMessage(down ? WM_KEYDOWN : WM_KEYUP, vk, 0); }
+};
+
+} // namespace
+
+TEST_F(PlayerIdCard, ScreenOpensOnTheProfileWithTheAliasBeingEdited)
+{
+    EXPECT_EQ(card().traveller.appearanceCode, player.profile.traveller.appearanceCode);
+    EXPECT_EQ(card().profileSet, 0);
+    EXPECT_EQ(card().aliasEditing, 1);
+    EXPECT_EQ(card().enterOnArrival, 1);
+}
+
+TEST_F(PlayerIdCard, AliasTypingRules)
+{
+    struct Case {
+        std::string typed;
+        std::string alias;
+    } cases[] = {
+        {" Ae", "Ae"},                                         // a leading blank is refused
+        {"Lu na", "Lu na"},
+        {"a-b_c9 Z", "a-b_c9 Z"},
+        {"ab!@#.,\x7f", "ab"},                                  // other characters are ignored
+        {"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQR"},          // 18 characters at most
+        {"abc\b\bd", "ad"},                                    // Backspace removes the last one
+        {"\b\b", ""},
+    };
+    for (const Case& c : cases) {
+        alias().clear();
+        card().aliasEditing = 1;
+        card().aliasSelectAll = 0;
+        type(c.typed);
+        EXPECT_EQ(alias(), c.alias) << c.typed;
+    }
+    player.handleMessage(WM_CHAR, 0xE9, 1); // beyond 7 bits
+    EXPECT_EQ(alias(), "");
+}
+
+TEST_F(PlayerIdCard, TypingNeedsTheAliasFieldAndCtrlASelectsAll)
+{
+    card().aliasEditing = 0;
+    type("Ver");
+    EXPECT_EQ(alias(), "");
+
+    key(VK_TAB); // Tab starts editing with everything selected
+    EXPECT_EQ(card().aliasEditing, 1);
+    EXPECT_EQ(card().aliasSelectAll, 1);
+    type("Veris");
+    EXPECT_EQ(alias(), "Veris");
+    EXPECT_EQ(card().aliasSelectAll, 0);
+
+    key('A'); // without Ctrl: nothing is selected
+    EXPECT_EQ(card().aliasSelectAll, 0);
+    key(VK_CONTROL);
+    key('A');
+    key('A', false);
+    key(VK_CONTROL, false);
+    EXPECT_EQ(card().aliasSelectAll, 1);
+    type("Ky");
+    EXPECT_EQ(alias(), "Ky");
+
+    key(VK_CONTROL);
+    key('A');
+    key(VK_CONTROL, false);
+    type("\b");
+    EXPECT_EQ(alias(), "");
+    EXPECT_EQ(card().aliasSelectAll, 0);
+}
+
+TEST_F(PlayerIdCard, RandomAliasIsNewAndSelected)
+{
+    alias() = "Aeris";
+    click(cardRandomAlias);
+    EXPECT_NE(alias(), "Aeris");
+    EXPECT_TRUE(isValidAlias(alias()));
+    EXPECT_EQ(card().aliasEditing, 1);
+    EXPECT_EQ(card().aliasSelectAll, 1);
+    type("Q");
+    EXPECT_EQ(alias(), "Q");
+}
+
+TEST_F(PlayerIdCard, EditorButtonsChangeOneFieldEach)
+{
+    const Appearance start = decodeAppearance(card().traveller.appearanceCode);
+    ASSERT_EQ(start.model, 2);
+
+    click(21); // Male
+    Appearance look = decodeAppearance(card().traveller.appearanceCode);
+    EXPECT_EQ(look.model, 1);
+    EXPECT_EQ(look.face, start.face);
+    EXPECT_EQ(player.cardReaction.kind, 0);
+    EXPECT_FLOAT_EQ(player.cardReaction.duration, 0.82f);
+
+    click(43);
+    look = decodeAppearance(card().traveller.appearanceCode);
+    EXPECT_EQ(look.base, 3);
+    EXPECT_EQ(look.model, 1);
+    EXPECT_EQ(player.cardReaction.kind, 1);
+
+    click(55);
+    EXPECT_EQ(decodeAppearance(card().traveller.appearanceCode).highlight, 5);
+    click(67);
+    EXPECT_EQ(decodeAppearance(card().traveller.appearanceCode).face, 7);
+    EXPECT_EQ(player.cardReaction.kind, 4);
+
+    click(84);
+    EXPECT_EQ(card().traveller.hairStyle, 4);
+    EXPECT_EQ(player.cardReaction.kind, 3);
+    click(96);
+    EXPECT_EQ(card().traveller.hairColour, 6);
+    EXPECT_EQ(player.cardReaction.flash, 1.0f);
+
+    // The ninth highlight is refused without the wallet's extra highlight.
+    const std::int32_t code = card().traveller.appearanceCode;
+    player.handleIdCardInput(58);
+    EXPECT_EQ(card().traveller.appearanceCode, code);
+    player.gameState.wallet.extraHighlight = true;
+    click(58);
+    EXPECT_EQ(decodeAppearance(card().traveller.appearanceCode).highlight, 8);
+    // Classic is accepted though no button shows it.
+    player.handleIdCardInput(20);
+    EXPECT_EQ(decodeAppearance(card().traveller.appearanceCode).model, 0);
+}
+
+TEST_F(PlayerIdCard, ConfirmWithAnEmptyAliasSavesTheNumberedTraveller)
+{
+    click(21);
+    click(cardConfirm);
+    EXPECT_EQ(player.profile.adopted, 1);
+    EXPECT_EQ(player.profile.traveller.alias, "Traveller 0001");
+    EXPECT_EQ(player.gameState.wallet.appearanceCode, player.profile.traveller.appearanceCode);
+    EXPECT_EQ(decodeAppearance(player.profile.traveller.appearanceCode).model, 1);
+    EXPECT_EQ(card().profileSet, 1);
+    EXPECT_EQ(card().aliasEditing, 0);
+    EXPECT_EQ(alias(), "Traveller 0001");
+
+    // The saved card ignores editor controls.
+    const std::int32_t code = card().traveller.appearanceCode;
+    player.handleIdCardInput(22);
+    player.handleIdCardInput(cardRandomAlias);
+    EXPECT_EQ(card().traveller.appearanceCode, code);
+    EXPECT_EQ(alias(), "Traveller 0001");
+}
+
+TEST_F(PlayerIdCard, AliasRuleRefusalsShowTheNotice)
+{
+    for (const char* bad : {"___", "Ae ", "ABCDEFGHIJKLMNOPQRS", " Ae"}) {
+        alias() = bad;
+        card().aliasEditing = 0;
+        player.handleIdCardInput(cardConfirm);
+        EXPECT_EQ(card().notice, "Use 1\xE2\x80\x93" "18 letters, numbers, spaces, _ or -.") << bad;
+        EXPECT_FLOAT_EQ(card().noticeTime, 4.0f);
+        EXPECT_EQ(card().aliasEditing, 1);
+        EXPECT_EQ(player.profile.adopted, 0);
+    }
+    // Any click clears the notice.
+    click(cardAliasField);
+    EXPECT_EQ(card().noticeTime, 0.0f);
+}
+
+TEST_F(PlayerIdCard, FailedWalletSaveLeavesTheEditorToTryAgain)
+{
+    const fs::path folder = fs::temp_directory_path() / ("talq-idcard-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "blocker") << "a file where a folder should be";
+    player.gameState.wallet.path = folder / "blocker" / "Profile.sav";
+    const std::int32_t walletCode = player.gameState.wallet.appearanceCode;
+    alias() = "Solris";
+    click(cardConfirm);
+    EXPECT_EQ(card().notice, "Wallet write failed. Check storage and close other clients.");
+    EXPECT_EQ(player.profile.adopted, 0);
+    EXPECT_EQ(player.gameState.wallet.appearanceCode, walletCode);
+    EXPECT_EQ(card().profileSet, 0);
+
+    player.gameState.wallet.path = folder / "Profile.sav";
+    click(cardConfirm);
+    EXPECT_EQ(player.profile.adopted, 1);
+    EXPECT_EQ(player.profile.traveller.alias, "Solris");
+    EXPECT_TRUE(fs::exists(folder / "Profile.sav"));
+    fs::remove_all(folder);
+}
+
+TEST_F(PlayerIdCard, SecondAdoptionIsRefusedWithTheSaveNotice)
+{
+    player.profile.adopted = 1; // adopted elsewhere while the editor was up
+    alias() = "Aeris";
+    player.handleIdCardInput(cardConfirm);
+    EXPECT_EQ(card().notice, "Could not save. Check disk space or restart.");
+}
+
+TEST_F(PlayerIdCard, EnterStartsTheScanAndTheWorldFollowsAfter128Seconds)
+{
+    alias() = "Orven";
+    key(VK_RETURN); // save
+    key(VK_RETURN, false);
+    ASSERT_EQ(card().profileSet, 1);
+    key(VK_RETURN); // enter
+    EXPECT_FLOAT_EQ(card().arrivalTimer, 0.001f);
+    EXPECT_TRUE(player.overlay.idCardRegions.empty());
+
+    // Nothing reacts during the scan.
+    player.handleIdCardInput(cardQuit);
+    EXPECT_EQ(player.running, 1);
+    key(VK_TAB);
+    EXPECT_EQ(card().aliasEditing, 0);
+
+    float t = 0.001f;
+    while (t + 0.1f < 1.28f) {
+        player.update(0.1f);
+        t += 0.1f;
+        ASSERT_EQ(player.overlay.uiMode, uiModeIdCard) << t;
+    }
+    player.update(0.1f);
+    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.gameState.world, World::Schematic);
+}
+
+TEST_F(PlayerIdCard, ClocksAdvanceOnTheCard)
+{
+    card().cardEmblemTimer = 0.1f;
+    card().noticeTime = 0.05f;
+    card().arrivalDuration = 0.5f;
+    player.update(0.25f);
+    EXPECT_FLOAT_EQ(card().time, 0.25f);
+    EXPECT_EQ(card().cardEmblemTimer, 0.0f);
+    EXPECT_FLOAT_EQ(card().noticeTime, -0.2f); // no floor
+    EXPECT_FLOAT_EQ(card().arrivalProgress, 0.5f);
+    EXPECT_EQ(card().walkPhase, 0.0f); // the turntable waits for the model change
+    player.update(0.25f);
+    EXPECT_FLOAT_EQ(card().arrivalProgress, 1.0f);
+    EXPECT_FLOAT_EQ(card().walkPhase, 0.25f / 3.45f);
+    for (int i = 0; i < 14; ++i)
+        player.update(0.25f);
+    EXPECT_GE(card().walkPhase, 0.0f);
+    EXPECT_LT(card().walkPhase, 1.0f);
+    EXPECT_EQ(card().arrivalTimer, 0.0f); // the scan waits for a confirm
+    EXPECT_EQ(player.overlay.uiMode, uiModeIdCard);
+}
+
+TEST_F(PlayerIdCard, EmblemClickAndQuit)
+{
+    click(cardVoxEmblem);
+    EXPECT_FLOAT_EQ(card().cardEmblemTimer, 0.76f);
+    player.handleIdCardInput(cardQuit); // not on the editor
+    EXPECT_EQ(player.running, 1);
+    alias() = "Mira";
+    player.handleIdCardInput(cardConfirm);
+    click(cardQuit);
+    EXPECT_EQ(player.running, 0);
+}
