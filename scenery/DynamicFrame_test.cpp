@@ -54,11 +54,11 @@ TEST_F(DynamicFrame, NeverFailsOnAnEmptyState)
 
 TEST_F(DynamicFrame, MotesAreOneStarEachAroundTheEye)
 {
-    definitionFor(World::Timberfall).motesCount = 9;
-    definitionFor(World::Timberfall).motesColour = 0x123456;
+    definitionFor(World::Schematic).motesCount = 9;
+    definitionFor(World::Schematic).motesColour = 0x123456;
     game.totalTime = 37.5f;
     camera.eye = {10.0f, 3.0f, -4.0f};
-    const VertexList out = frame(World::Timberfall, false);
+    const VertexList out = frame(World::Schematic, false);
     ASSERT_EQ(out.size(), 9u * 24u);
     for (std::size_t i = 0; i < out.size(); ++i) {
         EXPECT_EQ(out[i].colour, 0x123456u);
@@ -72,8 +72,8 @@ TEST_F(DynamicFrame, MotesAreOneStarEachAroundTheEye)
         EXPECT_LE(c.y, camera.eye.y + 9.0f);
         EXPECT_LE(std::fabs(c.x - camera.eye.x), 19.0f);
     }
-    EXPECT_EQ(frame(World::Timberfall, false).size(), out.size()); // restarts from its seed
-    const VertexList again = frame(World::Timberfall, false);
+    EXPECT_EQ(frame(World::Schematic, false).size(), out.size()); // restarts from its seed
+    const VertexList again = frame(World::Schematic, false);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), again.begin(), [](const Vertex& a, const Vertex& b) {
         return a.position == b.position && a.colour == b.colour;
     }));
@@ -82,32 +82,32 @@ TEST_F(DynamicFrame, MotesAreOneStarEachAroundTheEye)
 TEST_F(DynamicFrame, FlashIsTwentyEightStreaksContinuingTheMotesSequence)
 {
     game.transitionFlash = 0.32f;
-    const VertexList alone = frame(World::Timberfall, false);
+    const VertexList alone = frame(World::Schematic, false);
     ASSERT_EQ(alone.size(), 28u * 36u);
     EXPECT_EQ(countColour(alone, dangerColours[0]), alone.size());
     EXPECT_EQ(countColour(frame(World::CrownFoundry, false), dangerColours[1]), alone.size());
 
-    definitionFor(World::Timberfall).motesCount = 3;
-    const VertexList withMotes = frame(World::Timberfall, false);
+    definitionFor(World::Schematic).motesCount = 3;
+    const VertexList withMotes = frame(World::Schematic, false);
     ASSERT_EQ(withMotes.size(), 3u * 24u + alone.size());
     EXPECT_FALSE(withMotes[3 * 24].position == alone[0].position);
 }
 
 TEST_F(DynamicFrame, PortalViewStopsAfterTheWorldsOwnScenery)
 {
-    definitionFor(World::Timberfall).motesCount = 4;
-    const std::size_t plain = frame(World::Timberfall, true).size();
+    definitionFor(World::Schematic).motesCount = 4;
+    const std::size_t plain = frame(World::Schematic, true).size();
     EXPECT_EQ(plain, 4u * 24u);
     setEffects();
-    EXPECT_EQ(frame(World::Timberfall, true).size(), plain);
-    EXPECT_GT(frame(World::Timberfall, false).size(), plain);
+    EXPECT_EQ(frame(World::Schematic, true).size(), plain);
+    EXPECT_GT(frame(World::Schematic, false).size(), plain);
 }
 
 TEST_F(DynamicFrame, ParticlesShrinkOverTheirLastQuarterSecond)
 {
     for (float life : {0.1f, 0.25f, 2.0f}) {
         game.particles = {{{1.0f, 2.0f, 3.0f}, {}, 0.5f, life, 0xabcdef}};
-        const VertexList out = frame(World::Timberfall, false);
+        const VertexList out = frame(World::Schematic, false);
         ASSERT_EQ(out.size(), 24u);
         float reach = 0.0f;
         for (const Vertex& v : out) {
@@ -124,7 +124,7 @@ TEST_F(DynamicFrame, ArrivalPortalShrinksAsItCloses)
     game.arrivalPortal.destination = World::CrownFoundry;
     for (auto [timer, height] : {std::pair{0.92f, 3.24f}, std::pair{0.385f, 1.62f}}) {
         game.arrivalFade = timer;
-        const VertexList out = frame(World::Timberfall, false);
+        const VertexList out = frame(World::Schematic, false);
         ASSERT_EQ(out.size(), 1056u);
         float top = -1e9f;
         for (std::size_t i = 0; i < 36; ++i) { // the first post
@@ -134,15 +134,15 @@ TEST_F(DynamicFrame, ArrivalPortalShrinksAsItCloses)
         EXPECT_EQ(countColour(out, 0xffb331), out.size());
     }
     game.arrivalPortal.leadsHome = true;
-    EXPECT_EQ(countColour(frame(World::Timberfall, false), 0x64eada), 1056u);
+    EXPECT_EQ(countColour(frame(World::Schematic, false), 0x64eada), 1056u);
 }
 
 TEST_F(DynamicFrame, OnlyTheFormingPortalCarriesTheOpeningFlag)
 {
     game.particles = {{{0.0f, 1.0f, 2.0f}, {}, 0.1f, 1.0f, 0xff00ff}};
-    definitionFor(World::Timberfall).motesCount = 2;
-    const std::size_t before = frame(World::Timberfall, false).size() - 24; // motes only
-    game.world = World::Timberfall;
+    definitionFor(World::Schematic).motesCount = 2;
+    const std::size_t before = frame(World::Schematic, false).size() - 24; // motes only
+    game.world = World::Schematic;
     game.portal.open = true;
     game.portal.destination = World::OrbitPier;
     game.portal.position = {0.0f, 0.0f, 4.0f};
@@ -153,7 +153,7 @@ TEST_F(DynamicFrame, OnlyTheFormingPortalCarriesTheOpeningFlag)
         buildPortalMesh(mesh, game);
         VertexList glow;
         buildPortalGlow(glow, game);
-        const VertexList out = frame(World::Timberfall, false);
+        const VertexList out = frame(World::Schematic, false);
         ASSERT_EQ(out.size(), before + mesh.size() + glow.size() + 24) << openTime;
         const bool forming = portalOpenFade(game) < 1.0f;
         EXPECT_EQ(forming, !glow.empty());
