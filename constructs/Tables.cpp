@@ -3,7 +3,6 @@
 #include "geometry/Primitives.h"
 
 #include <cassert>
-#include <cmath>
 #include <stdexcept>
 
 namespace talq {
@@ -37,11 +36,7 @@ void appendOfferModel(VertexList& list, Vec3 position, int model, float scale, f
     const std::vector<VertexList>& models = assetTable()[static_cast<std::size_t>(World::BigMarket)].models;
     if (model < 0 || static_cast<std::size_t>(model) >= models.size())
         throw std::out_of_range("invalid vector subscript");
-    Basis frame;
-    frame.rows[0] = {std::cos(yaw), 0.0f, -std::sin(yaw)};
-    frame.rows[1] = {0.0f, 1.0f, 0.0f};
-    frame.rows[2] = {std::sin(yaw), 0.0f, std::cos(yaw)};
-    appendTransformed(list, models[static_cast<std::size_t>(model)], position, frame, scale);
+    appendTransformed(list, models[static_cast<std::size_t>(model)], position, yawFrame(yaw), scale);
 }
 
 } // namespace talq

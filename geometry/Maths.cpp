@@ -53,6 +53,14 @@ Basis composeBasis(const Basis& a, const Basis& b)
     return c;
 }
 
+Basis yawFrame(float yaw)
+{
+    Basis frame;
+    frame.rows[0] = {std::cos(yaw), 0.0f, -std::sin(yaw)};
+    frame.rows[2] = {std::sin(yaw), 0.0f, std::cos(yaw)};
+    return frame;
+}
+
 Basis frameFromDirection(Vec3 direction, Vec3& hint)
 {
     Vec3 d = direction / std::max(vectorLength(direction), 0.00001f);

@@ -43,5 +43,7 @@ Basis composeBasis(const Basis& a, const Basis& b);
 // Rows: side, direction (normalised), third = normalise(hint x d); side = d x third.
 // A hint nearly parallel to the direction is replaced, and written back.
 Basis frameFromDirection(Vec3 direction, Vec3& hint);
+// A turn about +y by yaw: rows (cos, 0, -sin), (0, 1, 0), (sin, 0, cos).
+Basis yawFrame(float yaw);
 
 } // namespace talq

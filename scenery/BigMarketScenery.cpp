@@ -16,16 +16,6 @@ namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-float fraction(float x) { return x - std::floor(x); }
-
-Basis turnedFrame(float yaw)
-{
-    Basis frame;
-    frame.rows[0] = {std::cos(yaw), 0.0f, -std::sin(yaw)};
-    frame.rows[2] = {std::sin(yaw), 0.0f, std::cos(yaw)};
-    return frame;
-}
-
 // Strictly in front of the eye by the margin.
 bool aheadBy(const Camera& camera, Vec3 forward, Vec3 point, float margin)
 {
@@ -147,9 +137,9 @@ void addWaterCourt(VertexList& list, const Camera& camera, const ViewAxes& axes,
 {
     const ConstructDefinition& def = definitionOf(World::BigMarket);
     const WorldAssets& assets = assetTable()[worldIndex(World::BigMarket)];
-    appendTransformed(list, assets.marketProps[1], {}, turnedFrame(def.hall.rotation[0] * t), 1.0f);
+    appendTransformed(list, assets.marketProps[1], {}, yawFrame(def.hall.rotation[0] * t), 1.0f);
     appendTransformed(list, assets.marketProps[2], {0.0f, 5.61f + 0.19f * std::sin(1.18f * t), 0.0f},
-                      turnedFrame(def.hall.rotation[1] * t), 1.0f);
+                      yawFrame(def.hall.rotation[1] * t), 1.0f);
     if (aheadBy(camera, axes.forward, {0.0f, 19.65f, 0.0f}, 7.0f)) {
         addClock(list, t);
     }
@@ -202,7 +192,7 @@ void addShop(VertexList& list, const GameState& game, const Camera& camera, cons
         const float lean = std::clamp(0.187f * rho * (eye.x - v.x), -0.58f, 0.58f);
         const float yaw = 0.104f * std::sin(fi + 0.84f * t) * (1.0f - w) + baseYaw - w * lean;
         appendTransformed(list, assetTable()[worldIndex(World::BigMarket)].marketProps[4],
-                          v + Vec3{0.0f, 0.049f + 0.037f * std::sin(1.67f * t + fi), 0.0f}, turnedFrame(yaw), 1.0f);
+                          v + Vec3{0.0f, 0.049f + 0.037f * std::sin(1.67f * t + fi), 0.0f}, yawFrame(yaw), 1.0f);
     }
     const std::int32_t count = std::clamp(shop.offerCount, 0, 4);
     for (std::int32_t j = 0; j < count; ++j) {
@@ -262,7 +252,7 @@ void buildMarketDynamics(VertexList& list, const GameState& game, const Camera& 
         const float h0 = def.hall.levels[0].height;
         const float turn = def.hall.rotation[2] * t;
         appendTransformed(list, assetTable()[worldIndex(World::BigMarket)].marketProps[3], {0.0f, h0, 0.0f},
-                          turnedFrame(turn), 1.0f);
+                          yawFrame(turn), 1.0f);
         addOffer(list, {0.0f, h0 + 1.866f, 0.0f}, 14, 3.64f, turn);
     }
     std::int32_t aimed = -1;

@@ -31,6 +31,9 @@ struct ViewAxes {
     Vec3 up;
 };
 
+// The fractional part of x, in 0..1 for negative x too.
+inline float fraction(float x) { return x - std::floor(x); }
+
 inline ViewAxes viewAxes(const Camera& camera)
 {
     return {cameraForward(camera), cameraRight(camera), cameraUp(camera)};

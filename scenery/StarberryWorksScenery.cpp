@@ -19,16 +19,6 @@ constexpr std::array<std::uint32_t, 3> berryColours = {0x29e7db, 0xef245d, 0xffa
 
 enum Model : std::size_t { starDrop = 0, wrappedBox, balloonWhisk, starPunch, goodsCar };
 
-float fraction(float x) { return x - std::floor(x); }
-
-Basis turnedFrame(float yaw)
-{
-    Basis frame;
-    frame.rows[0] = {std::cos(yaw), 0.0f, -std::sin(yaw)};
-    frame.rows[2] = {std::sin(yaw), 0.0f, std::cos(yaw)};
-    return frame;
-}
-
 // The order as the machinery shows it: the own order, or no order through a portal.
 struct OrderView {
     std::int32_t ingredient = -1;
@@ -158,7 +148,7 @@ void addHoppersAndBelts(const Machinery& m)
         const float fn = static_cast<float>(n);
         const float x = 7.23f + std::fmod(1.008f * fn + 1.92f * t, 19.15f);
         const float rise = std::min(std::clamp((26.0f - x) / 5.0f, 0.0f, 1.0f), std::clamp((x - 7.15f) / 2.35f, 0.0f, 1.0f));
-        m.starDropAt({x, 6.985f + 2.34f * rise, 1.0f}, turnedFrame(0.54f * t + fn), 1.0f, n, true);
+        m.starDropAt({x, 6.985f + 2.34f * rise, 1.0f}, yawFrame(0.54f * t + fn), 1.0f, n, true);
     }
     for (std::int32_t k = 0; k < 11; ++k) {
         const float f = fraction(static_cast<float>(k) / 11.0f + 0.247f * t);
@@ -185,7 +175,7 @@ void addGearsWhiskPress(const Machinery& m, float mixing)
             }
         }
     }
-    m.place(balloonWhisk, {0.0f, 10.48f, 1.0f}, turnedFrame(1.3f * t + 6.0f * pi * mixing), 1.0f);
+    m.place(balloonWhisk, {0.0f, 10.48f, 1.0f}, yawFrame(1.3f * t + 6.0f * pi * mixing), 1.0f);
     for (std::int32_t j = 0; j < 10; ++j) {
         const float fj = static_cast<float>(j);
         const float around = fullTurn * fj / 10.0f;
@@ -197,7 +187,7 @@ void addGearsWhiskPress(const Machinery& m, float mixing)
             lift = a * a;
         }
         m.place(starPunch, {x, 8.18f - 0.92f * lift, z}, Basis{}, 1.0f);
-        m.starDropAt({x, 7.027f, z}, turnedFrame(0.32f * t + fj), 1.13f, j, true);
+        m.starDropAt({x, 7.027f, z}, yawFrame(0.32f * t + fj), 1.13f, j, true);
     }
 }
 
@@ -275,7 +265,7 @@ void addPackingCounter(const Machinery& m, Vec3 site, float cycle)
     if (packing || order.parcelTimer > 0.0f) {
         const float v = 1.0f - smoothstep01(1.66f * p);
         const float fade = packing ? 1.0f : std::clamp(5.0f * order.parcelTimer, 0.0f, 1.0f);
-        m.place(wrappedBox, base + Vec3{1.35f * v, 0.0f, 0.0f}, turnedFrame(0.22f + 0.7f * v),
+        m.place(wrappedBox, base + Vec3{1.35f * v, 0.0f, 0.0f}, yawFrame(0.22f + 0.7f * v),
                 0.72f * smoothstep01(8.0f * p) * fade);
     }
     const float e = 0.79f - 0.407f * (1.0f - smoothstep01(4.35f * std::fabs(p - 0.77f)));
@@ -366,7 +356,7 @@ void buildStarberryMachinery(VertexList& list, const GameState& game, const Came
     for (std::int32_t j = 0; j < 5; ++j) {
         const float fj = static_cast<float>(j);
         m.place(wrappedBox, {3.22f + std::fmod(2.25f * fj + 1.21f * m.t, 11.25f), 1.06f, -16.17f},
-                turnedFrame(0.12f * std::sin(5.0f * fj)), 1.0f);
+                yawFrame(0.12f * std::sin(5.0f * fj)), 1.0f);
     }
     if (def.sites.size() > 6) {
         addPackingCounter(m, def.sites[6].position, packCycle);

@@ -13,16 +13,6 @@ namespace talq {
 
 namespace {
 
-float fraction(float x) { return x - std::floor(x); }
-
-Basis turnedFrame(float yaw)
-{
-    Basis frame;
-    frame.rows[0] = {std::cos(yaw), 0.0f, -std::sin(yaw)};
-    frame.rows[2] = {std::sin(yaw), 0.0f, std::cos(yaw)};
-    return frame;
-}
-
 // v turned by angle about the unit axis.
 Vec3 turnedAbout(Vec3 v, Vec3 axis, float angle)
 {
@@ -150,7 +140,7 @@ void addOres(VertexList& list, const GameState& game, const Camera& camera, Vec3
         const float g = 0.14f * p * std::sin(56.0f * p);
         const float r = node.hitYaw;
         const std::int32_t shown = std::clamp(3 - 3 * std::max(node.hits, 0) / hitsPerNode, 0, 3);
-        const Basis frame = turnedFrame(fullTurn * node.size);
+        const Basis frame = yawFrame(fullTurn * node.size);
         for (std::int32_t k = 0; k < shown; ++k) {
             appendTransformed(list, parts[static_cast<std::size_t>(k)],
                               {x.x + g * std::sin(r), x.y + 0.24f, x.z + g * std::cos(r)}, frame, scale);
