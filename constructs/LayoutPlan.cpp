@@ -150,27 +150,16 @@ void addLayoutPerson(LayoutPlan& plan, float x, float y, float s)
 
 void addLayoutDigit(LayoutPlan& plan, int digit, float x, float y)
 {
-    std::string_view strokes = glyphStrokes('0' + digit);
-    bool inRun = false;
     float px = 0, py = 0;
-    for (std::size_t i = 0; i < strokes.size();) {
-        if (strokes[i] == ' ') {
-            inRun = false;
-            ++i;
-            continue;
-        }
-        if (i + 1 >= strokes.size())
-            break;
-        const float qx = x + 1.22f * static_cast<float>(glyphGridValue(strokes[i]));
-        const float qy = y + 1.6f * static_cast<float>(glyphGridValue(strokes[i + 1]));
-        if (inRun)
+    forEachGlyphPoint(glyphStrokes('0' + digit), [&](int column, int row, bool continuesRun) {
+        const float qx = x + 1.22f * static_cast<float>(column);
+        const float qy = y + 1.6f * static_cast<float>(row);
+        if (continuesRun)
             addLayoutBar(plan, px, py, qx, qy, 2.15f, 0);
         addLayoutDisc(plan, qx, qy, 1.075f, 0);
         px = qx;
         py = qy;
-        inRun = true;
-        i += 2;
-    }
+    });
 }
 
 LayoutPlan buildLayoutPlan(int world, int type, int variant)

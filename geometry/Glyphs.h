@@ -21,6 +21,26 @@ std::string_view glyphStrokes(int code);
 // Grid value of one point character: "0".."9" give 0..9, "A" gives 10.
 inline int glyphGridValue(char c) { return c == 'A' ? 10 : c - '0'; }
 
+// Walks a glyph string point by point: visit(column, row, continuesRun), where continuesRun is
+// false for the first point of each polyline. A lone trailing character is no point.
+template <typename Visit>
+void forEachGlyphPoint(std::string_view strokes, Visit&& visit)
+{
+    bool inRun = false;
+    for (std::size_t i = 0; i < strokes.size();) {
+        if (strokes[i] == ' ') {
+            inRun = false;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= strokes.size())
+            break;
+        visit(glyphGridValue(strokes[i]), glyphGridValue(strokes[i + 1]), inRun);
+        inRun = true;
+        i += 2;
+    }
+}
+
 // One UTF-16 unit folded to the font's 7-bit code: lower case to capitals, a few typographic
 // marks to their plain forms, anything else the font cannot show to "?".
 int fontCode(char16_t unit);

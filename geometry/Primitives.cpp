@@ -20,9 +20,6 @@ Vertex makeVertex(Vec3 position, Vec3 normal, std::uint32_t colour, std::int32_t
     return {position, normal, colour, static_cast<float>(material)};
 }
 
-// Grid coordinate of a stroke-font character: '0'..'9' or 'A' for 10.
-float gridValue(char c) { return c == 'A' ? 10.0f : static_cast<float>(c - '0'); }
-
 } // namespace
 
 void addTriangle(VertexList& list, Vec3 a, Vec3 b, Vec3 c, std::uint32_t colour, std::int32_t material)
@@ -115,21 +112,11 @@ void addStrokeText(VertexList& list, std::string_view text, Vec3 origin, Vec3 ri
         auto code = static_cast<unsigned char>(raw);
         if (code >= 'a' && code <= 'z')
             code = static_cast<unsigned char>(code - 'a' + 'A');
-        std::string_view strokes = glyphs(code);
-        bool penDown = false;
         Vec3 previous;
-        for (std::size_t i = 0; i < strokes.size();) {
-            if (strokes[i] == ' ') {
-                penDown = false;
-                ++i;
-                continue;
-            }
-            if (i + 1 >= strokes.size())
-                break; // a lone trailing character is no point
-            Vec3 q = charOrigin + right * ((gridValue(strokes[i]) - 4.0f) * 0.074f * r) +
-                     up * ((5.0f - gridValue(strokes[i + 1])) * 0.1f * r);
-            i += 2;
-            if (penDown) {
+        forEachGlyphPoint(glyphs(code), [&](int column, int row, bool continuesRun) {
+            Vec3 q = charOrigin + right * ((static_cast<float>(column) - 4.0f) * 0.074f * r) +
+                     up * ((5.0f - static_cast<float>(row)) * 0.1f * r);
+            if (continuesRun) {
                 Vec3 e = (q - previous) / std::max(vectorLength(q - previous), 0.00001f) * h;
                 Vec3 side = cross(planeNormal, e);
                 Vec3 s = previous - e;
@@ -138,8 +125,7 @@ void addStrokeText(VertexList& list, std::string_view text, Vec3 origin, Vec3 ri
                 addTriangle(list, s - side, t + side, t - side, colour, 3);
             }
             previous = q;
-            penDown = true;
-        }
+        });
         charOrigin += right * advance;
     }
 }

@@ -26,20 +26,9 @@ void pushPoint(std::vector<cairo_path_data_t>& data, cairo_path_data_type_t type
 void buildGlyphPath(PathData& slot, std::string_view strokes)
 {
     slot.data.clear();
-    bool inRun = false;
-    for (std::size_t i = 0; i < strokes.size();) {
-        if (strokes[i] == ' ') {
-            inRun = false;
-            ++i;
-            continue;
-        }
-        if (i + 1 >= strokes.size())
-            break;
-        pushPoint(slot.data, inRun ? CAIRO_PATH_LINE_TO : CAIRO_PATH_MOVE_TO, glyphGridValue(strokes[i]),
-                  glyphGridValue(strokes[i + 1]));
-        inRun = true;
-        i += 2;
-    }
+    forEachGlyphPoint(strokes, [&](int column, int row, bool continuesRun) {
+        pushPoint(slot.data, continuesRun ? CAIRO_PATH_LINE_TO : CAIRO_PATH_MOVE_TO, column, row);
+    });
     slot.built = true;
 }
 
