@@ -1,7 +1,7 @@
 // Writes the program's generated textures as PNG files:
 //   talq_textures icon <out.png>   the 64 x 64 program icon, the TALQ portal ring
 //   talq_textures alloy <out.png>  the 1024 x 1024 alloy surface: brushed metal with panel seams
-#include <png.h>
+#include "tools/PngFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,29 +82,6 @@ Texture alloyTexture()
     return t;
 }
 
-bool writePng(const char* path, const Texture& t)
-{
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, t.size, t.size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < t.size; ++y)
-        png_write_row(png, &t.rgba[static_cast<std::size_t>(y) * t.size * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,5 +91,5 @@ int main(int argc, char** argv)
         return 2;
     }
     Texture t = std::strcmp(argv[1], "icon") == 0 ? iconTexture() : alloyTexture();
-    return writePng(argv[2], t) ? 0 : 1;
+    return talq::writeRgbaPng(argv[2], t.size, t.size, t.rgba) ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // cube), the emblem picture of the ID card and the hair-style sprite sheet (96 x 96 cells, row 0
 // the female set, row 1 the male set). Pure float arithmetic and a fixed supersampling pattern,
 // so the files are identical on every build.
-#include <png.h>
+#include "tools/PngFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,25 +153,7 @@ bool writePng(const char* path, const Canvas& canvas)
         }
         rgba[i * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
     }
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < canvas.height; ++y)
-        png_write_row(png, &rgba[static_cast<std::size_t>(y) * canvas.width * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return talq::writeRgbaPng(path, canvas.width, canvas.height, rgba);
 }
 
 // The gold VOX cube: top, left, right faces and the highlight, centred on (x, y) at size s.
