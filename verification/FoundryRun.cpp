@@ -492,8 +492,12 @@ void verifyFoundry(Player& player)
     run.check(equip(game, emptyHand), "Returned the pickaxe to the palm.");
 
     arriveInWorld(game, World::CrownFoundry);
+    const std::int32_t appearance = player.profile.traveller.appearanceCode;
     applyDamage(game, 500, false);
-    run.check(game.shatterTimer > 0.0f, "Defeat retains character.");
+    // The Traveller shatters but stays the same Traveller on the same profile.
+    run.check(game.shatterTimer > 0.0f && game.wallet.path == profile / profileWalletName &&
+                  player.profile.traveller.appearanceCode == appearance,
+              "Defeat retains character.");
     run.steps(310);
     run.check(!(game.shatterTimer > 0.0f) && game.world == World::Schematic && game.materialiseTimer > 0.0f &&
                   game.wallet.starterTools == 0 && game.wallet.vox == 0 && !game.wallet.drops.empty(),
