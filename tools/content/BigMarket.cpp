@@ -476,9 +476,13 @@ WorldContent buildBigMarket()
     beacon.panel(vec(0, 0, 0), vec(2.4, 0, 0), vec(0, 2.4, 0), 1.0, {0xfff0c0, 24});
     addModelEntry(content, "beacon", beacon, 90000);
 
+    // A plinth whose top carries the enlarged show car, which stands 1.866 m above the B1 floor.
     ElementList turntable;
     turntable.tube(vec(0, 0, 0), vec(0, 0.4, 0), 5.0, 5.0, 48, {0x3a4050, 7});
+    turntable.tube(vec(0, 0.4, 0), vec(0, 1.78, 0), 4.4, 4.1, 48, {0x343a52, 7});
+    turntable.tube(vec(0, 1.78, 0), vec(0, 1.866, 0), 4.5, 4.5, 48, {0xd8b060, 7});
     turntable.arc(vec(0, 0.42, 0), vec(1, 0, 0), vec(0, 0, 1), 4.6, 0.3, 48, 2 * contentPi, 0, {0x36ddd9, 24});
+    turntable.arc(vec(0, 1.876, 0), vec(1, 0, 0), vec(0, 0, 1), 4.25, 0.16, 48, 2 * contentPi, 0, {0x36ddd9, 24});
     addModelEntry(content, "turntable", turntable, 90000);
 
     ElementList vendor;
