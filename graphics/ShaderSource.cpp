@@ -718,8 +718,9 @@ vec4 surfaceColour()
         if (m == 3 || m == 4)
             c = pow(al, vec3(1.82)) * (m == 3 ? 1.21 : 2.37);
         else if (m == 21) {
+            // Falling streaks in the surface's own colour: an orange pour, a blue gate.
             float streak = smoothstep(0.6, 0.9, noise(vec2(P.x * 4.0 + P.z * 4.0, P.y * 0.6 + t * 3.0)));
-            c = mix(iron * 1.2, vec3(2.0, 0.9, 0.2), streak);
+            c = mix(pow(al, vec3(2.2)) * 1.2, al * al * 2.0 + 0.05, streak);
         } else if (m == 5) {
             c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fr));
         } else {
