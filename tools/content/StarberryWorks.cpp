@@ -234,11 +234,20 @@ WorldContent buildStarberryWorks()
             for (double x = r.x0 + 1; x < r.x1; x += 4)
                 land.bar(vec(x, 0, r.z0 + 0.3), vec(x, r.base, r.z0 + 0.3), 0.35, 0.35, {0xb08a60, 7});
     }
-    // the kettle column and its syrup glow, the balloon whisk's housing
-    land.tube(vec(0, 0, 1), vec(0, 36, 1), 6.2, 5.4, 48, {0xf0c8d8, 12});
+    // the kettle: a bowl of syrup the balloon whisk turns in, and above it an open frame of ribs
+    // and rings round the berry wheels, so the machinery inside stays in sight
+    land.tube(vec(0, 0, 1), vec(0, 9, 1), 6.2, 5.95, 48, {0xf0c8d8, 12});
+    land.arc(vec(0, 9.0, 1), vec(1, 0, 0), vec(0, 0, 1), 2.975, 5.95, 48, 2 * contentPi, 0, {0xff6a9a, 24});
     land.arc(vec(0, 0.03, 1), vec(1, 0, 0), vec(0, 0, 1), 7.2, 1.6, 48, 2 * contentPi, 0, {0xff9ac8, 24});
-    for (double y : {6.0, 12.0, 18.0, 24.0})
-        land.arc(vec(0, y, 1), vec(1, 0, 0), vec(0, 0, 1), 6.3, 0.5, 48, 2 * contentPi, 0, {0xd8a040, 7});
+    for (int k = 0; k < 16; ++k) {
+        double a = k * contentPi / 8;
+        land.tube(vec(6.0 * detCos(a), 9, 1 + 6.0 * detSin(a)), vec(5.4 * detCos(a), 36, 1 + 5.4 * detSin(a)), 0.16,
+                  0.14, 8, {0xd8a040, 7});
+    }
+    for (double y : {6.0, 9.0, 12.0, 18.0, 24.0, 30.0, 36.0}) {
+        double r = 6.3 - 0.8 * std::max(0.0, y - 9.0) / 27.0;
+        land.arc(vec(0, y, 1), vec(1, 0, 0), vec(0, 0, 1), r, 0.5, 48, 2 * contentPi, 0, {0xd8a040, 7});
+    }
     // machines drawn over their volumes
     std::uint32_t tints[6] = {0xff6a9a, 0x29e7db, 0xef245d, 0xffac1b, 0xb08ae0, 0x8ad86a};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
