@@ -538,7 +538,7 @@ vec4 surfaceColour()
     if (m == 6)
         np = P.xz * 0.8 + vec2(t * 0.3, t * 0.2);
 #elif LOOK == 29
-    if (m == 1 || m == 13)
+    if (m == 1 || m == 13 || m == 19)
         np = P.xz * 0.6 + noise(P.xz * 0.25) * 2.0;
 #elif LOOK == 27
     if (m != 5 && m != 21)
@@ -695,6 +695,16 @@ vec4 surfaceColour()
             float pane = step(0.12, fract(w.x / 1.6)) * step(0.15, fract(w.y / 2.2)) * step(2.0, P.y);
             float ridge = smoothstep(0.02, 0.0, w.y * 0.1 - 0.6 - 0.1 * sin(w.x * 0.3)) + smoothstep(0.02, 0.0, w.y * 0.1 - 0.8 - 0.08 * sin(w.x * 0.21 + 2.0));
             c = mix(c, mix(vec3(1.0, 0.55, 0.2), vec3(0.9, 0.35, 0.3), saturate(ridge)) * 1.2, pane * 0.85);
+        } else if (m == 19 && N.y > 0.5) {
+            // Marble: a darker stone with pale veins under a softer key, shaded where it meets
+            // the kettle and the walls, and in the machines' shadows.
+            float vein = smoothstep(0.62, 0.8, fr) * (1.0 - smoothstep(0.8, 0.95, fr));
+            vec3 stone = mix(al * 0.66, al * 0.92, vein);
+            float contact = smoothstep(6.2, 8.5, length(P.xz - vec2(0.0, 1.0))) *
+                            smoothstep(0.0, 1.6, min(33.0 - abs(P.x), 25.5 - abs(P.z)));
+            c = keyLit(stone, key, cream * 0.72, vec3(0.5, 0.47, 0.5), shadow * mix(1.0, ribs, 0.4)) *
+                (0.6 + 0.4 * contact);
+            c += specular(key, 80.0) * 0.1 * shadow;
         } else if (m == 1 || m == 13) {
             float vein = smoothstep(0.7, 0.9, fr);
             c = mix(c, c * 1.3 + 0.05, vein * 0.5) + specular(key, 60.0) * 0.2;
@@ -703,7 +713,9 @@ vec4 surfaceColour()
         }
         float syrup = exp(-max(length(P.xz - vec2(0.0, 1.0)) - 4.0, 0.0) * 0.8);
         c += vec3(1.0, 0.45, 0.15) * 0.3 * syrup * (0.7 + 0.3 * sin(t * 2.0));
-        c += vec3(1.0, 0.7, 0.35) * 0.25 * smoothstep(0.6, 0.0, abs(P.y - 0.3)) * (0.5 + 0.5 * sin(P.x * 1.3)) * step(P.y, 1.0);
+        // Lamps along the pipes under the floor light the sides of what stands on it.
+        c += vec3(1.0, 0.7, 0.35) * 0.25 * smoothstep(0.6, 0.0, abs(P.y - 0.3)) * (0.5 + 0.5 * sin(P.x * 1.3)) *
+             step(P.y, 1.0) * step(abs(N.y), 0.5);
         return vec4(mix(c, fog.rgb, 0.28 * (1.0 - exp(-0.007 * dist))), 1.0);
     }
 #endif

@@ -1,11 +1,13 @@
 #include "shell/CommandLine.h"
 #include "shell/Player.h"
+#include "shell/WorldView.h"
 
 #include "gameplay/Portals.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -215,4 +217,59 @@ TEST(Player, ConnectionScreenNamesEachStatus)
     EXPECT_STREQ(connectionStatusText(55), "");
     player.session.profileApplied = false;
     player.session.status = 0;
+}
+
+namespace {
+
+// Renders the World from eye toward target (World only, no overlay) and returns the RGBA pixels.
+std::vector<std::uint8_t> viewOf(Player& player, World world, Vec3 eye, Vec3 target, float viewAngle)
+{
+    int ready = 0;
+    for (int i = 0; i < 2000 && ready == 0; ++i) {
+        ready = player.graphics.prepare(static_cast<int>(world));
+        if (ready == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ready, 1);
+    GameState& game = player.gameState;
+    enterWorld(game, world);
+    game.materialiseTimer = 0.0f;
+    const Vec3 d = target - eye;
+    const float length = vectorLength(d);
+    game.cameraOverride = true;
+    game.overrideCamera = Camera{};
+    game.overrideCamera.eye = eye;
+    game.overrideCamera.yaw = std::atan2(d.x / length, d.z / length);
+    game.overrideCamera.pitch = std::asin(d.y / length);
+    game.overrideCamera.viewAngle = viewAngle;
+    game.viewWidth = player.graphics.uiWidth;
+    game.viewHeight = player.graphics.uiHeight;
+    player.graphics.drawWorld(sceneFromGame(game), true);
+    player.graphics.endUi();
+    game.cameraOverride = false;
+    return player.graphics.readBackBuffer();
+}
+
+// Mean of one channel over a pixel rectangle of a 1280-wide frame.
+float meanChannel(const std::vector<std::uint8_t>& pixels, int channel, int x0, int y0, int x1, int y1)
+{
+    float sum = 0.0f;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += pixels[(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(channel)];
+    return sum / static_cast<float>((x1 - x0) * (y1 - y0));
+}
+
+} // namespace
+
+TEST(Player, StarberryFloorIsNotBurntOut)
+{
+    Player player;
+    player.create(true);
+    const std::vector<std::uint8_t> pixels =
+        viewOf(player, World::StarberryWorks, {-7, 1.6f, -21}, {-7, 0.9f, -10}, 1.2f);
+    std::size_t white = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        white += pixels[i] > 240 && pixels[i + 1] > 240 && pixels[i + 2] > 240 ? 1 : 0;
+    EXPECT_LT(static_cast<float>(white) / static_cast<float>(pixels.size() / 4), 0.05f);
 }
