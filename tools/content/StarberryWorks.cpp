@@ -214,7 +214,12 @@ WorldContent buildStarberryWorks()
 
     ElementList& land = content.landscape;
     // marble floor, walls with amber windows, the roof high above the berry wheels
-    addSlab(land, -33, -25.5, 33, 25.5, 0, 0.4, {0xe8dcc8, 19});
+    // (open over the two paddle channels, which a grate covers)
+    addSlab(land, -33, -25.5, 33, -13, 0, 0.4, {0xe8dcc8, 19});
+    addSlab(land, -33, -8, 33, 25.5, 0, 0.4, {0xe8dcc8, 19});
+    const double spans[3][2] = {{-33, -12.5}, {-7.5, 7.5}, {12.5, 33}};
+    for (const auto& span : spans)
+        addSlab(land, span[0], -13, span[1], -8, 0, 0.4, {0xe8dcc8, 19});
     const double c[4][2] = {{-33, -25.5}, {33, -25.5}, {33, 25.5}, {-33, 25.5}};
     for (int i = 0; i < 4; ++i) {
         const double* a = c[i];
@@ -259,8 +264,19 @@ WorldContent buildStarberryWorks()
     // paddle channels under glass, the chutes, the gears, the exit gate
     for (double x : {-10.0, 10.0}) {
         land.block(vec(x - 2.5, -2.4, -13), vec(x + 2.5, -2.0, -8), {0x5a3a2a, 13});
-        land.quad(vec(x - 2.5, 0.02, -13), vec(x - 2.5, 0.02, -8), vec(x + 2.5, 0.02, -8), vec(x + 2.5, 0.02, -13),
-                  {0xbfe8ff, 2});
+        land.quad(vec(x - 2.5, -2.0, -13), vec(x + 2.5, -2.0, -13), vec(x + 2.5, 0, -13), vec(x - 2.5, 0, -13),
+                  {0x8a6a4a, 13});
+        land.quad(vec(x + 2.5, -2.0, -8), vec(x - 2.5, -2.0, -8), vec(x - 2.5, 0, -8), vec(x + 2.5, 0, -8),
+                  {0x8a6a4a, 13});
+        land.quad(vec(x - 2.5, -2.0, -8), vec(x - 2.5, -2.0, -13), vec(x - 2.5, 0, -13), vec(x - 2.5, 0, -8),
+                  {0x8a6a4a, 13});
+        land.quad(vec(x + 2.5, -2.0, -13), vec(x + 2.5, -2.0, -8), vec(x + 2.5, 0, -8), vec(x + 2.5, 0, -13),
+                  {0x8a6a4a, 13});
+        for (int k = 0; k <= 6; ++k)
+            land.bar(vec(x - 2.4 + 0.8 * k, -0.06, -13), vec(x - 2.4 + 0.8 * k, -0.06, -8), 0.09, 0.12,
+                     {0xd8a040, 7});
+        for (double z : {-13.0, -8.0})
+            land.bar(vec(x - 2.5, -0.06, z), vec(x + 2.5, -0.06, z), 0.14, 0.12, {0xd8a040, 7});
     }
     for (double x : {-1.17, 1.17})
         land.bar(vec(x, 1.9, -5), vec(x, 1.4, -12.7), 0.5, 0.3, {0xd8a040, 7});
