@@ -683,7 +683,8 @@ WorldContent buildSchematic()
         shuttle.bar(foot, foot + vec(0, 1.1, 0), 0.08, 0.08, {0x9fe8ff, 7});
     }
     shuttle.arc(vec(0, 1.1, 0), vec(1, 0, 0), vec(0, 0, 1), 3.3, 0.12, 48, 2 * contentPi, 0, {0x9fe8ff, 24});
-    shuttle.block(vec(2.7, 0, -1.4), vec(3.1, 1.5, 1.4), {0x2a4f6f, 14});
+    // a low console behind the stop buttons, which stand 2.84 m out on +x facing the car
+    shuttle.block(vec(3.17, 0, -1.3), vec(3.3, 1.25, 1.3), {0x2a4f6f, 14});
     addModelEntry(content, "shuttle", shuttle, 10000);
 
     content.camera.eye = vec(92, 26, -118);
