@@ -535,7 +535,13 @@ vec4 surfaceColour()
     else if (m == 21)
         np = 0.082 * P.xz;
 #if LOOK == 28
-    if (m == 6)
+    // The open sea far out takes the sky's own sea pattern, so the two meet without a seam.
+    vec3 seaDir = -V;
+    bool openSea = m == 6 && P.y < -1.0;
+    bool farSea = openSea && length(P.xz) > 150.0;
+    if (farSea)
+        np = seaDir.xz / min(seaDir.y - 0.02, -0.02) * 0.6 + vec2(t * 0.05, t * 0.03);
+    else if (m == 6)
         np = P.xz * 0.8 + vec2(t * 0.3, t * 0.2);
 #elif LOOK == 29
     if (m == 1 || m == 13 || m == 19)
@@ -649,7 +655,16 @@ vec4 surfaceColour()
         }
         c += vec3(1.0, 0.9, 0.7) * 0.35 * exp(-dot(P.xz - vec2(22.0, 20.0), P.xz - vec2(22.0, 20.0)) * 0.08) * step(0.9, N.y);
         float haze = 1.0 - exp(-max(0.0, dist - 6.0) * fog.w);
-        return vec4(mix(c, fog.rgb, saturate(haze)), 1.0);
+        c = mix(c, fog.rgb, saturate(haze));
+        if (farSea) {
+            // What the sky draws below the horizon in this direction.
+            vec3 sd = normalize(vec3(-0.44, 0.39, 1.0));
+            vec3 sky = mix(low.rgb, vec3(1.0, 0.78, 0.5), 0.35) +
+                       sun.rgb * (0.3 * pow(max(dot(seaDir, sd), 0.0), 60.0) + 0.15 * pow(max(dot(seaDir, sd), 0.0), 6.0));
+            vec3 sea = mix(sky, mix(vec3(0.02, 0.45, 0.52), vec3(0.35, 0.95, 0.9), fr), smoothstep(0.0, -0.03, seaDir.y));
+            c = mix(c, sea, smoothstep(150.0, 400.0, length(P.xz)));
+        }
+        return vec4(c, 1.0);
     }
 #endif
 
