@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -250,7 +252,7 @@ std::vector<std::uint8_t> viewOf(Player& player, World world, Vec3 eye, Vec3 tar
     return player.graphics.readBackBuffer();
 }
 
-// Mean of one channel over a pixel rectangle of a 1280-wide frame.
+// Mean of one channel (0 blue, 1 green, 2 red) over a pixel rectangle of a 1280-wide frame.
 float meanChannel(const std::vector<std::uint8_t>& pixels, int channel, int x0, int y0, int x1, int y1)
 {
     float sum = 0.0f;
@@ -272,4 +274,51 @@ TEST(Player, StarberryFloorIsNotBurntOut)
     for (std::size_t i = 0; i < pixels.size(); i += 4)
         white += pixels[i] > 240 && pixels[i + 1] > 240 && pixels[i + 2] > 240 ? 1 : 0;
     EXPECT_LT(static_cast<float>(white) / static_cast<float>(pixels.size() / 4), 0.05f);
+}
+
+TEST(Player, ControlsAndLandmarksAreInPlainSight)
+{
+    Player player;
+    player.create(true);
+    // Mean of red, green and blue over the 40 x 40 pixels at the frame's centre.
+    auto centre = [](const std::vector<std::uint8_t>& p) {
+        return std::array<float, 3>{meanChannel(p, 2, 620, 340, 660, 380), meanChannel(p, 1, 620, 340, 660, 380),
+                                    meanChannel(p, 0, 620, 340, 660, 380)};
+    };
+    struct Case {
+        const char* what;
+        World world;
+        Vec3 eye;
+        Vec3 target;
+        bool (*seen)(const std::array<float, 3>& rgb);
+    };
+    const Case cases[] = {
+        // the glowing palm print of the middle pad, where a dark panel stood in front of it
+        {"east lift button", World::BigMarket, {18.4f, 1.6f, 0}, {20.42f, 1.17f, 0},
+         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
+        {"west lift button", World::BigMarket, {-18.4f, 1.6f, 0}, {-20.42f, 1.17f, 0},
+         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
+        {"shuttle stop button", World::Schematic, {34.2f, 1.6f, 0}, {36.84f, 1.17f, 0},
+         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
+        // the open entrance gate glows in its own blue
+        {"blue gate", World::CrownFoundry, {0, 2.4f, -38}, {0, 2.4f, -46},
+         [](const std::array<float, 3>& c) { return c[2] > 150.0f && c[2] > c[0] + 60.0f; }},
+    };
+    for (const Case& c : cases) {
+        const std::array<float, 3> rgb = centre(viewOf(player, c.world, c.eye, c.target, 1.1f));
+        EXPECT_TRUE(c.seen(rgb)) << c.what << ": " << rgb[0] << " " << rgb[1] << " " << rgb[2];
+    }
+}
+
+TEST(Player, StarberryWheelsShowThroughTheKettleFrame)
+{
+    Player player;
+    player.create(true);
+    const std::vector<std::uint8_t> pixels =
+        viewOf(player, World::StarberryWorks, {-14, 12.5f, -14}, {0, 26, 1}, 1.2f);
+    // Berries and the wheels' glowing rims: strong reds the kettle's pale pink never gives.
+    std::size_t red = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        red += pixels[i + 2] > 170 && pixels[i + 1] < 110 && pixels[i] > 90 ? 1 : 0;
+    EXPECT_GT(red, 2000u);
 }
