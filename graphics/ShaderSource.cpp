@@ -546,6 +546,10 @@ vec4 surfaceColour()
 #elif LOOK == 29
     if (m == 1 || m == 13 || m == 19)
         np = P.xz * 0.6 + noise(P.xz * 0.25) * 2.0;
+#elif LOOK == 9
+    // The water court: on the fall's sides the pattern runs down round the column.
+    if (m == 6 && abs(N.y) < 0.5)
+        np = vec2(atan(P.z, P.x) * 5.0, P.y * 0.7 + t * 2.6);
 #elif LOOK == 27
     if (m != 5 && m != 21)
         np = P.xz * 0.3 + r.xz * 2.0;
@@ -797,6 +801,11 @@ vec4 surfaceColour()
             c += (gold * 0.08 + aqua * 0.05) * smoothstep(0.7, 1.0, sin(P.x * 0.8 + t * 0.5) * sin(P.z * 0.8));
         else if (m == 3 || m == 4)
             c = al * (m == 3 ? 1.03 : 2.02);
+        else if (m == 6) {
+            float foam = smoothstep(0.55, 0.85, fr);
+            c = mix(al * vec3(0.3, 0.5, 0.72), al * 1.1, fr) + vec3(0.75, 0.95, 1.0) * foam * 0.55 +
+                aqua * 0.3 * rimPower(2.0) + gold * 0.45 * specular(key, 40.0) + top.rgb * 0.25 * skyRef;
+        }
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
 #endif

@@ -115,7 +115,7 @@ std::vector<View> allViews()
         signView("market-sign-offer0", market, shopTarget(0), 1.3f),
         signView("market-sign-offer18", market, shopTarget(18), 1.3f),
         fixed("market-turntable", market, {2, -7, -6}, {0, -8, 6}, 1.2f),
-        fixed("market-court-high", market, {-9, 9, -7}, {0, 6, 2}, 1.15f),
+        fixed("market-court-high", market, {-12, 9, -12}, {0, 6, 0}, 1.15f),
 
         // Orbit Pier: the park run's set views and ride moments.
         fixed("pier-park", pier, park(0, 12, -35), park(0, 20, 0), 1.21f),
