@@ -709,7 +709,7 @@ vec4 surfaceColour()
         vec3 key = normalize(vec3(-0.57, 0.86, 0.43));
         float ribs = 0.75 + 0.25 * step(0.5, fract(P.x / 2.4 + P.z / 9.0));
         vec3 c = keyLit(al, key, cream * 1.05, vec3(0.55, 0.5, 0.55), shadow * ribs);
-        if (m == 10 && abs(N.y) < 0.5) {
+        if (m == 10 && abs(N.y) < 0.2) { // upright walls; tilted sign boards stay plain
             vec2 w = vec2(dot(P.xz, vec2(-N.z, N.x)), P.y);
             float pane = step(0.12, fract(w.x / 1.6)) * step(0.15, fract(w.y / 2.2)) * step(2.0, P.y);
             float ridge = smoothstep(0.02, 0.0, w.y * 0.1 - 0.6 - 0.1 * sin(w.x * 0.3)) + smoothstep(0.02, 0.0, w.y * 0.1 - 0.8 - 0.08 * sin(w.x * 0.21 + 2.0));
@@ -873,7 +873,7 @@ vec4 surfaceColour()
         if (look == 21)
             extra += vec3(0.05, 0.14, 0.3) * smoothstep(0.0, 1.0, r.y);
     } else if (m == 10) {
-        if (abs(N.y) < 0.5) {
+        if (abs(N.y) < 0.2) { // upright walls; tilted sign boards stay plain
             vec2 w = vec2(dot(P.xz, vec2(-N.z, N.x)), P.y);
             vec2 cell = floor(w * vec2(1.82, 1.19));
             vec2 f = fract(w * vec2(1.82, 1.19));

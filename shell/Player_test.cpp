@@ -322,3 +322,16 @@ TEST(Player, StarberryWheelsShowThroughTheKettleFrame)
         red += pixels[i + 2] > 170 && pixels[i + 1] < 110 && pixels[i] > 90 ? 1 : 0;
     EXPECT_GT(red, 2000u);
 }
+
+TEST(Player, TiltedSignBoardsCarryNoWindowPanes)
+{
+    Player player;
+    player.create(true);
+    // The Berry hopper's hand pad, head-on: both sides of the dial are the board's dark face.
+    const std::vector<std::uint8_t> pixels =
+        viewOf(player, World::StarberryWorks, {-19.5f, 7.5f, 2}, {-21.726f, 7.08f, 2}, 1.1f);
+    for (int x0 : {550, 690}) {
+        const float red = meanChannel(pixels, 2, x0, 320, x0 + 40, 400);
+        EXPECT_LT(red, 90.0f) << x0;
+    }
+}
