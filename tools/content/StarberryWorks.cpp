@@ -259,7 +259,11 @@ WorldContent buildStarberryWorks()
         const VolumeBoxRecord& b = boxes[i];
         Vec3 centre = vec(b.centre[0], b.centre[1], b.centre[2]);
         Vec3 half = vec(b.half[0], b.half[1], b.half[2]);
-        land.block(centre - half, centre + half, {tints[i % 6], static_cast<std::uint32_t>(i % 3 == 0 ? 14 : 7)});
+        Vec3 lo = centre - half;
+        // the goods-lift button's floor label stands just in front of the shaft: its face steps back
+        if (std::fabs(b.centre[0] - 11.5) < 0.01 && std::fabs(b.centre[2] - 23.6) < 0.01)
+            lo.z += 0.3f;
+        land.block(lo, centre + half, {tints[i % 6], static_cast<std::uint32_t>(i % 3 == 0 ? 14 : 7)});
     }
     // paddle channels under glass, the chutes, the gears, the exit gate
     for (double x : {-10.0, 10.0}) {
