@@ -603,6 +603,10 @@ void addDecorations(ElementList& land, std::vector<GardenPostRecord>& posts)
     land.arc(vec(-22, -11.98, 13), vec(1, 0, 0), vec(0, 0, -1), 2.2, 4.4, 40, 2 * contentPi, 0,
              {waterColour(-22, 13), 6});
     land.quad(vec(-24, 0.03, 11), vec(-24, 0.03, 15), vec(-20, 0.03, 15), vec(-20, 0.03, 11), {0x9ad8ff, 2});
+    // the same pane under the deck, so the skylight shows to the lower pond as well
+    land.quad(vec(-24, -0.31, 11), vec(-20, -0.31, 11), vec(-20, -0.31, 15), vec(-24, -0.31, 15), {0x9ad8ff, 2});
+    land.arc(vec(-22, -0.315, 13), vec(1, 0, 0), vec(0, 0, 1), 2.05, 0.14, 4, 2 * contentPi, contentPi / 4,
+             {0x5ff0ff, 24});
     // fountain on the cloud groves
     land.tube(vec(14, 27, 17), vec(14, 27.6, 17), 2.2, 2.2, 32, {0xcfe6f0, 13});
     land.arc(vec(14, 27.62, 17), vec(1, 0, 0), vec(0, 0, -1), 1.0, 2.0, 32, 2 * contentPi, 0, {waterColour(14, 17), 6});
