@@ -132,7 +132,7 @@ std::vector<View> allViews()
         placed("foundry-spawn", foundry, definitionOf(foundry).spawn, 0.0f, 0.05f),
         fixed("foundry-blue-gate", foundry, {3, 2.2f, -36}, {0, 2.6f, -46}, 1.15f),
         fixed("foundry-blue-gate-front", foundry, {0, 2.4f, -38}, {0, 2.4f, -46}, 1.1f),
-        fixed("foundry-furnace", foundry, {0, 8, 8}, {0, 12, 32}, 1.2f),
+        fixed("foundry-furnace", foundry, {-14, 14, 12}, {0, 10, 32}, 1.2f),
         fixed("foundry-gold-gate", foundry, {22, 58, 30}, {26, 58.5f, 40}, 1.15f),
 
         // Starberry Works: the arrival, the machinery under the roof, the stations.
