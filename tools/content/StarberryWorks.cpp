@@ -119,6 +119,67 @@ double walkLeg(const std::vector<GalleryRampRecord>& ramps, const std::vector<Vo
     return y;
 }
 
+// Shapes a player reads as the machine, inside machine volume i (machines() order) from lo to hi:
+// the conveyor and packing belts, the three flavour hoppers, the star press and the syrup tanks.
+// False leaves the volume to a plain tinted block.
+bool addMachineLooks(ElementList& land, std::size_t i, Vec3 lo, Vec3 hi)
+{
+    const Vec3 c = (lo + hi) * 0.5f;
+    const Paint steel{0xd8c8c0, 7}, brass{0xd8a040, 7}, belt{0x3a2a2a, 14};
+    auto belts = [&](double topY) {
+        // a belt on rollers between two rails, along x
+        land.block(vec(lo.x, lo.y, lo.z + 0.08), vec(hi.x, topY - 0.3, hi.z - 0.08), {0xb08ae0, 7});
+        land.block(vec(lo.x, topY - 0.12, lo.z + 0.1), vec(hi.x, topY - 0.04, hi.z - 0.1), belt);
+        for (double z : {lo.z + 0.05, hi.z - 0.05})
+            land.bar(vec(lo.x, topY - 0.02, z), vec(hi.x, topY - 0.02, z), 0.1, 0.12, brass);
+        for (double x = lo.x + 0.3; x < hi.x; x += 0.6)
+            land.tube(vec(x, topY - 0.2, lo.z + 0.1), vec(x, topY - 0.2, hi.z - 0.1), 0.08, 0.08, 8, steel);
+    };
+    switch (i) {
+    case 0: // conveyor
+    case 1: // packing counter
+        belts(hi.y);
+        return true;
+    case 2:
+    case 3:
+    case 4: { // mint, berry and honey hoppers: funnels on legs with a flavour band
+        const std::uint32_t flavour[3] = {0x29e7db, 0xef245d, 0xffac1b};
+        const Paint band{flavour[i - 2], 4};
+        land.tube(vec(c.x, lo.y + 0.55, c.z), vec(c.x, hi.y - 0.12, c.z), 0.35, 1.15, 24, steel);
+        land.tube(vec(c.x, hi.y - 0.12, c.z), vec(c.x, hi.y, c.z), 1.18, 1.18, 24, band);
+        land.tube(vec(c.x, lo.y + 0.2, c.z), vec(c.x, lo.y + 0.55, c.z), 0.2, 0.35, 12, brass);
+        for (double dx : {-0.8, 0.8})
+            for (double dz : {-0.8, 0.8})
+                land.bar(vec(c.x + dx, lo.y, c.z + dz), vec(c.x + dx * 0.9, hi.y - 0.2, c.z + dz * 0.9), 0.08,
+                         0.08, brass);
+        return true;
+    }
+    case 7: { // star press: a bed, two columns, a crown and the ram between them
+        land.block(vec(lo.x, lo.y, lo.z), vec(hi.x, lo.y + 0.6, hi.z), {0x8a5a8a, 7});
+        for (double z : {lo.z + 0.4, hi.z - 0.4})
+            land.tube(vec(c.x, lo.y + 0.6, z), vec(c.x, hi.y - 0.6, z), 0.28, 0.28, 12, steel);
+        land.block(vec(lo.x + 0.4, hi.y - 0.6, lo.z), vec(hi.x - 0.4, hi.y, hi.z), {0xff6a9a, 7});
+        land.block(vec(c.x - 0.9, hi.y - 1.3, c.z - 0.9), vec(c.x + 0.9, hi.y - 0.6, c.z + 0.9), {0xb08ae0, 7});
+        land.arc(vec(c.x, lo.y + 0.62, c.z), vec(1, 0, 0), vec(0, 0, 1), 0.8, 0.14, 5, 2 * contentPi, 0,
+                 {0xffac1b, 4});
+        return true;
+    }
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: { // syrup tanks: banded drums with a domed lid
+        land.tube(vec(c.x, lo.y, c.z), vec(c.x, hi.y - 0.3, c.z), hi.x - c.x, hi.x - c.x, 24, {0xf0c8d8, 7});
+        land.blob(vec(c.x, hi.y - 0.3, c.z), vec(hi.x - c.x, 0.3, hi.z - c.z), 24, 6, 0, {0xf0c8d8, 7});
+        for (double y : {lo.y + 0.8, lo.y + 2.6})
+            land.tube(vec(c.x, y, c.z), vec(c.x, y + 0.18, c.z), hi.x - c.x + 0.03, hi.x - c.x + 0.03, 24, brass);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void checkFactory(const std::vector<GalleryRampRecord>& ramps, const std::vector<VolumeBoxRecord>& boxes,
                   const std::vector<SiteLine>& sites)
 {
@@ -263,7 +324,8 @@ WorldContent buildStarberryWorks()
         // the goods-lift button's floor label stands just in front of the shaft: its face steps back
         if (std::fabs(b.centre[0] - 11.5) < 0.01 && std::fabs(b.centre[2] - 23.6) < 0.01)
             lo.z += 0.3f;
-        land.block(lo, centre + half, {tints[i % 6], static_cast<std::uint32_t>(i % 3 == 0 ? 14 : 7)});
+        if (!addMachineLooks(land, i, lo, centre + half))
+            land.block(lo, centre + half, {tints[i % 6], static_cast<std::uint32_t>(i % 3 == 0 ? 14 : 7)});
     }
     // paddle channels under glass, the chutes, the gears, the exit gate
     for (double x : {-10.0, 10.0}) {
