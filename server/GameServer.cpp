@@ -306,7 +306,7 @@ bool certificateValidFor(const std::string& certificatePem, long seconds) {
 struct GameServer::State {
     explicit State(const ServerSettings& settings)
         : store(settings.database), rules(GameRules::builtInDefinitions(), seedFromRandom()),
-          idleTimeout(settings.idleTimeout) {
+          idleTimeout(settings.idleTimeout), recording(settings.keepRecord) {
         rules.setBallotWeek(static_cast<std::int64_t>(std::time(nullptr)));
         StoredState stored = store.load(rules.ballot().id);
         travellers = std::move(stored.travellers);
@@ -328,6 +328,7 @@ struct GameServer::State {
     TravellerStore store;
     GameRules rules;
     std::chrono::milliseconds idleTimeout;
+    bool recording = true;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::map<std::string, std::string> cardOfKey;  // public key hex -> card
     std::set<std::string> revokedKeys;
@@ -456,7 +457,7 @@ struct GameServer::State {
             rules.restoreBallot(ballotBefore);
             return std::nullopt;
         }
-        record.actions.insert(record.actions.end(), applied.begin(), applied.end());
+        if (recording) record.actions.insert(record.actions.end(), applied.begin(), applied.end());
         if (faults.dropNextMessage || (faults.dropAfterActions && lines.size() > 1)) {
             faults.dropNextMessage = faults.dropAfterActions = false;
             return std::nullopt;
@@ -529,10 +530,12 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
     struct Release {
         State& state;
         int& index;
-        ~Release() {
+        void now() {
             std::lock_guard lock(state.mutex);
             if (index >= 0) state.places[index] = Place{};
+            index = -1;
         }
+        ~Release() { now(); }
     } release{*this, placeIndex};
     try {
         TlsStream tlsStream(std::move(socket), tls);
@@ -572,7 +575,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
         co_await stream.async_accept(request, asio::use_awaitable);
         {
             std::lock_guard lock(mutex);
-            record.connectedAt.push_back(std::chrono::steady_clock::now());
+            if (recording) record.connectedAt.push_back(std::chrono::steady_clock::now());
         }
         if (now.silent) {
             for (;;) co_await readText(stream);
@@ -592,7 +595,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
         std::string reply;
         {
             std::lock_guard lock(mutex);
-            record.answers.push_back(answer);
+            if (recording) record.answers.push_back(answer);
             now = faults;
             const std::vector<std::string> fields = splitOn(answer, ' ');
             std::optional<std::vector<unsigned char>> publicXY, signature;
@@ -652,7 +655,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             } catch (const boost::system::system_error& error) {
                 if (error.code() == websocket::error::closed) {
                     std::lock_guard lock(mutex);
-                    record.closeCodes.push_back(stream.reason().code);
+                    if (recording) record.closeCodes.push_back(stream.reason().code);
                 }
                 co_return;
             }
@@ -660,7 +663,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             ReplyForm form = ReplyForm::text;
             {
                 std::lock_guard lock(mutex);
-                record.messages.push_back(message);
+                if (recording) record.messages.push_back(message);
                 now = faults;
                 form = now.replyForm;
                 if (first && message.rfind("ROTATE ", 0) == 0) {
@@ -681,7 +684,10 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
                 }
             }
             first = false;
-            if (!answerText) co_return;
+            if (!answerText) {
+                release.now();  // free before the socket closes, so the peer can come straight back
+                co_return;
+            }
             co_await sendReply(stream, *answerText, form);
         }
     } catch (const std::exception&) {

@@ -55,6 +55,8 @@ struct ServerSettings {
     std::filesystem::path database;  // SQLite file of the Travellers; empty: kept in memory only
     // A connection that sends nothing for this long is closed and its place freed.
     std::chrono::milliseconds idleTimeout{10000};
+    // Keeps the ServerRecord for tests; a long-running server would grow it without end.
+    bool keepRecord = true;
 };
 
 struct AppliedAction {

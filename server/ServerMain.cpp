@@ -103,6 +103,7 @@ int usage() {
 int main(int argc, char** argv) {
     try {
         talq::ServerSettings settings;
+        settings.keepRecord = false;
         std::string certPath, keyPath, authorityOut, dataDir;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];

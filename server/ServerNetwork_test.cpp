@@ -168,8 +168,11 @@ TEST_F(ServerPeers, HostileMessagesCloseOnlyTheirOwnConnection) {
         WebSocket socket;
         TravellerKey key;
         ASSERT_EQ(handshake(socket, key).substr(0, 3), "ID ");
-        socket.send(message);
-        EXPECT_ANY_THROW(socket.receiveText()) << message.substr(0, 60);
+        // The server may close while a long message is still being sent.
+        EXPECT_ANY_THROW({
+            socket.send(message);
+            socket.receiveText();
+        }) << message.substr(0, 60);
         stillServed(*good);
     }
 }

@@ -3,6 +3,7 @@
 #include "shell/Player.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Foundry.h"
 #include "gameplay/Interaction.h"
@@ -26,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::int64_t startingVox = 500;
+constexpr std::int32_t startingHealth = 40;
 
 // A Traveller the server already knows, with VOX to spend, and a Player that connects as it.
 struct PlayerOnline : ::testing::Test {
@@ -45,6 +47,7 @@ struct PlayerOnline : ::testing::Test {
             ServerTraveller known;
             known.cardId = "000000000042";
             known.wallet.vox = startingVox;
+            known.health = startingHealth;
             store.begin();
             store.saveTraveller(known);
             store.saveKey(key.publicKeyHex(), known.cardId);
@@ -186,6 +189,53 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
     for (const AppliedAction& action : server->record().actions)
         words.insert(action.text.substr(0, action.text.find(' ')));
     EXPECT_EQ(words, (std::set<std::string>{"BUY", "EQUIP", "H", "LEVER", "STYLE", "WORK"}));
+}
+
+TEST_F(PlayerOnline, CareVisitHealsOnlyWithTheServersResult)
+{
+    enterOnline();
+    EXPECT_EQ(game().health, startingHealth);
+    enterWorld(game(), World::Bounceback);
+    // Entering resets the vitals on the client; the server's wallet line brings its health back.
+    ASSERT_TRUE(stepUntil([&] { return game().health == startingHealth; }));
+    const ConstructDefinition& hospital = definitionOf(World::Bounceback);
+
+    // Check in at the reception reader, then wait to be called.
+    standAt({0.0f, 0.0f, -26.0f}, 0.0f);
+    game().grounded = true;
+    ASSERT_TRUE(atCareStation(game(), 0));
+    useCareStation(game(), 0);
+    ASSERT_EQ(game().careStage, CareStage::Registered);
+    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::Called; }));
+
+    // The called room examines the Traveller and offers a treatment for its reading.
+    const std::int32_t room = 1 + game().calledRoom;
+    standAt(hospital.sites.at(static_cast<std::size_t>(room)).position, 0.0f);
+    game().grounded = true;
+    ASSERT_TRUE(atCareStation(game(), room));
+    useCareStation(game(), room);
+    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::TreatmentOffered; }));
+    EXPECT_EQ(game().pretendReading, 0);
+
+    // The treatment runs, then waits for the server, whose result and wallet finish the visit.
+    const std::int32_t station = game().treatment == 0 ? 3 : game().treatment == 2 ? 4 : 5 + game().bedChoice;
+    standAt(treatmentSpot(game()), 0.0f);
+    game().grounded = true;
+    ASSERT_TRUE(atCareStation(game(), station));
+    useCareStation(game(), station);
+    ASSERT_EQ(game().careStage, CareStage::TreatmentRunning);
+    ASSERT_TRUE(stepUntil([&] { return game().carePending; }, 20000ms));
+    EXPECT_EQ(game().health, startingHealth);
+    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::Treated && !game().carePending; }));
+    ASSERT_TRUE(stepUntil([&] { return game().health == 100; }));
+    EXPECT_EQ(game().treatmentsDone, 1);
+
+    std::vector<std::string> visit;
+    for (const AppliedAction& action : server->record().actions)
+        if (action.text.rfind("CARE ", 0) == 0)
+            visit.push_back(action.text);
+    EXPECT_EQ(visit, (std::vector<std::string>{"CARE 0", "CARE " + std::to_string(room),
+                                               "CARE " + std::to_string(station), "CARE 13"}));
 }
 
 } // namespace

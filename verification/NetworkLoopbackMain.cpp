@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         settings.certificatePem = certificates.certificatePem;
         settings.privateKeyPem = certificates.privateKeyPem;
         settings.database = work / "build" / "network-server.db";
+        settings.keepRecord = false;
         auto server = std::make_unique<talq::GameServer>(settings);
         talq::NetworkRunSettings run;
         run.endpoint = talq::Endpoint{"localhost", server->port(), certificates.authorityPem};
