@@ -32,7 +32,7 @@ struct ServerTraveller {
     std::int32_t health = 100;
     float shield = 100.0f;
 
-    // Kept for the connection only: the order and the care visit in progress.
+    // Not stored in the database: the order and the care visit in progress.
     ServerOrder order = ServerOrder::none;
     bool glazed = false;
     bool checkedIn = false;          // "CARE 0" seen
