@@ -198,7 +198,7 @@ TEST_F(Spatial, SchematicFloorStepsUpAtMostItsStepHeight)
     struct Case {
         float y, floor;
     } cases[] = {
-        {3.0f, 3.0f}, {2.69f, 3.0f}, {2.67f, 0.0f}, {0.5f, 0.0f}, {-0.31f, 0.0f}, {-0.33f, noGround},
+        {3.0f, 3.0f}, {2.685f, 3.0f}, {2.675f, 0.0f}, {0.5f, 0.0f}, {-0.315f, 0.0f}, {-0.325f, noGround},
     };
     ConstructDefinition& d = install(World::Schematic);
     EXPECT_EQ(floorHeight(World::Schematic, Vec3{1.0f, 2.9f, 1.0f}), 0.0f); // decks off: flat

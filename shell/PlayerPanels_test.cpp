@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace talq;
 
@@ -210,7 +211,16 @@ TEST_F(PlayerPanels, FirstAndLastPalmCellsFitIntoFirstAndLastSlots)
         EXPECT_EQ(player.gameState.carriedModule, -1);
         player.render();
 
-        // A fitted slot dragged onto the strip stows again.
+        // A fitted slot dragged onto another slot stays fitted; dragged onto the strip it is stowed.
+        const int other = c.slot == 40 ? 46 : 40;
+        player.handleMessage(WM_MOUSEMOVE, 0, centreOf(c.slot));
+        player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, centreOf(c.slot));
+        player.handleMessage(WM_MOUSEMOVE, MK_LBUTTON, centreOf(other));
+        EXPECT_EQ(player.gameState.draggedItem, c.slot - 40);
+        player.handleMessage(WM_LBUTTONUP, 0, centreOf(other));
+        EXPECT_EQ(player.gameState.draggedItem, -1);
+        EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.slot;
+        player.render();
         drag(c.slot, 60);
         EXPECT_EQ(player.gameState.wallet.fittedModules, 0u) << c.slot;
         player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0);
@@ -220,23 +230,37 @@ TEST_F(PlayerPanels, FirstAndLastPalmCellsFitIntoFirstAndLastSlots)
 
 TEST_F(PlayerPanels, HoveringTheFirstAndLastOfEachRangeDescribesIt)
 {
-    Wallet& wallet = player.gameState.wallet;
-    wallet.ownedModules = 1u | 1u << 5 | 1u << 6;
-    wallet.fittedModules = 1u << 5;
-    wallet.weapons = weaponBit(16) | weaponBit(29);
-    wallet.cells = {6, 0, 0, 6};
-    openPanel(uiModePalm);
-    player.handleMessage(WM_MOUSEMOVE, 0, makeLParam(640, 40)); // above the callouts
-    EXPECT_EQ(player.overlay.hoverId, -1);
-    const int nothing = detailsCoverage();
-    EXPECT_LT(nothing, 50);
-    for (int control : {50, 56, 86, 99, 31, 32, 45}) {
-        hover(control);
-        EXPECT_GT(detailsCoverage(), nothing + 2000) << control;
+    struct Case {
+        std::uint32_t owned, fitted;
+        std::vector<int> described, silent;
+    } cases[] = {
+        // Cells of stowed modules and weapons, the tools and a fitted slot; the slot of a
+        // stowed module describes nothing.
+        {1u | 1u << 5 | 1u << 6, 1u << 5, {50, 56, 86, 99, 31, 32, 45}, {40, 46}},
+        {1u | 1u << 5 | 1u << 6, 1u | 1u << 6, {40, 46, 55}, {45}},
+    };
+    for (const Case& c : cases) {
+        Wallet& wallet = player.gameState.wallet;
+        wallet.ownedModules = c.owned;
+        wallet.fittedModules = c.fitted;
+        wallet.weapons = weaponBit(16) | weaponBit(29);
+        wallet.cells = {6, 0, 0, 6};
+        openPanel(uiModePalm);
+        player.handleMessage(WM_MOUSEMOVE, 0, makeLParam(640, 40)); // above the callouts
+        EXPECT_EQ(player.overlay.hoverId, -1);
+        const int nothing = detailsCoverage();
+        EXPECT_LT(nothing, 50);
+        for (int control : c.described) {
+            hover(control);
+            EXPECT_GT(detailsCoverage(), nothing + 2000) << control;
+        }
+        for (int control : c.silent) {
+            hover(control);
+            EXPECT_LT(detailsCoverage(), 50) << control;
+        }
+        player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        player.handleMessage(WM_KEYUP, VK_ESCAPE, 0);
     }
-    // The slot of a stowed module describes nothing.
-    hover(46);
-    EXPECT_LT(detailsCoverage(), 50);
 }
 
 TEST_F(PlayerPanels, FirstAndLastHandsEntriesEquip)
