@@ -2,7 +2,10 @@
 #include "traveller/ClassicInternal.h"
 
 #include "gameplay/GameState.h"
+#include "gameplay/Items.h"
 #include "geometry/Primitives.h"
+#include "traveller/HandPose.h"
+#include "traveller/Swing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,13 +77,33 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
     float R = 0.0f;
     float G2 = 0.0f;
     raiseWeights(state, plusSide, R, G2);
+    const bool holding =
+        state != nullptr && avatar.heldItem >= 0 && isSwungItem(avatar.heldItem) == !plusSide;
 
-    if (R > 0.0f) {
-        const float roll = 0.16f, pitch = -0.53f, bend = -1.24f;
+    if (holding || R > 0.0f) {
+        float roll = 0.16f, pitch = -0.53f, bend = -1.24f, w = R;
+        if (holding) {
+            const Vec3 envelope = swingEnvelope(avatar.heldItemValue);
+            const float u = envelope.y;
+            const float v = envelope.z;
+            const float P = std::clamp(state->pitch, -1.1f, 1.13f);
+            w = smooth(3.0f * state->itemRaise);
+            if (!plusSide) {
+                roll = 0.57f + 0.47f * u - 0.065f * v;
+                pitch = -0.54f - 1.24f * u - 0.62f * v - 0.42f * P;
+                bend = -0.76f - 0.23f * u + 0.43f * v;
+            } else {
+                roll = 0.38f;
+                pitch = -1.15f - 0.92f * P;
+                if (isRangedWeapon(avatar.heldItem))
+                    pitch += 0.36f * std::sin(3.14159265f * state->shotTimer / 0.52f);
+                bend = -0.5f - 0.24f * std::clamp(state->muzzleTimer / 0.108f, 0.0f, 1.0f);
+            }
+        }
         const Basis target = turnedRows(sk.jointRotations[1], -s * roll, pitch);
-        blendArmJoint(sk, R, shoulder, target.rows[0], target.rows[1]);
+        blendArmJoint(sk, w, shoulder, target.rows[0], target.rows[1]);
         const Basis elbowTarget = turnedRows(target, 0.0f, bend);
-        blendArmJoint(sk, R, shoulder + 1, elbowTarget.rows[0], elbowTarget.rows[1]);
+        blendArmJoint(sk, w, shoulder + 1, elbowTarget.rows[0], elbowTarget.rows[1]);
         sk.jointRotations[j + 2] = sk.jointRotations[j + 1];
     }
 
@@ -90,16 +113,26 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
     else
         addLatheTube(list, sk.joints[j + 1], sk.joints[j + 2], 0.042f, 0.029f, 0xD59068, 54, 14);
 
-    const Basis& W = sk.jointRotations[j + 2];
-    const float a = R * ((state != nullptr && state->openPanel == 1) ? -1.54f : 1.38f) + 0.18f;
     HandFrame frame;
-    frame.position = sk.joints[j + 2];
-    frame.rotation.rows[0] = W.rows[2] * std::cos(a) + W.rows[0] * (s * std::sin(a));
-    frame.rotation.rows[1] = -W.rows[1];
-    frame.rotation.rows[2] = W.rows[2] * std::sin(a) - W.rows[0] * (s * std::cos(a));
-    frame.glove = plusSide ? 0 : 1;
-    frame.scale = 1.0f;
-    const float grip = (1.0f - R) * 0.18f + 0.58f * G2;
+    float grip = 0.0f;
+    if (holding) {
+        const HeldItemPose held = heldItemPose(avatar, state);
+        frame.position = held.handPosition;
+        frame.rotation = held.handAxes;
+        frame.glove = held.glove != 0 ? 1 : 0;
+        frame.scale = held.scale;
+        grip = 0.33f + 0.59f * smooth(3.0f * state->itemRaise);
+    } else {
+        const Basis& W = sk.jointRotations[j + 2];
+        const float a = R * ((state != nullptr && state->openPanel == 1) ? -1.54f : 1.38f) + 0.18f;
+        frame.position = sk.joints[j + 2];
+        frame.rotation.rows[0] = W.rows[2] * std::cos(a) + W.rows[0] * (s * std::sin(a));
+        frame.rotation.rows[1] = -W.rows[1];
+        frame.rotation.rows[2] = W.rows[2] * std::sin(a) - W.rows[0] * (s * std::cos(a));
+        frame.glove = plusSide ? 0 : 1;
+        frame.scale = 1.0f;
+        grip = (1.0f - R) * 0.18f + 0.58f * G2;
+    }
 
     const std::size_t hand = list.size();
     addClassicHand(list, frame, colours, grip, avatar.time);
