@@ -249,22 +249,42 @@ TEST(ClassicArm, OnlyTheRaisedArmMoves)
     const BodyColours colours = makeBodyColours(decodeAppearance(5868));
     struct Case {
         int openPanel;
+        std::int32_t heldItem;
         bool plusMoves, minusMoves;
-    } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}};
+    } cases[] = {
+        {0, -1, false, false}, {1, -1, true, false}, {2, -1, false, true}, // panels raise one hand
+        {0, 0, false, true},   {0, 25, false, true},                       // swung items: the -x arm
+        {0, 16, true, false},  {0, 3, true, false},                        // everything else: +x
+    };
     for (const Case& c : cases) {
         GameState state;
         state.openPanel = c.openPanel;
         state.panelClock = 1.0f;
         TravellerAvatar avatar;
+        avatar.heldItem = c.heldItem;
         const Skeleton before = avatar.traveller.skeleton;
         VertexList list;
         addTravellerArm(list, avatar, 3, colours, &state);
         addTravellerArm(list, avatar, 9, colours, &state);
         const Skeleton& after = avatar.traveller.skeleton;
-        EXPECT_EQ(!(after.joints[5] == before.joints[5]), c.plusMoves) << c.openPanel;
-        EXPECT_EQ(!(after.joints[11] == before.joints[11]), c.minusMoves) << c.openPanel;
+        EXPECT_EQ(!(after.joints[5] == before.joints[5]), c.plusMoves) << c.openPanel << " " << c.heldItem;
+        EXPECT_EQ(!(after.joints[11] == before.joints[11]), c.minusMoves) << c.openPanel << " " << c.heldItem;
         EXPECT_TRUE(allFinite(list));
     }
+}
+
+TEST(ClassicArm, OtherTravellersHoldNothingUp)
+{
+    // Without a game state no arm is posed, whatever the avatar holds.
+    const BodyColours colours = makeBodyColours(decodeAppearance(5868));
+    TravellerAvatar avatar;
+    avatar.heldItem = 0;
+    const Skeleton before = avatar.traveller.skeleton;
+    VertexList list;
+    addTravellerArm(list, avatar, 3, colours, nullptr);
+    addTravellerArm(list, avatar, 9, colours, nullptr);
+    for (std::size_t j = 0; j < skeletonJointCount; ++j)
+        EXPECT_TRUE(avatar.traveller.skeleton.joints[j] == before.joints[j]) << j;
 }
 
 TEST(ClassicArm, TheMinusHandIsATanGlove)
