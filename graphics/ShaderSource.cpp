@@ -948,7 +948,7 @@ void main()
 #ifdef ENTRY_Composite
 in vec2 uv;
 layout(location = 0) out vec4 target;
-void main() { target = texture(imageTex, uv); }
+void main() { target = texture(imageTex, uv).bgra; } // the overlay is stored B, G, R, A
 #endif
 )GLSL";
 

@@ -324,3 +324,32 @@ TEST(HandPose, WorldPointsFollowTheCamera)
 
 } // namespace
 } // namespace talq
+
+namespace talq {
+namespace {
+
+// At rest the right palm's frame is the left one mirrored in x; the wrists nearly so (the idle
+// lift differs by side). Finger joints differ: each hand model has its own knuckles.
+TEST(HandPose, AtRestTheRightPalmMirrorsTheLeft)
+{
+    GameState game = emptyHands();
+    for (float time : {0.0f, 1.3f}) {
+        game.totalTime = time;
+        const HandPose left = handPose(game, 0, wideAspect, 0.6f);
+        const HandPose right = handPose(game, 1, wideAspect, 0.6f);
+        for (std::size_t j : {0, 1}) {
+            const float tolerance = j == 1 ? 1e-5f : 0.01f;
+            const Vec3 l[3] = {left.joints[j].x, left.joints[j].y, left.joints[j].z};
+            const Vec3 r[3] = {right.joints[j].x, right.joints[j].y, right.joints[j].z};
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_NEAR(r[a].x, -l[a].x, tolerance) << time << " joint " << j << " axis " << a;
+                EXPECT_NEAR(r[a].y, l[a].y, tolerance) << time << " joint " << j << " axis " << a;
+                EXPECT_NEAR(r[a].z, l[a].z, tolerance) << time << " joint " << j << " axis " << a;
+            }
+        }
+        EXPECT_NEAR(right.offset.x, -left.offset.x, 1e-5f);
+    }
+}
+
+} // namespace
+} // namespace talq
