@@ -57,7 +57,8 @@ void raiseWeights(const GameState* state, bool plusSide, float& raise, float& ex
         else if (state->openPanel == 0 && state->portal.open)
             raise = std::max(smooth(state->portalOpenTime / 0.2f), smooth(state->palmRaise)) *
                     smooth((1.15f - state->portalOpenTime) / 0.39f);
-    } else if (state->openPanel == 2) {
+    }
+    else if (state->openPanel == 2) {
         raise = smooth(state->panelClock / 0.24f);
         extraGrip = state->pressBlend;
     }
@@ -77,8 +78,7 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
     float R = 0.0f;
     float G2 = 0.0f;
     raiseWeights(state, plusSide, R, G2);
-    const bool holding =
-        state != nullptr && avatar.heldItem >= 0 && isSwungItem(avatar.heldItem) == !plusSide;
+    const bool holding = state != nullptr && avatar.heldItem >= 0 && isSwungItem(avatar.heldItem) == !plusSide;
 
     if (holding || R > 0.0f) {
         float roll = 0.16f, pitch = -0.53f, bend = -1.24f, w = R;
@@ -92,7 +92,8 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
                 roll = 0.57f + 0.47f * u - 0.065f * v;
                 pitch = -0.54f - 1.24f * u - 0.62f * v - 0.42f * P;
                 bend = -0.76f - 0.23f * u + 0.43f * v;
-            } else {
+            }
+            else {
                 roll = 0.38f;
                 pitch = -1.15f - 0.92f * P;
                 if (isRangedWeapon(avatar.heldItem))
@@ -122,7 +123,8 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
         frame.glove = held.glove != 0 ? 1 : 0;
         frame.scale = held.scale;
         grip = 0.33f + 0.59f * smooth(3.0f * state->itemRaise);
-    } else {
+    }
+    else {
         const Basis& W = sk.jointRotations[j + 2];
         const float a = R * ((state != nullptr && state->openPanel == 1) ? -1.54f : 1.38f) + 0.18f;
         frame.position = sk.joints[j + 2];
@@ -163,8 +165,8 @@ void addClassicUpperArm(VertexList& list, Vec3 shoulder, Vec3 elbow, Vec3 refere
 {
     const float L = vectorLength(shoulder - elbow);
     const std::size_t first = list.size();
-    const LathePoint sleeve[] = {{-0.041f, 0.065f, 0.066f}, {0.016f, 0.083f, 0.085f}, {0.041f, 0.09f, 0.088f},
-                                 {0.072f, 0.069f, 0.075f},  {0.144f, 0.078f, 0.081f}, {L, 0.08f, 0.092f},
+    const LathePoint sleeve[] = {{-0.041f, 0.065f, 0.066f},   {0.016f, 0.083f, 0.085f}, {0.041f, 0.09f, 0.088f},
+                                 {0.072f, 0.069f, 0.075f},    {0.144f, 0.078f, 0.081f}, {L, 0.08f, 0.092f},
                                  {L + 0.027f, 0.064f, 0.067f}};
     addLathe(list, sleeve, colours.coat, 50, 16, 0.025f);
     const LathePoint cuff[] = {
@@ -248,7 +250,8 @@ void addClassicHand(VertexList& list, const HandFrame& frame, const BodyColours&
         for (int k = 0; k < 4; ++k)
             addEllipsoid(list, {(static_cast<float>(k) - 1.5f) * 0.0235f, 0.085f, -0.012f}, {0.014f, 0.021f, 0.0085f},
                          0xE39A69, 54, 12, 5);
-    } else {
+    }
+    else {
         addEllipsoid(list, {0.0f, 0.061f, -0.016f}, {0.048f, 0.046f, 0.013f}, colours.coatTone, 51, 12, 7);
         for (int k = 0; k < 4; ++k) {
             const float o = static_cast<float>(k) - 1.5f;
@@ -278,17 +281,16 @@ void addClassicHand(VertexList& list, const HandFrame& frame, const BodyColours&
     for (int k = 0; k < 4; ++k) {
         const float o = static_cast<float>(k) - 1.5f;
         const float t = k == 3 ? 0.0109f : 0.0124f;
-        const float c = std::clamp((0.022f * std::sin(2.0f * time + static_cast<float>(k)) + 0.034f * static_cast<float>(k)) *
-                                           (1.0f - g) +
-                                       g,
-                                   0.0f, 1.0f);
+        const float c = std::clamp(
+            (0.022f * std::sin(2.0f * time + static_cast<float>(k)) + 0.034f * static_cast<float>(k)) * (1.0f - g) + g,
+            0.0f, 1.0f);
         const float h = (0.119f - 0.107f * g) * o;
         const float alphas[3] = {0.91f * c + 0.052f, 1.94f * c + 0.091f, 2.92f * c + 0.135f};
         Vec3 p{0.026f * o, 0.103f - 0.003f * std::fabs(o) - (k == 3 ? 0.007f : 0.0f), 0.001f};
         for (int n = 0; n < 3; ++n) {
             const float a = alphas[n];
-            const Vec3 q = p + Vec3{std::cos(a) * std::sin(h), std::cos(a) * std::cos(h), std::sin(a)} *
-                                   (lengths[k] * share[n]);
+            const Vec3 q =
+                p + Vec3{std::cos(a) * std::sin(h), std::cos(a) * std::cos(h), std::sin(a)} * (lengths[k] * share[n]);
             const float fn = static_cast<float>(n);
             if (glove)
                 addGloveFinger(list, p, q, (1.0f - 0.074f * fn) * t, n == 2);
@@ -306,7 +308,8 @@ void addClassicHand(VertexList& list, const HandFrame& frame, const BodyColours&
     if (glove) {
         addGloveFinger(list, p1, p2, 0.0153f, false);
         addGloveFinger(list, p2, p3, 0.014f, true);
-    } else {
+    }
+    else {
         addFingerSegment(list, p1, p2, {1.0f, 0.0f, 0.0f}, 0.0157f, colours, false);
         addFingerSegment(list, p2, p3, {1.0f, 0.0f, 0.0f}, 0.0147f, colours, true);
     }
@@ -316,8 +319,8 @@ void addClassicHand(VertexList& list, const HandFrame& frame, const BodyColours&
             Vertex& v = list[i];
             const bool glowing = v.material == 56.0f;
             const bool leather = v.material == 54.0f && v.colour != darkRing;
-            const bool dial = v.position.z > 0.025f && std::fabs(v.position.x) < 0.014f &&
-                              std::fabs(v.position.y - 0.06f) < 0.014f;
+            const bool dial =
+                v.position.z > 0.025f && std::fabs(v.position.x) < 0.014f && std::fabs(v.position.y - 0.06f) < 0.014f;
             if (!glowing && !leather && !dial) {
                 v.colour = 0xD88E61;
                 v.material = 54.0f;

@@ -201,10 +201,10 @@ void addClassicTorso(VertexList& list, const BodyColours& colours)
     const std::uint32_t collar = scaleColour(colours.coat, 1.72f);
     for (float s : {-1.0f, 1.0f}) {
         addBar(list, {0.027f * s, 1.027f, -0.123f}, {0.06f * s, 1.315f, -0.137f}, 0.006f, gold, 52);
-        addTriangle(list, {0.0f, 1.268f, -0.137f}, {0.052f * s, 1.306f, -0.136f}, {0.085f * s, 1.442f, -0.101f},
-                    cream, 50);
-        addTriangle(list, {0.0f, 1.268f, -0.137f}, {0.085f * s, 1.442f, -0.101f}, {0.061f * s, 1.451f, -0.108f},
-                    cream, 50);
+        addTriangle(list, {0.0f, 1.268f, -0.137f}, {0.052f * s, 1.306f, -0.136f}, {0.085f * s, 1.442f, -0.101f}, cream,
+                    50);
+        addTriangle(list, {0.0f, 1.268f, -0.137f}, {0.085f * s, 1.442f, -0.101f}, {0.061f * s, 1.451f, -0.108f}, cream,
+                    50);
         Vec3 inner;
         Vec3 outer;
         for (int i = 0; i < 16; ++i) {
@@ -214,7 +214,8 @@ void addClassicTorso(VertexList& list, const BodyColours& colours)
             const Vec3 out{0.14f * s * std::sin(theta), 1.472f + 0.029f * std::sin(theta), -0.129f * std::cos(theta)};
             if (i == 0) {
                 addSpanBox(list, in, out, 0.006f, gold, 52);
-            } else {
+            }
+            else {
                 addTriangle(list, inner, outer, out, collar, 50);
                 addTriangle(list, inner, out, in, collar, 50);
                 addSpanBox(list, outer, out, 0.004f, cream, 50);

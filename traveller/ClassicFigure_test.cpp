@@ -221,8 +221,8 @@ TEST(ClassicHand, GloveKeepsPadsAndDialGlow)
     for (const Vertex& v : list) {
         pads += v.colour == 0xE39A69u;
         glow += v.material == 56.0f;
-        const bool dial = v.position.z > 0.025f && std::fabs(v.position.x) < 0.014f &&
-                          std::fabs(v.position.y - 0.06f) < 0.014f;
+        const bool dial =
+            v.position.z > 0.025f && std::fabs(v.position.x) < 0.014f && std::fabs(v.position.y - 0.06f) < 0.014f;
         cloth += v.material == 51.0f && !dial; // outside the dial everything turns to leather
     }
     EXPECT_GT(pads, 0u);

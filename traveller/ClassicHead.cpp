@@ -65,8 +65,8 @@ void addClassicVisor(VertexList& list, const VisorShape& shape, std::uint32_t ba
             const float l = signedPower(std::sin(g), 2.0f / n);
             const float o = signedPower(std::cos(g), 2.0f / n);
             const Vec3 position{r.scale * l * shape.radiusX, r.scale * o * shape.radiusY, r.depth};
-            const Vec3 normal = normalise({r.scale * signedPower(l, n - 1.0f), r.scale * signedPower(o, n - 1.0f),
-                                           r.normalZ});
+            const Vec3 normal =
+                normalise({r.scale * signedPower(l, n - 1.0f), r.scale * signedPower(o, n - 1.0f), r.normalZ});
             ring[j] = {position, normal, r.colour, material};
         }
         if (i == 1) {
@@ -76,7 +76,8 @@ void addClassicVisor(VertexList& list, const VisorShape& shape, std::uint32_t ba
                 centre.material = material;
                 list.insert(list.end(), {centre, ring[j], ring[(j + 1) % points]});
             }
-        } else if (i > 1) {
+        }
+        else if (i > 1) {
             for (int j = 0; j < points; ++j) {
                 const int j1 = (j + 1) % points;
                 Vertex a = previous[j];
@@ -114,8 +115,8 @@ void addEarPieces(VertexList& list, const Appearance& look, std::uint32_t base, 
                          56, 10);
         }
         if (look.legacyModel == 1)
-            addBox(list, {0.157f * e, 0.0f, -0.018f}, {0.011f, 0.0f, 0.0f}, {0.0f, 0.0385f, 0.0f},
-                   {0.0f, 0.0f, 0.031f}, base, 51);
+            addBox(list, {0.157f * e, 0.0f, -0.018f}, {0.011f, 0.0f, 0.0f}, {0.0f, 0.0385f, 0.0f}, {0.0f, 0.0f, 0.031f},
+                   base, 51);
     }
 }
 

@@ -130,12 +130,12 @@ void buildTraveller(VertexList& out, TravellerAvatar& avatar, const GameState* s
 
     if (textured && state != nullptr) {
         poseFromMotion(sk, *state, models->female(slot));
-    } else {
+    }
+    else {
         float forward = 1.0f, lateral = 0.0f, speed = 1.0f;
         if (state != nullptr) {
-            const float length = std::max(std::sqrt(state->velocity.x * state->velocity.x +
-                                                    state->velocity.z * state->velocity.z),
-                                          0.00001f);
+            const float length = std::max(
+                std::sqrt(state->velocity.x * state->velocity.x + state->velocity.z * state->velocity.z), 0.00001f);
             const float gx = state->velocity.x / length;
             const float gz = state->velocity.z / length;
             forward = std::sin(state->yaw) * gx + std::cos(state->yaw) * gz;

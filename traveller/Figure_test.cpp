@@ -63,7 +63,7 @@ TEST(TravellerFigure, DefaultProfileIsTheClassicFemaleFigureWithoutModels)
     buildTraveller(list, avatar, nullptr, {});
     const VertexList built(list.begin() + 7, list.end());
     EXPECT_EQ(avatar.triangleCount * 3, static_cast<std::int32_t>(built.size()));
-    EXPECT_EQ(built.size(), 61464u); // the idle Classic figure with Pixie hair and face 1
+    EXPECT_EQ(built.size(), 61464u);            // the idle Classic figure with Pixie hair and face 1
     EXPECT_GT(countMaterial(built, 55.0f), 0u); // the Classic visor glass
     EXPECT_EQ(countMaterial(built, 61.0f), 0u);
     // The hair is of the female set: Pixie, not Quiff.

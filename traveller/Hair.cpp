@@ -51,9 +51,9 @@ void buildHairPixie(HairBuilder& b)
     for (int i = 0; i <= 6; ++i) {
         const float c = f(i) / 6.0f;
         const std::uint32_t tone = (i == 0 || i == 4) ? b.mid : odd(i) ? b.shadow : b.dark;
-        addHairStrand(b, {66, 129, 108 * c - 41}, {-11, 46 * c + 217, 241 * c - 194}, {-227, 41 * c + 132, 257 * c - 168},
-                      {0.48f * b.sway + 19 * c - 142, 116 * c - 149, 123 * c - 29}, {0, 0, -1}, 42, tone, 0.01f, 0.68f,
-                      -0.44f, 9);
+        addHairStrand(b, {66, 129, 108 * c - 41}, {-11, 46 * c + 217, 241 * c - 194},
+                      {-227, 41 * c + 132, 257 * c - 168}, {0.48f * b.sway + 19 * c - 142, 116 * c - 149, 123 * c - 29},
+                      {0, 0, -1}, 42, tone, 0.01f, 0.68f, -0.44f, 9);
     }
     addStandardStrand(b, {68, 118, -46}, {-7, 182, -186}, {-123, 73, -168}, {-197, 66, -65}, {0, 0, -1}, 38, b.mid);
     addStandardStrand(b, {67, 121, -43}, {-15, 180, -193}, {-159, 52, -167}, {-206, 89, -81}, {0, 0, -1}, 8, b.hair);
@@ -72,8 +72,8 @@ void buildHairBell(HairBuilder& b)
         const float E = 12 * std::sin(2 * a) + 149;
         const std::uint32_t tone = i % 4 == 0 ? b.mid : odd(i) ? b.shadow : b.dark;
         const Vec3 p3{E * S + 0.46f * b.sway, 25 * C - 135, E * C + 7};
-        addHairStrand(b, {26 * S, 140, 26 * C}, {159 * S, 211, 159 * C}, {216 * S, 19, 216 * C}, p3, {S, 0, C}, 39, tone,
-                      0.41f, 0.76f, 0.06f, 9);
+        addHairStrand(b, {26 * S, 140, 26 * C}, {159 * S, 211, 159 * C}, {216 * S, 19, 216 * C}, p3, {S, 0, C}, 39,
+                      tone, 0.41f, 0.76f, 0.06f, 9);
         if (i % 3 == 0)
             addHairStrand(b, {33 * S, 154, 33 * C}, {174 * S, 223, 174 * C}, {235 * S, 16, 235 * C},
                           p3 + Vec3{4 * S, 9, 4 * C}, {S, 0, C}, 5, b.hair, 0.0f, 0.63f, 0.0f, 9);
@@ -141,7 +141,8 @@ void buildHairDoubleBraid(HairBuilder& b)
                               {X - 0.72f * G, Y, Z - v}, {X - 0.6f * G, Y - 0.67f * v, Z}, {0, 0, -1}, 0.46f * v,
                               g > 0 ? b.mid : b.dark, 0.48f, 0.71f, 0.0f, 5);
             }
-            arc(b, Vec3{X, Y - 0.72f * v, Z} * mm, {1, 0, 0}, {0, 0, 1}, 0.83f * v * mm, 0.006f, b.hair, fullTurn, 0.0f);
+            arc(b, Vec3{X, Y - 0.72f * v, Z} * mm, {1, 0, 0}, {0, 0, 1}, 0.83f * v * mm, 0.006f, b.hair, fullTurn,
+                0.0f);
         }
         addStandardStrand(b, {X, Y, Z}, {X, Y - 58, Z}, {X + 14 * a + b.sway, Y - 93, Z + 17},
                           {X + 25 * a + b.sway, Y - 93, Z + 17}, {0, 0, -1}, 17, b.mid);
@@ -194,8 +195,8 @@ void buildHairTide(HairBuilder& b)
         const std::uint32_t tone = i % 4 == 0 ? b.mid : odd(i) ? b.dark : b.shadow;
         addHairStrand(b, {59 * C + 27 * S, 136, 27 * C - 59 * S}, {194 * S, 220, 194 * C}, {248 * S, 31, 248 * C},
                       {W, -172, U}, {S, 0, C}, 44, tone, 0.61f, 0.67f, -0.65f * c, 8);
-        addHairStrand(b, {W, -100, U}, {W - 68, -294, 223}, {X + 112, Y + 88, 314}, {X, Y, Z}, {0, 0, 1}, 44, tone, 0.02f,
-                      0.72f, -0.65f * c, 8);
+        addHairStrand(b, {W, -100, U}, {W - 68, -294, 223}, {X + 112, Y + 88, 314}, {X, Y, Z}, {0, 0, 1}, 44, tone,
+                      0.02f, 0.72f, -0.65f * c, 8);
         if (i % 4 == 0)
             bead(b, Vec3{X, Y - 12, Z} * mm, 0.008f);
     }
@@ -227,8 +228,8 @@ void buildHairQuiff(HairBuilder& b)
         const float c = f(i) / 7.0f;
         const std::uint32_t tone = (i == 1 || i == 5) ? b.mid : odd(i) ? b.shadow : b.dark;
         addHairStrand(b, {100 - 32 * c, 30 * c + 79, 125 * c - 64}, {42, 240 - 59 * c, 183 * c - 151},
-                      {-106 - 46 * c, 259 - 117 * c, 208 * c - 94}, {46 * c - 156, 63 * c + 76, 131 * c + 10}, {0, 1, 0},
-                      34, tone, 0.04f, 0.73f, -0.25f, 9);
+                      {-106 - 46 * c, 259 - 117 * c, 208 * c - 94}, {46 * c - 156, 63 * c + 76, 131 * c + 10},
+                      {0, 1, 0}, 34, tone, 0.04f, 0.73f, -0.25f, 9);
     }
     addStandardStrand(b, {106, 79, -56}, {133, 139, -21}, {120, 147, 65}, {57, 65, 160}, {1, 0, 0}, 6, b.hair);
     addStandardStrand(b, {102, 88, -50}, {47, 214, -158}, {-88, 184, -174}, {-164, 78, -39}, {0, 0, -1}, 28, b.mid);
@@ -295,11 +296,11 @@ void buildHairCurtains(HairBuilder& b)
         for (int j = 0; j <= 6; ++j) {
             const float q = f(j) / 6.0f;
             const std::uint32_t tone = (j == 1 || j == 4) ? b.mid : odd(j) ? b.shadow : b.dark;
-            addHairStrand(b, {3 * a, 133, 123 * q - 78}, {(36 * q + 81) * a, 252 - 46 * q, 159 * q - 141},
-                          {123 * a, 56, 196 * q - 157},
-                          {(25 * std::sin(pi * q) + 166) * a + 0.22f * b.sway, 18 * std::sin(8 * q) + 63 * q + 8,
-                           131 * q - 23},
-                          {0, 0, -1}, 37, tone, 0.03f, 0.76f, -a, 9);
+            addHairStrand(
+                b, {3 * a, 133, 123 * q - 78}, {(36 * q + 81) * a, 252 - 46 * q, 159 * q - 141},
+                {123 * a, 56, 196 * q - 157},
+                {(25 * std::sin(pi * q) + 166) * a + 0.22f * b.sway, 18 * std::sin(8 * q) + 63 * q + 8, 131 * q - 23},
+                {0, 0, -1}, 37, tone, 0.03f, 0.76f, -a, 9);
         }
         addStandardStrand(b, {2 * a, 116, -76}, {29 * a, 158, -173}, {102 * a, 65, -145}, {151 * a, 43, -80},
                           {0, 0, -1}, 21, b.mid);
@@ -368,10 +369,10 @@ void buildHairPlaits(HairBuilder& b)
 }
 
 using StyleBuilder = void (*)(HairBuilder&);
-constexpr StyleBuilder setA[6] = {buildHairPixie, buildHairBell, buildHairComet,
+constexpr StyleBuilder setA[6] = {buildHairPixie,       buildHairBell, buildHairComet,
                                   buildHairDoubleBraid, buildHairHalo, buildHairTide};
-constexpr StyleBuilder setB[6] = {buildHairQuiff, buildHairCoils, buildHairKnot,
-                                  buildHairCurtains, buildHairFin, buildHairPlaits};
+constexpr StyleBuilder setB[6] = {buildHairQuiff,    buildHairCoils, buildHairKnot,
+                                  buildHairCurtains, buildHairFin,   buildHairPlaits};
 
 } // namespace
 
@@ -419,7 +420,8 @@ void addHairStrand(HairBuilder& b, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 up, 
             if (std::fabs(dot(T, up)) > 0.975f)
                 reference = std::fabs(T.z) < 0.8f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
             N = normalise(cross(T, reference));
-        } else {
+        }
+        else {
             N = normalise(N - T * dot(N, T));
         }
         const Vec3 Bn = cross(N, T);
@@ -444,7 +446,8 @@ void addHairStrand(HairBuilder& b, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 up, 
                     v.normal = -T;
                 b.list.insert(b.list.end(), fan, fan + 3);
             }
-        } else {
+        }
+        else {
             for (int k = 0; k < 8; ++k) {
                 const int k1 = (k + 1) % 8;
                 b.list.insert(b.list.end(), {previous[k], ring[k], ring[k1], previous[k], ring[k1], previous[k1]});

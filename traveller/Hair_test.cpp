@@ -102,7 +102,8 @@ TEST(HairStrand, TangentAlongUpStillGetsAFrame)
         VertexList list;
         HairBuilder b = makeHairBuilder(list, 0.0f, 0);
         // The first tangent runs along up.
-        addHairStrand(b, {0, 0, 0}, up * 10.0f, up * 20.0f + Vec3{5, 0, 0}, {20, 20, 20}, up, 10, b.mid, 0, 0.63f, 0, 9);
+        addHairStrand(b, {0, 0, 0}, up * 10.0f, up * 20.0f + Vec3{5, 0, 0}, {20, 20, 20}, up, 10, b.mid, 0, 0.63f, 0,
+                      9);
         ASSERT_EQ(list.size(), 48u * 9 + 36);
         EXPECT_TRUE(allFinite(list));
         // Radial normals are unit length: the frame did not collapse.

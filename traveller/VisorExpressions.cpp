@@ -162,10 +162,12 @@ FaceStrokes faceStrokes(std::int32_t face)
             const float h = 0.13f + 0.38f * std::fabs(std::cos(1.92f * static_cast<float>(j)));
             f.stroke(x, -h, x, h, 0.21f, true);
         }
-    } else if (face == 16) {
+    }
+    else if (face == 16) {
         f.stroke(-1.44f, 0.0f, 1.44f, 0.0f, 0.36f);
         f.stroke(-0.51f, -0.39f, 0.51f, -0.39f, 0.1f);
-    } else if (face >= 0 && face < faceCount) {
+    }
+    else if (face >= 0 && face < faceCount) {
         for (float w : {-1.0f, 1.0f}) {
             f.eye = 0.89f * w;
             writeEye(f, face, w);
@@ -190,8 +192,7 @@ void addClassicVisorStroke(const ClassicVisorTarget& target, const FaceStroke& s
     if (target.list == nullptr)
         return;
     VertexList& list = *target.list;
-    const std::uint32_t colour =
-        highlightColours[static_cast<std::size_t>(std::clamp(target.look.highlight, 0, 8))];
+    const std::uint32_t colour = highlightColours[static_cast<std::size_t>(std::clamp(target.look.highlight, 0, 8))];
     auto map = [&](float x, float y) { return projectOnClassicVisor(target.shape, x, y); };
     const int pieces = std::max(1, static_cast<int>(std::ceil(4.0f * strokeLength(s))));
     const float r = 0.0275f * s.width;

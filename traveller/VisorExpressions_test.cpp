@@ -106,8 +106,9 @@ struct FlatVisor {
     void addPlane(float z, float half, float eye)
     {
         const auto base = static_cast<std::uint32_t>(positions.size());
-        positions.insert(positions.end(), {{-half, eye - half, z}, {half, eye - half, z}, {half, eye + half, z},
-                                           {-half, eye + half, z}});
+        positions.insert(
+            positions.end(),
+            {{-half, eye - half, z}, {half, eye - half, z}, {half, eye + half, z}, {-half, eye + half, z}});
         triangles.push_back({base, base + 1, base + 2});
         triangles.push_back({base, base + 2, base + 3});
     }
@@ -145,7 +146,8 @@ TEST(TexturedVisorExpression, UncoveredPointsFailTheModel)
         try {
             drawVisorExpression(16, target);
             ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
+        }
+        catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "Traveller display is outside the visor");
         }
     }
