@@ -282,7 +282,16 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     uploadFrame();
     int variant = lookVariant(static_cast<int>(frame.fw.w));
 
+    // Depth pre-pass: with the nearest opaque depth known, the Lit pass shades only what is seen.
     usePipeline(Pipeline::World, true);
+    glBindVertexArray(vertexLayout);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(programs.depth);
+    if (!preview)
+        drawWorldBatches(world, camera);
+    drawBatch(dynamicBuffer);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
     glUseProgram(programs.world[variant]);
     glBindVertexArray(vertexLayout);
     if (!portalView && state.portal.open)

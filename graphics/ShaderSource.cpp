@@ -106,6 +106,8 @@ out vec3 vertexColour;
 flat out int material;
 out vec3 bary;
 out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[1]; };
+// The depth pre-pass and the Lit pass must place every vertex at the same depth.
+invariant gl_Position;
 void main()
 {
     vec3 p = inPosition;
@@ -941,6 +943,18 @@ void main()
         return;
     }
     target = vec4(saturate(a), 1.0);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+#ifdef ENTRY_Depth
+flat in int material;
+// The depth pre-pass keeps only surfaces whose Lit block never discards: the flagged ones, the
+// hologram grid and Orbit Pier's tidal pool are left to the Lit pass.
+void main()
+{
+    if (material >= 64 || material == 20 || (material == 6 && lookIndex() == 22))
+        discard;
 }
 #endif
 
