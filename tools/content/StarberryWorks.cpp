@@ -300,6 +300,18 @@ WorldContent buildStarberryWorks()
             for (double x = r.x0 + 1; x < r.x1; x += 4)
                 land.bar(vec(x, 0, r.z0 + 0.3), vec(x, r.base, r.z0 + 0.3), 0.35, 0.35, {0xb08a60, 7});
     }
+    // brass rails along the galleries' open edges and both sides of the stairs (the walks onto the
+    // stairs and along the bridge stay open)
+    const Paint rail{0xd8a040, 7};
+    addRailing(land, vec(-15, 6, -5), vec(-15, 6, 8), 1.0, rail);
+    addRailing(land, vec(15, 6, -5), vec(15, 6, 8), 1.0, rail);
+    const double bridgeSpans[3][2] = {{-27, -18.8}, {-16.2, 16.2}, {18.8, 27}};
+    for (const auto& span : bridgeSpans)
+        addRailing(land, vec(span[0], 12, 14), vec(span[1], 12, 14), 1.0, rail);
+    for (const GalleryRampRecord& r : ramps)
+        if (r.rise > 0)
+            for (double x : {static_cast<double>(r.x0), static_cast<double>(r.x1)})
+                addRailing(land, vec(x, r.base, r.z0), vec(x, r.base + r.rise, r.z1), 1.0, rail);
     // the kettle: a bowl of syrup the balloon whisk turns in, and above it an open frame of ribs
     // and rings round the berry wheels, so the machinery inside stays in sight
     land.tube(vec(0, 0, 1), vec(0, 9, 1), 6.2, 5.95, 48, {0xf0c8d8, 12});
