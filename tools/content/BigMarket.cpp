@@ -449,15 +449,13 @@ WorldContent buildBigMarket()
         addModelEntry(content, "offer-" + std::to_string(id), offerModel(id, accent), 42000);
     }
 
-    // The car is placed unturned in both shafts and its buttons stand on the wall away from the
-    // hall (-x in the west lift, +x in the east one): a low panel stands behind them on both
-    // walls, and the glass is wide enough for their fitted labels.
+    // The car is placed unturned in both shafts and its buttons stand on their own posts by the
+    // wall away from the hall (-x in the west lift, +x in the east one), so the car carries no
+    // panel of its own; the glass is wide enough for their fitted labels.
     ElementList liftCar;
     liftCar.tube(vec(0, -0.2, 0), vec(0, 0, 0), 2.6, 2.6, 32, {0xd8b060, 7});
     liftCar.tube(vec(0, 0, 0), vec(0, 2.6, 0), 2.6, 2.6, 32, {0x9fe0f0, 2}, 0, false);
     liftCar.tube(vec(0, 2.6, 0), vec(0, 2.8, 0), 2.6, 2.6, 32, {0xd8b060, 7});
-    for (double side : {-1.0, 1.0})
-        liftCar.block(vec(side * 2.33 - 0.05, 0.0, -0.95), vec(side * 2.33 + 0.05, 1.3, 0.95), {0x2a2e44, 14});
     addModelEntry(content, "lift-car", liftCar, 90000);
 
     ElementList waterfall;
