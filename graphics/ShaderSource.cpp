@@ -756,6 +756,9 @@ vec4 surfaceColour()
             c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fr));
         } else {
             vec3 steel = mix(al, vec3(0.09, 0.13, 0.22), 0.35);
+            // Riveted plates: seams every 2 m (1.5 m up the walls), each plate a little different.
+            vec2 plate = abs(N.y) > 0.5 ? P.xz / 2.0 : vec2(dot(P.xz, vec2(-N.z, N.x)), P.y) / vec2(2.0, 1.5);
+            steel *= (0.88 + 0.24 * hash(floor(plate) + 3.1)) * (1.0 - 0.4 * grid2(plate, 0.012));
             c = keyLit(steel, light.xyz, vec3(0.7, 0.62, 0.55), vec3(0.3, 0.36, 0.5), shadow);
             if (m == 7 || m == 2)
                 c += gold * (0.4 * specular(light.xyz, 30.0) + 0.15 * smoothstep(0.5, 1.0, sin(P.y * 3.0 + r.y * 5.0)));
