@@ -423,7 +423,7 @@ std::vector<std::uint8_t> Graphics::readBackBuffer() const
 
 void Graphics::captureFrame(const std::filesystem::path& path) const
 {
-    writePng(path, readBackBuffer(), clientWidth, clientHeight);
+    writePng(path, readBackBuffer(), clientWidth, clientHeight, pngFastCompression);
 }
 
 void Graphics::loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck)
