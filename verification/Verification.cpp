@@ -20,6 +20,5 @@ void verifyStarberry(Player&) { notAvailable("--verify-starberry"); }
 void verifyHospital(Player&, bool) { notAvailable("--verify-hospital"); }
 void verifyFoundry(Player&) { notAvailable("--verify-foundry"); }
 void runClientChecks(Player&, int mode) { notAvailable(mode == 1 ? "--verify-market" : "--verify"); }
-void verifyPier(Player&) { notAvailable("--verify-pier"); }
 
 } // namespace talq
