@@ -133,3 +133,33 @@ TEST_F(PlayerInput, EmblemClickStartsItsReaction)
     player.update(0.26f);
     EXPECT_NEAR(player.overlay.emblemTimer, 0.5f, 1e-6f);
 }
+
+// Leaving a care scene steps the visit back one stage; a pod left early is no longer chosen.
+TEST_F(PlayerInput, LeavingACareSceneStepsTheVisitBack)
+{
+    struct Case {
+        CareStage stage;
+        bool pod;
+        std::uint32_t key;
+        CareStage after;
+    } cases[] = {
+        {CareStage::Examination, false, 'S', CareStage::Called},
+        {CareStage::TreatmentRunning, false, VK_ESCAPE, CareStage::TreatmentOffered},
+        {CareStage::TreatmentRunning, true, VK_ESCAPE, CareStage::TreatmentOffered},
+        {CareStage::TreatmentRunning, true, VK_TAB, CareStage::TreatmentOffered},
+    };
+    for (const Case& c : cases) {
+        GameState& game = player.gameState;
+        game.world = World::Bounceback;
+        game.careStage = c.stage;
+        game.treatment = 1;
+        game.rapidCare = c.pod;
+        game.careClock = 0.5f;
+        key(c.key, true);
+        key(c.key, false);
+        EXPECT_EQ(game.careStage, c.after) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_FALSE(game.rapidCare) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_EQ(game.careClock, 0.0f);
+        EXPECT_EQ(game.openPanel, 0);
+    }
+}
