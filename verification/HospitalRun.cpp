@@ -13,11 +13,10 @@
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "gameplay/WalletFile.h"
-#include "platform/System.h"
 #include "scenery/HospitalLayout.h"
 #include "scenery/Scenery.h"
 #include "shell/Player.h"
-#include "verification/HospitalAutopilot.h"
+#include "verification/HospitalWalk.h"
 #include "verification/RunFrame.h"
 
 #include <algorithm>
@@ -78,17 +77,17 @@ void lookFrom(Vec3 eye, Vec3 target, float& yaw, float& pitch)
     pitch = std::asin(d.y / length);
 }
 
-std::string withNumbers(const char* format, double a, double b, double c = 0.0, double d = 0.0)
+std::string walkText(float x, float z)
 {
     char text[1024] = {};
-    std::snprintf(text, sizeof text, format, a, b, c, d);
+    std::snprintf(text, sizeof text, "Walk to %.1f, %.1f", static_cast<double>(x), static_cast<double>(z));
     return text;
 }
 
 struct HospitalRun {
     Player& player;
     std::ofstream report;
-    HospitalRoute route;
+    HospitalWalk walk{player, report, {}};
     std::int64_t savedVox = 0;
 
     GameState& game() { return player.gameState; }
@@ -146,49 +145,11 @@ struct HospitalRun {
         sendWindowMessage(player, WM_KEYUP, 'W', 0);
         simulateFixed(player, 0.27f);
         if (!inHospital(game()) || horizontalDistance(game().position, goal) > 0.39f) {
-            fail(withNumbers("Walk to %.1f, %.1f", x, z));
+            fail(walkText(x, z));
         }
     }
 
-    Vec3 planStep(Vec3 goal)
-    {
-        return planHospitalStep(route, careStateOf(game()), hospital().care, game().position, goal);
-    }
-
-    void followHospitalRoute(Vec3 goal, bool waitAtReturn)
-    {
-        sendWindowMessage(player, WM_KEYDOWN, 'W', 0);
-        for (int i = 0; i < 2500; ++i) {
-            if (!inHospital(game()) || horizontalDistance(game().position, goal) < 0.232f) {
-                break;
-            }
-            const Vec3 w = planStep(goal);
-            game().yaw = std::atan2(w.x - game().position.x, w.z - game().position.z);
-            player.update(0.014f);
-        }
-        sendWindowMessage(player, WM_KEYUP, 'W', 0);
-        simulateFixed(player, 0.27f);
-        if (waitAtReturn) {
-            auto nearReturn = [&] {
-                for (const float x : {-22.0f, 0.0f, 22.0f}) {
-                    if (horizontalDistance(game().position, {x, 0.0f, 34.0f}) <= 2.12f) {
-                        return true;
-                    }
-                }
-                return false;
-            };
-            for (int i = 0; i < 1800 && inHospital(game()) && nearReturn(); ++i) {
-                sleepMilliseconds(5);
-                player.update(0.016f);
-            }
-            return;
-        }
-        if (inHospital(game()) && horizontalDistance(game().position, goal) <= 0.42f) {
-            return;
-        }
-        const Vec3 w = planStep(goal);
-        fail(withNumbers("Follow to %.1f,%.1f via %.2f,%.2f", goal.x, goal.z, w.x, w.z));
-    }
+    void followHospitalRoute(Vec3 goal, bool waitAtReturn) { talq::followHospitalRoute(walk, goal, waitAtReturn); }
 
     void aimAtCareReader(std::int32_t n)
     {
@@ -596,11 +557,8 @@ void HospitalRun::earlyDeparture()
 void verifyHospital(Player& player, bool fileGiven)
 {
     createFolder("captures");
-    HospitalRun run{player,
-                    openReport(fileGiven ? "build/hospital-external.md" : "build/hospital-embedded.md",
-                               "# Zirivivide Vuverada checks\n\n"),
-                    {},
-                    0};
+    HospitalRun run{player, openReport(fileGiven ? "build/hospital-external.md" : "build/hospital-embedded.md",
+                                       "# Zirivivide Vuverada checks\n\n")};
     player.create(true);
     player.active = 1;
     player.useProfileDirectory(profileFolder("check-hospital-%lu-%llu", "build"));
