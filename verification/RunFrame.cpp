@@ -235,7 +235,8 @@ void placeTraveller(Player& player, Vec3 point, float yaw, float pitch)
     game.walkBlend = 0.0f;
     game.sprintBlend = 0.0f;
     game.portal = Portal{};
-    game.portalOpenTime = 0.0f;
+    game.voxPulseTimer = 0.0f;
+    game.voxPulseCount = 0;
     simulate(player, 0.38f);
 }
 

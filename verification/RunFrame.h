@@ -89,7 +89,7 @@ LPARAM controlPoint(const Player& player, const HitRegion& region);
 // id; throws "Missing projection <id>" when that list has none.
 void clickControl(Player& player, int controlId);
 // Stands the Traveller at a point with a yaw and pitch: still, on the floor, no walk cycle, no
-// portal; then simulate(0.38).
+// portal and no VOX pulse; then simulate(0.38).
 void placeTraveller(Player& player, Vec3 point, float yaw, float pitch);
 
 /* Captures: render and write a PNG; the run creates the folders first */
