@@ -1,4 +1,4 @@
-// The pure pieces the runs query every frame or step: clearance probes on the Orbit Pier's
+// What the runs query every frame or step: clearance probes on the Orbit Pier's
 // built-in landscape and the hospital planner's field build and step on the built-in clinic.
 #include "constructs/Install.h"
 #include "constructs/Tables.h"
