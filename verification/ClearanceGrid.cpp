@@ -6,10 +6,14 @@
 namespace talq {
 namespace {
 
+// Clamped before the conversion, so a far or NaN coordinate lands in an edge cell.
 int cellCoordinate(float value, float origin)
 {
-    const int c = static_cast<int>((value + origin) / clearanceCellSize);
-    return std::clamp(c, 0, clearanceCellsPerAxis - 1);
+    const float c = (value + origin) / clearanceCellSize;
+    if (!(c >= 0.0f)) {
+        return 0;
+    }
+    return c >= static_cast<float>(clearanceCellsPerAxis - 1) ? clearanceCellsPerAxis - 1 : static_cast<int>(c);
 }
 
 float lengthSquared(Vec3 v) { return dot(v, v); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace talq {
@@ -90,6 +91,15 @@ TEST(ClearanceGrid, FilesOnlyCellsWithinTheMargin)
     EXPECT_EQ(filed, 8u);
     EXPECT_EQ(grid.cells[static_cast<std::size_t>(clearanceCellIndex(13, 2, 13))].size(), 1u);
     EXPECT_TRUE(grid.cells[static_cast<std::size_t>(clearanceCellIndex(14, 2, 13))].empty());
+}
+
+TEST(ClearanceGrid, FarAndNaNPointsFallIntoEdgeCells)
+{
+    EXPECT_EQ(clearanceCellOf({-1.0e9f, 1.0e9f, 52.9f}), (std::array<int, 3>{0, 25, 25}));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(clearanceCellOf({nan, nan, nan}), (std::array<int, 3>{0, 0, 0}));
+    const ClearanceGrid grid = buildClearanceGrid(floorTriangle(-50.0f, 0.0f, -50.0f));
+    EXPECT_LE(clearanceAt(grid, {nan, 0.0f, nan}), 1.0f);
 }
 
 TEST(ClearanceGrid, KeepsTheNearestOfSeveralTriangles)

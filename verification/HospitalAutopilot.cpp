@@ -122,9 +122,15 @@ float horizontalDistance(Vec3 a, Vec3 b)
 
 int hospitalCellOf(float x, float z)
 {
-    const int column = std::clamp(static_cast<int>(2.0f * x + 88.5f), 0, hospitalFieldSide - 1);
-    const int row = std::clamp(static_cast<int>(2.0f * z + 88.5f), 0, hospitalFieldSide - 1);
-    return row * hospitalFieldSide + column;
+    // Clamped before the conversion, so a far or NaN coordinate lands on the rim.
+    auto line = [](float v) {
+        const float f = 2.0f * v + 88.5f;
+        if (!(f >= 0.0f)) {
+            return 0;
+        }
+        return f >= static_cast<float>(hospitalFieldSide - 1) ? hospitalFieldSide - 1 : static_cast<int>(f);
+    };
+    return line(z) * hospitalFieldSide + line(x);
 }
 
 Vec3 hospitalCellCentre(int index)

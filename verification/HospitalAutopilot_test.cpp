@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace talq {
@@ -84,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase{"return door before discharge", CareRules{}, careAt(5, 0, 1), {0, 0, 25}, {0, 0, 33}, false},
         SegmentCase{"return door after discharge", CareRules{}, careAt(6, 0, 1), {0, 0, 25}, {0, 0, 33}, true}),
     [](const ::testing::TestParamInfo<SegmentCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(HospitalPlanner, PointsBeyondTheFieldLandOnItsRim)
+{
+    EXPECT_EQ(hospitalCellOf(0.0f, 0.0f), 88 * hospitalFieldSide + 88);
+    EXPECT_EQ(hospitalCellOf(0.24f, -0.26f), 87 * hospitalFieldSide + 88);
+    EXPECT_EQ(hospitalCellOf(1000.0f, -1000.0f), hospitalFieldSide - 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(hospitalCellOf(nan, nan), 0);
+}
 
 TEST(HospitalPlanner, GoalInPlainSightIsReturnedOnEveryStep)
 {

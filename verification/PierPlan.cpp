@@ -39,8 +39,17 @@ Vec3 worldFromPark(Vec3 p) { return {parkTurn * (p.x + p.z), p.y, parkTurn * (p.
 
 int pierCellOf(Vec3 p)
 {
-    const long column = std::lround(2.0f * p.x) + 100;
-    const long row = std::lround(2.0f * p.z) + 100;
+    // Points beyond the grid (or NaN) give -1, which no search accepts.
+    const float x = 2.0f * p.x;
+    const float z = 2.0f * p.z;
+    if (!(std::fabs(x) <= 100.5f && std::fabs(z) <= 100.5f)) {
+        return -1;
+    }
+    const long column = std::lround(x) + 100;
+    const long row = std::lround(z) + 100;
+    if (column < 0 || column >= pierGridSide || row < 0 || row >= pierGridSide) {
+        return -1;
+    }
     return static_cast<int>(row * pierGridSide + column);
 }
 

@@ -20,7 +20,7 @@ Vec3 worldFromPark(Vec3 p);
 // Walking grid: 201 x 201 cells of 0.5 m with centres from -50 to 50 m.
 inline constexpr int pierGridSide = 201;
 inline constexpr int pierGridCells = pierGridSide * pierGridSide;
-// The cell of a point (nearest half metre, halves away from zero); may lie outside 0..40400.
+// The cell of a point (nearest half metre, halves away from zero); -1 beyond the grid.
 int pierCellOf(Vec3 p);
 Vec3 pierCellCentre(int cell);
 

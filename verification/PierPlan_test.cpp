@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <limits>
 #include <string>
 
 namespace talq {
@@ -47,6 +48,9 @@ TEST(PierGrid, CellsRoundHalvesAwayFromZero)
     EXPECT_EQ(pierCellOf({0.0f, 0.0f, 0.0f}), 100 * 201 + 100);
     EXPECT_EQ(pierCellOf({0.25f, 0.0f, -0.25f}), 99 * 201 + 101);
     EXPECT_EQ(pierCellOf({-50.0f, 0.0f, 50.0f}), 200 * 201 + 0);
+    EXPECT_EQ(pierCellOf({50.3f, 0.0f, 0.0f}), -1);
+    EXPECT_EQ(pierCellOf({0.0f, 0.0f, -51.0f}), -1);
+    EXPECT_EQ(pierCellOf({std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}), -1);
     const Vec3 c = pierCellCentre(pierCellOf({-12.3f, 0.0f, 44.8f}));
     EXPECT_FLOAT_EQ(c.x, -12.5f);
     EXPECT_FLOAT_EQ(c.z, 45.0f);
