@@ -155,7 +155,7 @@ void Player::create(bool test)
     restoreShownItem();
 
     if (!testMode)
-        audio.start(ClipSource{});
+        startAudio();
     gameState.playSound = [this](Sound sound) { playSoundEffect(sound); };
 
     if (testMode) {
@@ -187,6 +187,10 @@ void Player::showProgress(float loadProgress)
     showWindow(window);
 }
 
+void Player::startAudio() { audio.start(installedClips()); }
+
+void Player::mixAudio() { audio.updateMix(mixFromGame(gameState), !(active && overlay.uiMode != uiModeIdCard)); }
+
 void Player::run()
 {
     double previous = steadySeconds();
@@ -194,14 +198,7 @@ void Player::run()
         dispatchMessages(window, [this](const WindowMessage& m) { handleMessage(m.message, m.wParam, m.lParam); });
         if (!running)
             break;
-        MixInput mix;
-        mix.currentWorld = static_cast<int>(gameState.world);
-        mix.portalOpen = gameState.portal.open;
-        mix.portalWorld = static_cast<int>(gameState.portal.destination);
-        mix.portalHome = gameState.portal.leadsHome;
-        mix.portalDistance = vectorLength(gameState.position - gameState.portal.position);
-        mix.onRide = gameState.ride >= 0;
-        audio.updateMix(mix, !(active && overlay.uiMode != uiModeIdCard));
+        mixAudio();
         double now = 0.0;
         if (isMinimised(window) || !active) {
             sleepMilliseconds(45);
