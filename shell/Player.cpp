@@ -402,6 +402,7 @@ void Player::render()
                             (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
         if (!hidden) {
             overlay.drawHudPanel(gameState);
+            overlay.drawNotice(gameState);
             switch (overlay.uiMode) {
             case uiModeDestinations:
                 for (std::size_t w = 0; w < overlay.cardPreviews.size(); ++w)
