@@ -60,6 +60,7 @@ GtkMessageType messageType(DialogIcon icon)
     switch (icon) {
     case DialogIcon::Warning: return GTK_MESSAGE_WARNING;
     case DialogIcon::Question: return GTK_MESSAGE_QUESTION;
+    case DialogIcon::Error: return GTK_MESSAGE_ERROR;
     default: return GTK_MESSAGE_INFO;
     }
 }
@@ -104,6 +105,10 @@ int showMessageBox(NativeWindow*, const MessageBoxRequest& request)
         gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_No", dialogNo, "_Yes", dialogYes, nullptr);
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), dialogYes);
         cancel = dialogNo;
+    } else if (request.buttons == DialogButtons::Ok) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", dialogOk);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), dialogOk);
+        cancel = dialogOk;
     } else {
         gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", dialogCancel, "_OK", dialogOk, nullptr);
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), dialogOk);
