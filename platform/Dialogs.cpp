@@ -13,7 +13,12 @@ bool gtkReady()
 {
     static const bool ready = [] {
         gtk_disable_setlocale(); // number and date formatting stay in the C locale
-        return gtk_init_check(nullptr, nullptr) != FALSE;
+        if (gtk_init_check(nullptr, nullptr) == FALSE)
+            return false;
+        // The only files chosen here are private keys: none may enter the desktop's shared list
+        // of recent files.
+        g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+        return true;
     }();
     return ready;
 }
