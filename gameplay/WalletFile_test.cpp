@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talq {
@@ -223,6 +226,44 @@ TEST_F(WalletFileTest, UnwritablePlaceSetsSaveFailed)
     loadWallet(w, folder / "file" / "w.sav");
     saveWalletFile(w);
     EXPECT_TRUE(w.saveFailed);
+}
+
+TEST_F(WalletFileTest, FullDiskSetsSaveFailedThrowsNothingAndKeepsTheFile)
+{
+    Wallet w;
+    loadWallet(w, folder / "w.sav");
+    w.vox = 77;
+    saveWalletFile(w);
+    ASSERT_FALSE(w.saveFailed);
+    const std::string before = readAll(folder / "w.sav");
+    for (int i = 0; i < 200; ++i)
+        w.drops.push_back(Drop{});
+    for (Drop& d : w.drops)
+        d.amount = 123456789;
+
+    // No file may grow: every write fails as on a full disk.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        saveWalletFile(w);
+    } catch (...) {
+        threw = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(threw);
+    EXPECT_TRUE(w.saveFailed);
+    EXPECT_EQ(readAll(folder / "w.sav"), before);
+    EXPECT_EQ(w.saveCount, 2);
+    // With room again the next save succeeds.
+    saveWalletFile(w);
+    EXPECT_FALSE(w.saveFailed);
 }
 
 } // namespace
