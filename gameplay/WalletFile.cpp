@@ -32,10 +32,11 @@ void check(bool condition)
     }
 }
 
-// Writes all bytes to a new or emptied file, then syncs and closes it; false on any failure.
+// Writes all bytes to a new or emptied file that is never reached through a symbolic link,
+// then syncs and closes it; false on any failure.
 bool writeFileSynced(const std::filesystem::path& path, const std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return false;
     }

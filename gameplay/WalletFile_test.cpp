@@ -266,5 +266,17 @@ TEST_F(WalletFileTest, FullDiskSetsSaveFailedThrowsNothingAndKeepsTheFile)
     EXPECT_FALSE(w.saveFailed);
 }
 
+TEST_F(WalletFileTest, ALinkAtTheTemporaryNameIsNeverWrittenThrough)
+{
+    Wallet w;
+    loadWallet(w, folder / "w.sav");
+    writeAll(folder / "target", "precious");
+    fs::create_symlink(folder / "target", folder / "w.sav.tmp");
+    saveWalletFile(w);
+    EXPECT_TRUE(w.saveFailed);
+    EXPECT_EQ(readAll(folder / "target"), "precious");
+    EXPECT_FALSE(fs::exists(folder / "w.sav"));
+}
+
 } // namespace
 } // namespace talq
