@@ -1,6 +1,7 @@
 #include "gameplay/WalletFile.h"
 
 #include "gameplay/Items.h"
+#include "geometry/FileBytes.h"
 
 #include <cerrno>
 #include <cmath>
@@ -22,6 +23,8 @@ constexpr const char* invalidWallet = "Invalid Traveller wallet. Save preserved.
 constexpr const char* unknownWallet = "Unknown test wallet.";
 constexpr char kindListMark = 'K';
 constexpr std::int32_t maxDropCount = 256;
+// Far above the largest body (256 drops with kinds), so a long or endless file is not read whole.
+constexpr std::size_t maxWalletFileBytes = 1 << 20;
 
 [[noreturn]] void refuse() { throw std::runtime_error(invalidWallet); }
 
@@ -158,7 +161,13 @@ void loadWallet(Wallet& wallet, const std::filesystem::path& path)
     if (!std::filesystem::exists(path, error)) {
         return;
     }
-    std::ifstream in(path);
+    std::vector<std::uint8_t> bytes;
+    switch (readRegularFile(path, maxWalletFileBytes, bytes)) {
+    case FileRead::ok: break;
+    case FileRead::tooLarge: refuse();
+    default: throw std::runtime_error(unknownWallet);
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     in.imbue(std::locale::classic());
     std::string magic;
     std::int32_t header = 0;

@@ -278,5 +278,34 @@ TEST_F(WalletFileTest, ALinkAtTheTemporaryNameIsNeverWrittenThrough)
     EXPECT_FALSE(fs::exists(folder / "w.sav"));
 }
 
+TEST_F(WalletFileTest, OnlyARegularFileIsReadAsAWallet)
+{
+    fs::create_directories(folder / "folder.sav");
+    ASSERT_EQ(::mkfifo((folder / "fifo.sav").c_str(), 0600), 0);
+    struct Case { fs::path path; const char* text; } cases[] = {
+        {folder / "fifo.sav", "Unknown test wallet."},
+        {folder / "folder.sav", "Unknown test wallet."},
+        {"/dev/zero", "Unknown test wallet."},
+    };
+    for (const Case& c : cases) {
+        Wallet w;
+        try {
+            loadWallet(w, c.path);
+            ADD_FAILURE() << c.path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.text) << c.path;
+        }
+    }
+    // A regular file far larger than any wallet is not read whole.
+    writeAll(folder / "huge.sav", "TALQ6 1 " + std::string(2 << 20, ' '));
+    Wallet w;
+    try {
+        loadWallet(w, folder / "huge.sav");
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid Traveller wallet. Save preserved.");
+    }
+}
+
 } // namespace
 } // namespace talq
