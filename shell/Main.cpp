@@ -42,7 +42,8 @@ void roomCheck(Player& player, const std::string& file)
     std::ofstream report("build/room-check.md", std::ios::out | std::ios::trunc | std::ios::binary);
     report << "# Construct check\n\nOpened and rendered " << definitionOf(static_cast<World>(world)).title
            << " from a single file.\n";
-    if (!report.good())
+    report.close(); // the text reaches the disk (or fails) here, not in the buffer
+    if (report.fail())
         throw std::runtime_error("Cannot write build/room-check.md");
 }
 
@@ -120,10 +121,11 @@ try {
         std::filesystem::create_directories("build", ignored);
         std::ofstream log("build/test.log", std::ios::out | std::ios::trunc | std::ios::binary);
         log << "Error: " << text << "\n";
-        if (log.good())
+        log.close(); // the text reaches the disk (or fails) here, not in the buffer
+        if (!log.fail())
             return;
     }
-    showErrorBox(text);
+    showErrorBox(text); // the log could not be written: the box, or standard error without a display
 } catch (...) {
     std::fputs("TALQ: could not report an error\n", stderr);
 }
