@@ -26,18 +26,25 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 } // namespace
 
+std::string rawCommandLine(int argc, char** argv)
+{
+    std::string raw;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            raw += ' ';
+        raw += argv[i] ? argv[i] : "";
+    }
+    return raw;
+}
+
 CommandLine readCommandLine(int argc, char** argv)
 {
     CommandLine line;
+    line.rawLine = rawCommandLine(argc, argv);
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (!validUtf8(arg))
             throw std::runtime_error("Cannot read the command line.");
-        if (i > 0) {
-            if (i > 1)
-                line.rawLine += ' ';
-            line.rawLine += arg;
-        }
         line.args.push_back(std::move(arg));
     }
     if (line.args.empty())

@@ -132,10 +132,9 @@ try {
 
 int entry(int argc, char** argv)
 {
-    std::string rawLine;
+    const std::string rawLine = rawCommandLine(argc, argv);
     try {
         CommandLine line = readCommandLine(argc, argv);
-        rawLine = line.rawLine;
         Player player;
         if (rawLine.size() >= 2 && rawLine.rfind("--", 0) == 0)
             createBuildFolder();

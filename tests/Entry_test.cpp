@@ -113,6 +113,8 @@ TEST(Entry, ErrorsGoToTheLogOrTheMessageBox)
         {{"--replace-key"}, "", "Unknown option", true},
         {{"a.talq", "b.talq"}, "", "Open one Construct at a time.", false},
         {{"\xff"}, "", "Cannot read the command line.", false},
+        {{"--\xff"}, "Error: Cannot read the command line.\n", "", true},
+        {{"--verify-room", "\xff.talq"}, "Error: Cannot read the command line.\n", "", true},
         {{}, "", "Could not open TALQ", false},
         {{"me.TALQKEY"}, "", "Open a .talq Construct file.", false},
         {{"missing.talq"}, "", "Cannot read missing.talq", false},
