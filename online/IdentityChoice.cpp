@@ -166,7 +166,11 @@ bool chooseTraveller(TravellerKey& identity, NativeWindow* owner, const std::fil
 
     /* The older identity kept on this computer, until the server has moved it */
     const std::filesystem::path legacyFile = folder / "Traveller.dat";
-    if (std::filesystem::exists(legacyFile) && !std::filesystem::exists(folder / "Converted")) {
+    std::error_code error;
+    const bool legacyExists = std::filesystem::exists(legacyFile, error);
+    if (error) // not absence: a test that could not be made
+        throw std::runtime_error("exists: " + error.message() + ": \"" + legacyFile.string() + "\"");
+    if (legacyExists && !std::filesystem::exists(folder / "Converted")) {
         if (dialogs.messageBox && dialogs.messageBox(owner, legacyMoveOffer()) == dialogYes)
             readLegacySession(identity, legacyFile, dialogs.unprotect);
     }

@@ -183,7 +183,7 @@ void Player::showProgress(float loadProgress)
     graphics.endUi(overlayImage(overlay));
     if (testMode)
         return;
-    graphics.present(0);
+    graphics.present(0, "D3D");
     showWindow(window);
 }
 
@@ -208,7 +208,7 @@ void Player::run()
             now = steadySeconds();
             update(clampFrameStep(static_cast<float>(now - previous), false));
             render();
-            graphics.present(1);
+            graphics.present(1, "Display");
             if (overlay.uiMode != uiModePlay)
                 sleepMilliseconds(10);
         }
