@@ -191,6 +191,9 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     glEnable(GL_SCISSOR_TEST);
     glEnable(GL_MULTISAMPLE);
     glCreateFramebuffers(1, &passFramebuffer);
+    // The overlay's program and its empty vertex layout come first: every loading frame shows.
+    glCreateVertexArrays(1, &emptyLayout);
+    buildCompositeProgram(programs, worldShaderSource);
     resize(width, height);
     report(0.06f);
 
@@ -199,7 +202,6 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     glCreateBuffers(1, &frameBuffer);
     glNamedBufferData(frameBuffer, sizeof(Frame), nullptr, GL_STREAM_DRAW);
     glCreateVertexArrays(1, &vertexLayout);
-    glCreateVertexArrays(1, &emptyLayout);
     glEnableVertexArrayAttrib(vertexLayout, 0);
     glEnableVertexArrayAttrib(vertexLayout, 1);
     glEnableVertexArrayAttrib(vertexLayout, 2);
@@ -355,7 +357,6 @@ void Graphics::endUi() {}
 
 void Graphics::endUi(const OverlayImage& image)
 {
-    // The first loading frame comes before the shaders exist: it shows the cleared back buffer.
     if (!ready() || programs.composite == 0)
         return;
     if (image.pixels == nullptr || image.width != clientWidth || image.height != clientHeight ||

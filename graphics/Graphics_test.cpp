@@ -280,6 +280,23 @@ TEST_F(GraphicsContext, ResizeRebuildsAndIgnoresZero)
     EXPECT_FLOAT_EQ(graphics.uiHeight, 870.0f);
 }
 
+TEST_F(GraphicsContext, EveryLoadingFrameShowsTheOverlay)
+{
+    const std::uint32_t w = 64;
+    const std::uint32_t h = 36;
+    std::vector<std::uint8_t> white(w * h * 4, 0xFF); // opaque, premultiplied
+    std::vector<std::pair<float, std::uint8_t>> shown; // progress, red of the centre pixel
+    graphics.initialise(context, w, h, false, true, [&](float p) {
+        graphics.clearBackBuffer(0x000000);
+        graphics.endUi(OverlayImage{white.data(), w, h, w * 4});
+        const std::vector<std::uint8_t> pixels = graphics.readBackBuffer();
+        shown.emplace_back(p, pixels[(h / 2 * w + w / 2) * 4 + 2]);
+    });
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& [p, red] : shown)
+        EXPECT_EQ(red, 255) << "progress " << p;
+}
+
 TEST_F(GraphicsContext, ASurfaceTooLargeToMakeFailsAsARenderSurface)
 {
     start(640, 360, true);
