@@ -150,9 +150,8 @@ TEST_F(Install, TheBuiltInPackagesLoad)
     const std::size_t entryCounts[worldCount] = {30, 65, 223, 35, 43, 37, 58};
     for (std::size_t w = 0; w < worldCount; ++w) {
         const World world = static_cast<World>(w);
-        if (!isEmbedded(world))
-            continue;
         SCOPED_TRACE(packageFileName(world));
+        ASSERT_TRUE(isEmbedded(world)); // the build always embeds the seven packages
         EXPECT_EQ(failureOf([&] { loadWorld(world); }), "(done)");
         EXPECT_EQ(worldOfConstruct(embeddedPackage(world)), world);
         // Count the entries by walking the package.
