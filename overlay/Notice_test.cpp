@@ -30,6 +30,8 @@ long drawnNotice(const std::string& text, float timer, std::vector<std::uint8_t>
     overlay.drawHudPanel(game);
     overlay.drawNotice(game);
     overlay.endDraw();
+    if (timer >= 2.0f)
+        savePanelCapture(overlay, "notice");
     if (pixels)
         *pixels = snapshot(overlay);
     return noticeBandCoverage(overlay);
