@@ -139,10 +139,12 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
         GLuint glow = compile("Glow", GL_FRAGMENT_SHADER, -1);
         GLuint blur = compile("Blur", GL_FRAGMENT_SHADER, -1);
         GLuint finish = compile("Finish", GL_FRAGMENT_SHADER, -1);
+        GLuint depth = compile("Depth", GL_FRAGMENT_SHADER, -1);
         programs.glow = linkProgram("Glow", fullVS, glow);
         programs.blur = linkProgram("Blur", fullVS, blur);
         programs.finish = linkProgram("Finish", fullVS, finish);
         programs.shadow = linkProgram("Shadow", shadowVS, 0);
+        programs.depth = linkProgram("Depth", meshVS, depth);
         if (programs.composite == 0)
             programs.composite = linkProgram("Composite", fullVS, compile("Composite", GL_FRAGMENT_SHADER, -1));
     } catch (...) {
@@ -166,7 +168,8 @@ void releasePrograms(ShaderPrograms& programs)
         remove(programs.world[v]);
         remove(programs.sky[v]);
     }
-    for (std::uint32_t* p : {&programs.glow, &programs.blur, &programs.finish, &programs.shadow, &programs.composite})
+    for (std::uint32_t* p :
+         {&programs.glow, &programs.blur, &programs.finish, &programs.shadow, &programs.composite, &programs.depth})
         remove(*p);
 }
 

@@ -1,5 +1,10 @@
 #include "shell/CommandLine.h"
 
+#include "platform/Window.h"
+
+#include <cstdio>
+#include <fstream>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -98,6 +103,22 @@ Role chooseRole(const CommandLine& line)
 bool reportsToLog(const std::string& rawLine)
 {
     return startsWith(rawLine, "--") && rawLine != "--second-client" && !startsWith(rawLine, "--replace-key");
+}
+
+void reportEntryError(const std::string& rawLine, const std::string& text) noexcept
+try {
+    if (reportsToLog(rawLine)) {
+        std::error_code ignored;
+        std::filesystem::create_directories("build", ignored);
+        std::ofstream log("build/test.log", std::ios::out | std::ios::trunc | std::ios::binary);
+        log << "Error: " << text << "\n";
+        log.close(); // the text reaches the disk (or fails) here, not in the buffer
+        if (!log.fail())
+            return;
+    }
+    showErrorBox(text); // the log could not be written: the box, or standard error without a display
+} catch (...) {
+    std::fputs("TALQ: could not report an error\n", stderr);
 }
 
 } // namespace talq

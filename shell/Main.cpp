@@ -113,23 +113,6 @@ void createBuildFolder()
     }
 }
 
-// Never throws: it runs while an error is being handled.
-void report(const std::string& rawLine, const std::string& text) noexcept
-try {
-    if (reportsToLog(rawLine)) {
-        std::error_code ignored;
-        std::filesystem::create_directories("build", ignored);
-        std::ofstream log("build/test.log", std::ios::out | std::ios::trunc | std::ios::binary);
-        log << "Error: " << text << "\n";
-        log.close(); // the text reaches the disk (or fails) here, not in the buffer
-        if (!log.fail())
-            return;
-    }
-    showErrorBox(text); // the log could not be written: the box, or standard error without a display
-} catch (...) {
-    std::fputs("TALQ: could not report an error\n", stderr);
-}
-
 int entry(int argc, char** argv)
 {
     const std::string rawLine = rawCommandLine(argc, argv);
@@ -140,10 +123,10 @@ int entry(int argc, char** argv)
             createBuildFolder();
         runRole(player, line);
     } catch (const std::exception& e) {
-        report(rawLine, e.what());
+        reportEntryError(rawLine, e.what());
         return 1;
     } catch (...) {
-        report(rawLine, "Unknown error");
+        reportEntryError(rawLine, "Unknown error");
         return 1;
     }
     return 0;
