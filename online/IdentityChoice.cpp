@@ -166,11 +166,7 @@ bool chooseTraveller(TravellerKey& identity, NativeWindow* owner, const std::fil
 
     /* The older identity kept on this computer, until the server has moved it */
     const std::filesystem::path legacyFile = folder / "Traveller.dat";
-    std::error_code error;
-    const bool legacyExists = std::filesystem::exists(legacyFile, error);
-    if (error) // not absence: a test that could not be made
-        throw std::runtime_error("exists: " + error.message() + ": \"" + legacyFile.string() + "\"");
-    if (legacyExists && !std::filesystem::exists(folder / "Converted")) {
+    if (keyFileExists(legacyFile) && !std::filesystem::exists(folder / "Converted")) {
         if (dialogs.messageBox && dialogs.messageBox(owner, legacyMoveOffer()) == dialogYes)
             readLegacySession(identity, legacyFile, dialogs.unprotect);
     }

@@ -410,5 +410,31 @@ TEST_F(SessionFlow, AnExistingTestKeyIsReused) {
     EXPECT_EQ(server->record().connectedAt.size(), 2u);
 }
 
+TEST(TestKey, FailedFolderAndExistenceTestsReadAsFileSystemErrors) {
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("talq-testkey-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "loop");
+    std::ofstream(base / "file") << "in the way";
+    // A key name that links to itself can be neither found nor ruled out.
+    std::filesystem::create_symlink(base / "loop" / "test.talqkey", base / "loop" / "test.talqkey");
+    struct Case { std::filesystem::path folder; const char* prefix; } cases[] = {
+        {base / "file" / "A", "create_directories: "},
+        {base / "loop", "exists: "},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        std::string text;
+        try {
+            startSession(session, c.folder);
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+        EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+        EXPECT_FALSE(session.networkThread.joinable());
+    }
+    std::filesystem::remove_all(base);
+}
+
 }  // namespace
 }  // namespace talq

@@ -113,6 +113,13 @@ void checkSession(bool ok) {
     if (!ok) throw std::runtime_error(sessionData);
 }
 
+bool keyFileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (error) throw std::runtime_error("exists: " + error.message() + ": \"" + path.string() + "\"");
+    return exists;
+}
+
 void wipeString(std::string& text) {
     if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
     text.clear();
