@@ -2,6 +2,7 @@
 // What the renderer reads of the Worlds and of the game each frame, made from the installed
 // World tables and the game state.
 
+#include "audio/Audio.h"
 #include "graphics/Scene.h"
 
 #include <cstdint>
@@ -21,5 +22,12 @@ WorldSource makeWorldSource(const std::int32_t& replacedWorld);
 
 // One world frame's inputs from the game state.
 SceneState sceneFromGame(const GameState& game);
+
+// The sound mix's inputs from the game state.
+MixInput mixFromGame(const GameState& game);
+
+// The installed Worlds' decoded clips, as Audio::start reads them. The spans point into the asset
+// table and stay valid while it holds those Worlds.
+ClipSource installedClips();
 
 } // namespace talq
