@@ -154,6 +154,7 @@ void Graphics::release()
             glDeleteVertexArrays(1, layout);
         *layout = 0;
     }
+    releaseHands();
     releasePrograms(programs);
     window = nullptr;
 }
@@ -228,6 +229,8 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
 
     report(0.29f);
     if (worldSource.load) {
+        createHands();
+        loadTravellerModels(*this);
         std::span<const std::uint8_t> character = loadResource(413);
         loadTexture(character, characterTexture, false);
     }

@@ -1,0 +1,84 @@
+#pragma once
+// The first-person hand models (resources 401 and 402): the fixed layout of the two binary glTF
+// files, the knuckle points, the per-vertex joint binding and the reading of one resource into
+// GPU-ready arrays. Pure: no GL.
+
+#include "geometry/Maths.h"
+#include "traveller/SkinBinding.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace talq {
+
+inline constexpr int handJointCount = 17; // 0 wrist, 1 palm, 2..16 three per digit, little to thumb
+inline constexpr int handResourceBase = 401; // model 0 (left) is 401, model 1 (right) 402
+inline constexpr int handShaderResource = 403;
+
+// Where each part of a hand model lies in its resource; all in bytes from the start.
+struct HandLayout {
+    std::uint32_t fileSize = 0;
+    ByteRange positions;   // float3 each
+    ByteRange normals;     // float3 each
+    ByteRange texcoords;   // float2 each
+    ByteRange indices;     // u16 each
+    ByteRange normalImage; // PNG
+    ByteRange baseImage;   // JPEG
+    ByteRange metalImage;  // PNG: g roughness, b metalness
+};
+
+inline constexpr std::array<HandLayout, 2> handLayouts = {{
+    {11750428, {1708, 270528}, {272236, 270528}, {542764, 180352}, {723116, 192000}, {915116, 4975717},
+     {5890844, 3837867}, {9728724, 2021690}},
+    {7515476, {1708, 224676}, {226384, 224676}, {451060, 149784}, {600844, 192000}, {792844, 3337552},
+     {4130408, 2428403}, {6558824, 956638}},
+}};
+
+// Knuckle points (model space) per model, digit (little, ring, middle, index, thumb) and knuckle
+// (base to tip); the digit joints turn about them.
+extern const std::array<std::array<std::array<Vec3, 3>, 5>, 2> handKnuckles;
+
+// The joints and blend one hand-model vertex is skinned by (model 0 or 1).
+SkinBinding handSkinWeights(int model, Vec3 position);
+
+// One vertex as the hand pipeline reads it: 44 bytes.
+struct HandVertex {
+    Vec3 position;
+    Vec3 normal;
+    float u = 0.0f;
+    float v = 0.0f;
+    float skin[3] = {}; // joint a, joint b (as floats 0..16), blend towards b
+};
+static_assert(sizeof(HandVertex) == 44, "HandVertex is the GPU input layout");
+
+// A hand model read from its resource. The image spans point into the resource bytes.
+struct HandMesh {
+    std::vector<HandVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    std::span<const std::uint8_t> normalImage;
+    std::span<const std::uint8_t> baseImage;
+    std::span<const std::uint8_t> metalImage;
+};
+
+// Checks a hand resource against its layout row and reads it: a wrong size or magic, a row
+// outside the file, or an index past the vertices throws "Rebuild hand layout for these GLBs".
+HandMesh readHandModel(int model, std::span<const std::uint8_t> resource, const HandLayout& layout);
+inline HandMesh readHandModel(int model, std::span<const std::uint8_t> resource)
+{
+    return readHandModel(model, resource, handLayouts[static_cast<std::size_t>(model)]);
+}
+
+// The hand shader's "Hand" block, 56 float4 in std140 order.
+struct HandConstants {
+    std::array<std::array<float, 4>, 51> bones{}; // three rows per joint
+    std::array<float, 4> viewport{};              // clip scales at unit depth, scale, handedness
+    std::array<float, 4> palm{};                  // lens centre x, y, radius, brightness
+    std::array<float, 4> handle{};                // handle point (camera space), contact strength
+    std::array<float, 4> axis{};                  // handle axis (camera space), 0
+    std::array<float, 4> light{};                 // palm light position, strength
+};
+static_assert(sizeof(HandConstants) == 896, "HandConstants is the shader's block");
+
+} // namespace talq
