@@ -176,6 +176,9 @@ struct Graphics {
     // Draws hand 0 or 1 with its filled block into the bound target (depth-tested, no culling).
     void drawHand(int hand, const HandConstants& constants);
     void releaseHands();
+    // Clears the bound target's depth to the farthest value (0) over the whole target, whatever
+    // the scissor and depth mask: the first-person list and the hands are drawn after it.
+    void clearFirstPersonDepth();
 
     // Decodes an image into a mipmapped RGBA8 texture in `slot` (the old one released first).
     void loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck);

@@ -162,6 +162,11 @@ void Graphics::drawHand(int hand, const HandConstants& constants)
     const HandModel& model = hands[static_cast<std::size_t>(hand)];
     if (model.indexCount == 0 || handProgram == 0)
         return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GEQUAL); // reversed depth
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_BLEND);
     glNamedBufferSubData(handBuffer, 0, sizeof(HandConstants), &constants);
     glBindBufferBase(GL_UNIFORM_BUFFER, handBlockBinding, handBuffer);
     glUseProgram(handProgram);
@@ -174,6 +179,12 @@ void Graphics::drawHand(int hand, const HandConstants& constants)
         glBindSampler(firstHandTextureUnit + i, linearClamp);
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(model.indexCount), GL_UNSIGNED_SHORT, nullptr);
+}
+
+void Graphics::clearFirstPersonDepth()
+{
+    const float farthest = 0.0f;
+    clearTarget(nullptr, &farthest);
 }
 
 void loadTravellerModels(Graphics& graphics)
