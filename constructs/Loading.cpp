@@ -46,7 +46,7 @@ VertexList buildModel(PackageReader& reader, std::size_t& budget, const std::str
     return readShapeList(reader, name, budget, limit).build();
 }
 
-// Step 11 of the head: the obstacle grid must stay small.
+// The obstacle grid must stay small: every obstacle, widened by 1 m, counts the cells it covers.
 void checkCollisionGrid(const std::vector<Obstacle>& obstacles)
 {
     std::uint64_t cells = 0;

@@ -193,6 +193,7 @@ struct GameState {
     float itemRaise = 1.0f;           // 0..1
     float useRecover = 0.0f;
     float swingDelay = 0.0f;
+    float swingHitValue = 0.0f;       // 0 at each use, 1 once that use's swing struck something
     float materialiseTimer = 0.0f;    // the step does not run while above 0
     float palmRaise = 0.0f;
     std::array<float, 2> lean{};      // forward and right parts of the motion direction
@@ -267,6 +268,7 @@ struct GameState {
     float coyoteTime = 0.0f;
     float jumpBuffer = 0.0f;
     float muzzleTimer = 0.0f;
+    float shotTimer = 0.0f;           // seconds left of the 0.52 s arm kick after a ranged shot
     // Step timers, counted down each step.
     float noticeTimer = 0.0f;
     float portalCooldown = 0.0f;

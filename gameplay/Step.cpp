@@ -143,9 +143,11 @@ void startItemUse(GameState& game, const StepInput& input, bool busy, bool& land
     game.energyRegenDelay = 0.68f;
     game.useRecover = ranged ? 0.16f : 0.52f;
     game.itemCooldown = itemUseCooldown(u);
+    game.swingHitValue = 0.0f;
     if (ranged) {
         game.swingDelay = 0.0f;
         game.muzzleTimer = 0.14f;
+        game.shotTimer = 0.52f;
         emitSound(game, Sound::Shot);
         lands = true;
     } else {
@@ -403,6 +405,7 @@ void stepTraveller(GameState& game, float dt, StepInput input)
     }
 
     countDown(game.muzzleTimer, dt);
+    countDown(game.shotTimer, dt);
     countDown(game.portalCooldown, dt);
     countDown(game.itemCooldown, dt);
     countDown(game.hurtFlash, dt);
@@ -433,7 +436,10 @@ void stepTraveller(GameState& game, float dt, StepInput input)
     }
     startItemUse(game, input, busy, lands);
     if (lands) {
+        game.swingHit = false;
         landItemUse(game);
+        if (game.swingHit)
+            game.swingHitValue = 1.0f;
     }
 
     if (moveTraveller(game, dt, input, before)) {

@@ -116,6 +116,31 @@ TEST_F(StepTest, RangedShotSpendsACellOfflineAndSendsFireOnline)
     EXPECT_EQ(game.outbox[0], "FIRE 20");
 }
 
+// The arm kick after a shot runs 0.52 s; melee swings leave it alone.
+TEST_F(StepTest, ARangedShotStartsTheShotTimerThatTheStepRunsDown)
+{
+    struct Case {
+        std::int32_t item;
+        float afterUse;
+    };
+    for (const Case c : {Case{20, 0.52f}, Case{16, 0.52f}, Case{0, 0.0f}, Case{24, 0.0f}}) {
+        SetUp();
+        if (isWeapon(c.item)) {
+            game.wallet.weapons = weaponBit(c.item);
+            game.wallet.cells = {3, 3, 3, 3};
+        }
+        game.wallet.equipped = game.shownItem = c.item;
+        press(1);
+        EXPECT_FLOAT_EQ(game.shotTimer, c.afterUse) << c.item;
+        for (int i = 0; i < 30; ++i)
+            stepTraveller(game, substep, {});
+        EXPECT_NEAR(game.shotTimer, std::max(0.0f, c.afterUse - 30.0f * substep), 1e-5f) << c.item;
+        for (int i = 0; i < 60; ++i)
+            stepTraveller(game, substep, {});
+        EXPECT_FLOAT_EQ(game.shotTimer, 0.0f) << c.item;
+    }
+}
+
 TEST_F(StepTest, EmptyWeaponOnlyRefuses)
 {
     game.wallet.weapons = weaponBit(16);

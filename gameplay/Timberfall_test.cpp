@@ -2,6 +2,7 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/Portals.h"
+#include "gameplay/Step.h"
 
 #include "gameplay/TestWorlds.h"
 
@@ -155,3 +156,42 @@ TEST_F(TimberfallTest, TreesBlockOnlyInTimberfall)
 }
 
 } // namespace
+
+namespace {
+
+void stepSeconds(GameState& game, float seconds, std::uint8_t primary)
+{
+    const int substeps = static_cast<int>(std::lround(seconds * 120.0f));
+    for (int i = 0; i < substeps; ++i)
+        stepTraveller(game, 1.0f / 120.0f, {0, 0, 0, 0, primary});
+}
+
+} // namespace
+
+// The hand pose reads whether the last swing struck: 0 from each use, 1 once it lands on a node.
+TEST_F(TimberfallTest, TheSwingHitValueIsSetWhenTheSwingLandsAndClearedByTheNextUse)
+{
+    struct Case {
+        bool treeAhead;
+        float expected;
+    };
+    for (const Case c : {Case{true, 1.0f}, Case{false, 0.0f}}) {
+        SetUp();
+        game.oreNodes.clear();
+        if (!c.treeAhead)
+            game.treeNodes.clear();
+        game.wallet.equipped = game.shownItem = 0;
+        game.swingHitValue = 0.5f;
+        stepSeconds(game, 1.0f / 120.0f, 1);
+        EXPECT_FLOAT_EQ(game.swingHitValue, 0.0f) << "reset when the swing starts";
+        EXPECT_GT(game.swingDelay, 0.0f);
+        stepSeconds(game, 0.25f, 0);
+        EXPECT_FLOAT_EQ(game.swingHitValue, c.expected) << c.treeAhead;
+        EXPECT_EQ(game.swingHit, c.treeAhead);
+        // A later swing starts from 0 again.
+        stepSeconds(game, 0.6f, 0);
+        stepSeconds(game, 1.0f / 120.0f, 1);
+        if (c.treeAhead)
+            EXPECT_FLOAT_EQ(game.swingHitValue, 0.0f);
+    }
+}
