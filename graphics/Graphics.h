@@ -73,6 +73,8 @@ struct HandModel {
 };
 
 struct HandConstants;
+struct HandPose;
+struct GameState;
 
 struct Graphics {
     NativeWindow* window = nullptr; // not owned; its context holds every object below
@@ -173,7 +175,9 @@ struct Graphics {
     // Throws "Character resource missing", "Rebuild hand layout for these GLBs", the compiler's
     // log, or "D3D failed (0x%08x)".
     void createHands();
-    // Draws hand 0 or 1 with its filled block into the bound target (depth-tested, no culling).
+    // Draws hand 0 or 1 in its pose into the bound target (depth-tested, no culling); aspect and
+    // tanHalfFov are the world camera's. Nothing for a hand without indices.
+    void drawHand(const GameState& game, int hand, const HandPose& pose, float aspect, float tanHalfFov);
     void drawHand(int hand, const HandConstants& constants);
     void releaseHands();
     // Clears the bound target's depth to the farthest value (0) over the whole target, whatever

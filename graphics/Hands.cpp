@@ -155,6 +155,11 @@ void Graphics::createHands()
     }
 }
 
+void Graphics::drawHand(const GameState& game, int hand, const HandPose& pose, float aspect, float tanHalfFov)
+{
+    drawHand(hand, handConstants(game, hand, pose, aspect, tanHalfFov));
+}
+
 void Graphics::drawHand(int hand, const HandConstants& constants)
 {
     if (hand < 0 || hand > 1)

@@ -1,26 +1,11 @@
 #include "traveller/HandModels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
 namespace talq {
-
-const std::array<std::array<std::array<Vec3, 3>, 5>, 2> handKnuckles = {{
-    {{
-        {{{-0.29f, 0.343f, 0.0f}, {-0.333f, 0.465f, 0.005f}, {-0.352f, 0.599f, 0.0f}}},
-        {{{-0.185f, 0.394f, 0.01f}, {-0.2f, 0.57f, 0.01f}, {-0.21f, 0.727f, 0.01f}}},
-        {{{-0.057f, 0.403f, 0.01f}, {-0.054f, 0.595f, 0.01f}, {-0.054f, 0.783f, 0.01f}}},
-        {{{0.071f, 0.402f, 0.01f}, {0.086f, 0.573f, 0.012f}, {0.097f, 0.728f, 0.01f}}},
-        {{{0.152f, 0.096f, 0.0f}, {0.218f, 0.175f, 0.0f}, {0.291f, 0.292f, -0.012f}}},
-    }},
-    {{
-        {{{-0.288f, 0.329f, 0.01f}, {-0.342f, 0.459f, 0.0f}, {-0.367f, 0.591f, 0.0f}}},
-        {{{-0.17f, 0.418f, 0.0f}, {-0.19f, 0.579f, 0.0f}, {-0.208f, 0.743f, 0.007f}}},
-        {{{-0.047f, 0.432f, 0.0f}, {-0.041f, 0.605f, -0.01f}, {-0.04f, 0.775f, 0.0f}}},
-        {{{0.093f, 0.424f, -0.012f}, {0.116f, 0.599f, -0.014f}, {0.123f, 0.751f, -0.01f}}},
-        {{{0.133f, 0.08f, 0.069f}, {0.226f, 0.19f, 0.071f}, {0.302f, 0.329f, 0.061f}}},
-    }},
-}};
 
 SkinBinding handSkinWeights(int model, Vec3 p)
 {
@@ -54,6 +39,77 @@ SkinBinding handSkinWeights(int model, Vec3 p)
         previous = joint;
     }
     return {3 * finger + 4, 3 * finger + 4, 0.0f};
+}
+
+std::array<float, 5> fingerWrapDistances(std::span<const Vec3> positions, const HandPose& pose)
+{
+    auto world = [&](std::size_t joint, Vec3 p) { return pose.offset + pose.scale * applyFrame(pose.joints[joint], p); };
+    const Basis item = tiltedFrame(pose);
+    const Vec3 axis = item.rows[1];
+    const Vec3 grip = world(1, {-0.087f, 0.339f, 0.182f});
+    std::array<float, 5> closest = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    for (const Vec3& v : positions) {
+        if (v.y < -0.065f)
+            continue;
+        const SkinBinding skin = handSkinWeights(1, v);
+        if ((skin.jointA == 0 || skin.jointA == 1) && skin.weight == 0.0f)
+            continue;
+        const Vec3 a = world(static_cast<std::size_t>(skin.jointA), v);
+        const Vec3 b = world(static_cast<std::size_t>(skin.jointB), v);
+        const Vec3 d = (1.0f - skin.weight) * a + skin.weight * b - grip;
+        const float t = dot(d, axis);
+        if (t > -0.09f && t < 0.093f) {
+            float& digit = closest[static_cast<std::size_t>((skin.jointB - 2) / 3)];
+            digit = std::min(digit, vectorLength(d - t * axis));
+        }
+    }
+    return closest;
+}
+
+HandConstants handConstants(const GameState& game, int hand, const HandPose& pose, float aspect, float tanHalfFov)
+{
+    HandConstants c;
+    const bool right = hand == 1;
+    const float s = pose.scale;
+    const Vec3 o = pose.offset;
+    for (std::size_t j = 0; j < pose.joints.size(); ++j) {
+        const JointFrame& f = pose.joints[j];
+        const float X[3] = {f.x.x, f.x.y, f.x.z}, Y[3] = {f.y.x, f.y.y, f.y.z}, Z[3] = {f.z.x, f.z.y, f.z.z};
+        const float T[3] = {f.origin.x, f.origin.y, f.origin.z}, O[3] = {o.x, o.y, o.z};
+        for (std::size_t r = 0; r < 3; ++r)
+            c.bones[3 * j + r] = {s * X[r], s * Y[r], s * Z[r], s * T[r] + O[r]};
+    }
+    c.viewport = {1.0f / (aspect * tanHalfFov), 1.0f / tanHalfFov, s, right ? 1.0f : 0.0f};
+    const float t = pose.heldRaise;
+    const float brightness =
+        (0.12f * std::sin(4.0f * game.totalTime) + 1.17f * pose.palmGlow + 0.66f) * (1.0f - smoothstep01(t / 0.6f));
+    c.palm = right ? std::array<float, 4>{-0.071f, 0.147f, 0.057f, brightness}
+                   : std::array<float, 4>{-0.085f, 0.12f, 0.09f, brightness};
+    const JointFrame& palm = pose.joints[1];
+    const Vec3 handle = s * applyFrame(palm, {-0.087f, 0.339f, 0.182f}) + o;
+    c.handle = {handle.x, handle.y, handle.z, right ? smoothstep01((t - 0.39f) / 0.21f) : 0.0f};
+    const Vec3 axis = tiltedFrame(pose).rows[1];
+    c.axis = {axis.x, axis.y, axis.z, 0.0f};
+    const Vec3 light = s * applyFrame(palm, right ? Vec3{-0.071f, 0.147f, 0.129f} : Vec3{-0.085f, 0.12f, 0.13f}) + o;
+    float strength = 0.0f;
+    if (right) {
+        strength = game.gloveActiveBlend;
+        for (const VoxPopup& popup : game.voxPopups)
+            strength = std::max(strength, std::sin(3.14159265f * saturate((popup.age - 0.38f) / 0.47f)));
+    } else {
+        strength = std::max(game.summonBlend, game.target.index >= 0 ? smoothstep01(game.reach) : 0.0f);
+    }
+    c.light = {light.x, light.y, light.z, strength};
+    return c;
+}
+
+HandPose fullGripPose()
+{
+    GameState game;
+    game.shownItem = 11;
+    game.itemRaise = 1.0f;
+    game.gloveReadyBlend = 0.0f;
+    return handPose(game, 1, 16.0f / 9.0f, std::tan(0.595f));
 }
 
 namespace {

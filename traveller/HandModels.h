@@ -4,6 +4,7 @@
 // GPU-ready arrays. Pure: no GL.
 
 #include "geometry/Maths.h"
+#include "traveller/HandPose.h"
 #include "traveller/SkinBinding.h"
 
 #include <array>
@@ -13,7 +14,6 @@
 
 namespace talq {
 
-inline constexpr int handJointCount = 17; // 0 wrist, 1 palm, 2..16 three per digit, little to thumb
 inline constexpr int handResourceBase = 401; // model 0 (left) is 401, model 1 (right) 402
 inline constexpr int handShaderResource = 403;
 
@@ -36,12 +36,16 @@ inline constexpr std::array<HandLayout, 2> handLayouts = {{
      {4130408, 2428403}, {6558824, 956638}},
 }};
 
-// Knuckle points (model space) per model, digit (little, ring, middle, index, thumb) and knuckle
-// (base to tip); the digit joints turn about them.
-extern const std::array<std::array<std::array<Vec3, 3>, 5>, 2> handKnuckles;
-
 // The joints and blend one hand-model vertex is skinned by (model 0 or 1).
 SkinBinding handSkinWeights(int model, Vec3 position);
+
+// The closest distance (metres) of each digit, little finger to thumb, to the handle axis held
+// by the right hand `pose`: the model-1 positions with y from -0.065 up, skinned by their binding,
+// within -0.09..0.093 m along the axis from the grip point (-0.087, 0.339, 0.182) of the palm.
+// Digits no vertex reaches keep 1.
+std::array<float, 5> fingerWrapDistances(std::span<const Vec3> positions, const HandPose& pose);
+// The right hand holding the pickaxe fully raised (grip weight 1) at 16:9 and tan(0.595).
+HandPose fullGripPose();
 
 // One vertex as the hand pipeline reads it: 44 bytes.
 struct HandVertex {
@@ -80,5 +84,9 @@ struct HandConstants {
     std::array<float, 4> light{};                 // palm light position, strength
 };
 static_assert(sizeof(HandConstants) == 896, "HandConstants is the shader's block");
+
+// The block for hand 0 or 1 in `pose`: its bones, view scales (aspect = width / height), the palm
+// lens and its brightness, the gripped handle and the palm light, from the game state.
+HandConstants handConstants(const GameState& game, int hand, const HandPose& pose, float aspect, float tanHalfFov);
 
 } // namespace talq

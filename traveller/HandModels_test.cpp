@@ -128,5 +128,65 @@ TEST(HandModel, EmbeddedModelsMatchTheirLayout)
     EXPECT_EQ(first[2], mesh.vertices[0].position.z);
 }
 
+TEST(HandModel, TheRightFistClosesOnTheHandleWithEveryDigit)
+{
+    // As the check run reads it: 18,723 positions from byte 1708 of resource 402.
+    std::span<const std::uint8_t> right = loadResource(402);
+    std::vector<Vec3> positions(18723);
+    std::memcpy(positions.data(), right.data() + 1708, positions.size() * sizeof(Vec3));
+    std::array<float, 5> distances = fingerWrapDistances(positions, fullGripPose());
+    for (std::size_t digit = 0; digit < 5; ++digit) {
+        EXPECT_GT(distances[digit], 0.018f) << digit; // outside the solid 18 mm core
+        EXPECT_LT(distances[digit], 0.0245f) << digit;
+    }
+    // The forearm and points bound to the palm alone never count.
+    std::vector<Vec3> sleeveAndPalm = {{-0.05f, -0.3f, 0.2f}, {-0.05f, 0.1f, 0.1f}};
+    EXPECT_EQ(fingerWrapDistances(sleeveAndPalm, fullGripPose()), (std::array<float, 5>{1, 1, 1, 1, 1}));
+}
+
+TEST(HandConstants, ViewLensHandleAndLight)
+{
+    GameState game;
+    game.shownItem = -1; // the empty hand
+    game.itemRaise = 0.0f;
+    HandPose rest = handPose(game, 1, 16.0f / 9.0f, 0.6f);
+    HandConstants c = handConstants(game, 1, rest, 16.0f / 9.0f, 0.6f);
+    EXPECT_NEAR(c.viewport[0], 0.9375f, 1e-6f);
+    EXPECT_NEAR(c.viewport[1], 1.666667f, 1e-6f);
+    EXPECT_EQ(c.viewport[2], rest.scale);
+    EXPECT_EQ(c.viewport[3], 1.0f);
+    EXPECT_EQ(c.palm, (std::array<float, 4>{-0.071f, 0.147f, 0.057f, 0.66f}));
+    EXPECT_EQ(handConstants(game, 0, handPose(game, 0, 1.0f, 0.6f), 1.0f, 0.6f).palm[0], -0.085f);
+    // Bone rows: scaled axes and the placed origin, row r of joint j at 3 j + r.
+    const JointFrame& thumbTip = rest.joints[16];
+    EXPECT_EQ(c.bones[48], (std::array<float, 4>{rest.scale * thumbTip.x.x, rest.scale * thumbTip.y.x,
+                                                 rest.scale * thumbTip.z.x, rest.scale * thumbTip.origin.x + rest.offset.x}));
+
+    struct Case {
+        int hand;
+        float heldRaise;
+        float lens;
+        float contact;
+    } cases[] = {{1, 0.39f, -1, 0.0f}, {1, 0.6f, 0.0f, 1.0f}, {1, 0.7f, 0.0f, 1.0f}, {0, 0.6f, 0.0f, 0.0f}};
+    for (const Case& k : cases) {
+        HandPose pose = rest;
+        pose.heldRaise = k.heldRaise;
+        HandConstants h = handConstants(game, k.hand, pose, 1.0f, 0.6f);
+        if (k.lens >= 0)
+            EXPECT_NEAR(h.palm[3], k.lens, 1e-6f) << k.heldRaise;
+        EXPECT_NEAR(h.handle[3], k.contact, 1e-6f) << k.hand << " " << k.heldRaise;
+    }
+
+    // The palm light: a VOX catch at its peak on the right, a reach for a set target on the left.
+    GameState catching;
+    catching.voxPopups.push_back({{}, 0.615f});
+    EXPECT_NEAR(handConstants(catching, 1, rest, 1.0f, 0.6f).light[3], 1.0f, 1e-5f);
+    GameState reaching;
+    reaching.reach = 1.0f;
+    EXPECT_EQ(handConstants(reaching, 0, rest, 1.0f, 0.6f).light[3], 0.0f); // no target
+    reaching.target.index = 0;
+    EXPECT_EQ(handConstants(reaching, 0, rest, 1.0f, 0.6f).light[3], 1.0f);
+}
+
 } // namespace
 } // namespace talq

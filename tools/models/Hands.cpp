@@ -64,9 +64,11 @@ std::vector<Part> handParts(int model, const DigitPads& pads)
         P3 start = k0 - (thumb ? 0.09 : 0.07) * inward;
         const double tipLength = thumb ? 0.1 : (f == 0 ? 0.09 : 0.11);
         P3 tip = k2 + tipLength * outward;
-        const double width = thumb ? 0.055 : std::array<double, 4>{0.042, 0.047, 0.05, 0.048}[static_cast<std::size_t>(f)];
-        const double front = (thumb ? 0.05 : 0.045) * (1.0 + pads[static_cast<std::size_t>(f)]);
-        const double back = thumb ? 0.046 : 0.042;
+        // A finger closes on the handle with its palm side; the thumb wraps round it whole.
+        const double pad = 1.0 + pads[static_cast<std::size_t>(f)];
+        const double width = thumb ? 0.05 * pad : std::array<double, 4>{0.042, 0.047, 0.05, 0.048}[static_cast<std::size_t>(f)];
+        const double front = thumb ? 0.046 * pad : 0.045 * pad;
+        const double back = thumb ? 0.042 * pad : 0.042;
         auto section = [&](P3 c, double scale) { return Section{c, width * scale, front * scale, back * scale}; };
         Part digit = tubePart({section(start, 1.0), section(k0, 1.0), section(k1, 0.96), section(k2, 0.9),
                                section(tip, 0.84)},
@@ -168,10 +170,15 @@ std::string handJson(std::size_t vertexCount, const Mesh& mesh, std::uint32_t bi
 
 } // namespace
 
-DigitPads defaultDigitPads(int model)
+std::vector<Vec3> handSurfacePositions(int model, const DigitPads& pads)
 {
-    (void)model;
-    return {0.0, 0.0, 0.0, 0.0, 0.0};
+    Mesh mesh;
+    for (const Part& part : handParts(model, pads))
+        addPart(mesh, part);
+    std::vector<Vec3> out;
+    for (const P3& p : mesh.positions)
+        out.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    return out;
 }
 
 std::vector<std::uint8_t> buildHandGlb(int model, const DigitPads& pads)

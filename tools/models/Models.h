@@ -17,7 +17,8 @@ using DigitPads = std::array<double, 5>;
 
 // The binary glTF of hand model 0 or 1, byte for byte in the client's fixed layout.
 std::vector<std::uint8_t> buildHandGlb(int model, const DigitPads& pads);
-DigitPads defaultDigitPads(int model);
+// The surface points of a hand (no padding), for tuning.
+std::vector<Vec3> handSurfacePositions(int model, const DigitPads& pads);
 
 // The binary glTF of body slot 0 (Female) or 1 (Male) and its layout row.
 std::vector<std::uint8_t> buildBodyGlb(int slot, TravellerLayout& row);

@@ -69,6 +69,38 @@ void checkHand(int model, const std::vector<std::uint8_t>& bytes)
     std::printf("%d: %d lens vertices blue, the glove is not\n", id, lens);
 }
 
+std::array<float, 5> wrapOf(const std::vector<std::uint8_t>& glb)
+{
+    HandMesh mesh = readHandModel(1, glb);
+    std::vector<Vec3> positions;
+    for (const HandVertex& v : mesh.vertices)
+        positions.push_back(v.position);
+    return fingerWrapDistances(positions, fullGripPose());
+}
+
+// Each digit's palm side is thickened or thinned until the closed fist holds the handle at
+// the middle of the window the grip asks for (18 to 24.5 mm from the axis).
+DigitPads tuneGrip()
+{
+    constexpr double target = 0.02125;
+    DigitPads pads{};
+    for (std::size_t digit = 0; digit < 5; ++digit) {
+        auto distance = [&](double pad) {
+            DigitPads trial = pads;
+            trial[digit] = pad;
+            return static_cast<double>(fingerWrapDistances(handSurfacePositions(1, trial), fullGripPose())[digit]);
+        };
+        double lo = -0.6, hi = 2.5; // thinner is farther from the axis
+        modelCheck(distance(lo) > target && distance(hi) < target, "digit " + std::to_string(digit) + " cannot reach the grip");
+        for (int i = 0; i < 24; ++i) {
+            double mid = 0.5 * (lo + hi);
+            (distance(mid) > target ? lo : hi) = mid;
+        }
+        pads[digit] = std::round(0.5 * (lo + hi) * 4096.0) / 4096.0;
+    }
+    return pads;
+}
+
 void checkBody(int slot, const std::vector<std::uint8_t>& bytes, const TravellerLayout& row)
 {
     const int id = travellerModelResourceBase + slot;
@@ -155,9 +187,17 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        const DigitPads pads = tuneGrip();
         for (int model = 0; model < 2; ++model) {
-            std::vector<std::uint8_t> glb = buildHandGlb(model, defaultDigitPads(model));
+            std::vector<std::uint8_t> glb = buildHandGlb(model, pads);
             checkHand(model, glb);
+            if (model == 1) {
+                std::array<float, 5> d = wrapOf(glb);
+                std::printf("402: closest digit surfaces to the handle axis %.2f, %.2f, %.2f, %.2f, %.2f mm\n",
+                            1000.0 * d[0], 1000.0 * d[1], 1000.0 * d[2], 1000.0 * d[3], 1000.0 * d[4]);
+                for (float distance : d)
+                    modelCheck(distance > 0.018f && distance < 0.0245f, "a digit misses the grip window");
+            }
             modelCheck(writeFile(argv[1 + model], glb), std::string("cannot write ") + argv[1 + model]);
         }
         std::array<TravellerLayout, 2> rows{};
