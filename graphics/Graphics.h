@@ -6,8 +6,10 @@
 
 #include "geometry/Vertex.h"
 #include "graphics/Frame.h"
+#include "graphics/Images.h"
 #include "graphics/Scene.h"
 #include "graphics/Shaders.h"
+#include "traveller/TravellerModel.h"
 
 #include <array>
 #include <cstdint>
@@ -186,6 +188,7 @@ struct Graphics {
 
     // Decodes an image into a mipmapped RGBA8 texture in `slot` (the old one released first).
     void loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck);
+    void uploadTexture(const DecodedImage& image, std::uint32_t& slot);
 
     // The world frame: the portal view (when the portal faces the camera), the current World,
     // then the post chain into the back buffer.
@@ -208,9 +211,17 @@ private:
     void releaseSurface(RenderSurface& surface);
 };
 
-// Fills both Traveller model slots from resources 411 and 412 and their textures (t6, t7).
-// Throws "Character resource missing", "Rebuild Traveller layout for these GLBs", "Invalid
-// Traveller vertex" or "Traveller display is outside the visor".
+// Both body models read from resources 411 and 412, with their images decoded: no GL, so it
+// may run on a worker. Throws "Character resource missing", "Rebuild Traveller layout for these
+// GLBs", "Invalid Traveller vertex" or "Traveller display is outside the visor".
+struct PreparedTravellerModels {
+    std::array<TravellerModel, 2> models;
+    std::array<DecodedImage, 2> images;
+};
+PreparedTravellerModels prepareTravellerModels();
+// Moves prepared models into the two slots and uploads their textures (t6, t7). Main thread.
+void installTravellerModels(Graphics& graphics, PreparedTravellerModels&& prepared);
+// Fills both Traveller model slots and textures: prepare, then install.
 void loadTravellerModels(Graphics& graphics);
 
 // Compiles one entry of the hand shader source for `stage`; a failure throws the compiler's log

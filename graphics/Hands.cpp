@@ -8,8 +8,10 @@
 
 #include <epoxy/gl.h>
 
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace talq {
 namespace {
@@ -136,22 +138,39 @@ void Graphics::createHands()
     glNamedBufferData(handBuffer, sizeof(HandConstants), nullptr, GL_DYNAMIC_DRAW);
     checkD3d();
 
-    for (int model = 0; model < 2; ++model) {
-        std::span<const std::uint8_t> bytes = loadResource(static_cast<std::uint16_t>(handResourceBase + model));
-        // Read and checked in full (sizes, rows and every index) before the GPU sees it.
-        HandMesh mesh = readHandModel(model, bytes);
-        HandModel& hand = hands[static_cast<std::size_t>(model)];
-        glCreateBuffers(1, &hand.vertexBuffer);
-        glNamedBufferStorage(hand.vertexBuffer, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(HandVertex)),
-                             mesh.vertices.data(), 0);
-        glCreateBuffers(1, &hand.indexBuffer);
-        glNamedBufferStorage(hand.indexBuffer, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
-                             mesh.indices.data(), 0);
-        checkD3d();
-        loadTexture(mesh.baseImage, hand.baseColour, false);
-        loadTexture(mesh.normalImage, hand.normalMap, false);
-        loadTexture(mesh.metalImage, hand.metalRoughness, false);
-        hand.indexCount = static_cast<std::uint32_t>(mesh.indices.size());
+    // The six images are decoded on workers while the meshes are read and uploaded.
+    std::array<std::array<std::future<DecodedImage>, 3>, 2> decoded;
+    try {
+        for (std::size_t model = 0; model < 2; ++model) {
+            std::span<const std::uint8_t> bytes = loadResource(static_cast<std::uint16_t>(handResourceBase + model));
+            // Read and checked in full (sizes, rows and every index) before the GPU sees it.
+            const HandMesh mesh = readHandModel(static_cast<int>(model), bytes);
+            const std::span<const std::uint8_t> images[3] = {mesh.baseImage, mesh.normalImage, mesh.metalImage};
+            for (std::size_t i = 0; i < 3; ++i)
+                decoded[model][i] = std::async(std::launch::async, [image = images[i]] { return decodeImage(image, false); });
+            HandModel& hand = hands[model];
+            glCreateBuffers(1, &hand.vertexBuffer);
+            glNamedBufferStorage(hand.vertexBuffer, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(HandVertex)),
+                                 mesh.vertices.data(), 0);
+            glCreateBuffers(1, &hand.indexBuffer);
+            glNamedBufferStorage(hand.indexBuffer, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint16_t)),
+                                 mesh.indices.data(), 0);
+            checkD3d();
+        }
+        for (std::size_t model = 0; model < 2; ++model) {
+            HandModel& hand = hands[model];
+            uploadTexture(decoded[model][0].get(), hand.baseColour);
+            uploadTexture(decoded[model][1].get(), hand.normalMap);
+            uploadTexture(decoded[model][2].get(), hand.metalRoughness);
+            hand.indexCount = handLayouts[model].indices.length / 2;
+        }
+    } catch (...) {
+        // No worker may outlive the resource views it decodes.
+        for (auto& model : decoded)
+            for (auto& image : model)
+                if (image.valid())
+                    image.wait();
+        throw;
     }
 }
 
@@ -192,18 +211,44 @@ void Graphics::clearFirstPersonDepth()
     clearTarget(nullptr, &farthest);
 }
 
-void loadTravellerModels(Graphics& graphics)
+PreparedTravellerModels prepareTravellerModels()
 {
-    for (std::size_t slot = 0; slot < 2; ++slot) {
+    auto prepare = [](std::size_t slot) {
         std::span<const std::uint8_t> bytes =
             loadResource(static_cast<std::uint16_t>(travellerModelResourceBase + static_cast<int>(slot)));
         const TravellerLayout& row = travellerLayouts[slot];
         TravellerArrays arrays = readTravellerResource(bytes, row);
-        TravellerModel& model = travellerModels[slot];
-        buildTravellerMesh(model, slot == 0, row.modelHeight, arrays.positions, arrays.normals, arrays.texcoords,
+        std::pair<TravellerModel, DecodedImage> out;
+        buildTravellerMesh(out.first, slot == 0, row.modelHeight, arrays.positions, arrays.normals, arrays.texcoords,
                            row.positions.length / 12, arrays.indices, row.indices.length / 4);
-        graphics.loadTexture(arrays.image, graphics.travellerTextures[slot], false);
+        out.second = decodeImage(arrays.image, false);
+        return out;
+    };
+    // The Male model on a second worker; the Female model's failure is reported first.
+    std::future<std::pair<TravellerModel, DecodedImage>> male = std::async(std::launch::async, prepare, 1);
+    PreparedTravellerModels prepared;
+    try {
+        auto female = prepare(0);
+        prepared.models[0] = std::move(female.first);
+        prepared.images[0] = std::move(female.second);
+    } catch (...) {
+        male.wait();
+        throw;
+    }
+    auto second = male.get();
+    prepared.models[1] = std::move(second.first);
+    prepared.images[1] = std::move(second.second);
+    return prepared;
+}
+
+void installTravellerModels(Graphics& graphics, PreparedTravellerModels&& prepared)
+{
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        graphics.uploadTexture(prepared.images[slot], graphics.travellerTextures[slot]);
+        travellerModels[slot] = std::move(prepared.models[slot]);
     }
 }
+
+void loadTravellerModels(Graphics& graphics) { installTravellerModels(graphics, prepareTravellerModels()); }
 
 } // namespace talq

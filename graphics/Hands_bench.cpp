@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <future>
+
 namespace talq {
 namespace {
 
@@ -39,6 +41,17 @@ void LoadTravellerModels(benchmark::State& run)
     onContext(run, [](Graphics& graphics) { loadTravellerModels(graphics); });
 }
 BENCHMARK(LoadTravellerModels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// As the renderer starts: the bodies prepared on a worker while the hands are made.
+void HandsAndModelsTogether(benchmark::State& run)
+{
+    onContext(run, [](Graphics& graphics) {
+        auto bodies = std::async(std::launch::async, prepareTravellerModels);
+        graphics.createHands();
+        installTravellerModels(graphics, bodies.get());
+    });
+}
+BENCHMARK(HandsAndModelsTogether)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One textured figure per frame: every model vertex skinned and the triangles appended.
 void SkinOneTravellerFigure(benchmark::State& run)
