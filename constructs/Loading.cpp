@@ -4,6 +4,7 @@
 #include "constructs/SpatialQueries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -303,8 +304,12 @@ std::vector<std::int16_t> readWav(std::span<const std::uint8_t> clip)
     constructCheck(dataSize != 0 && dataSize % 2 == 0 && dataSize == reader.remaining, "PCM length");
     auto bytes = reader.take(dataSize);
     std::vector<std::int16_t> samples(dataSize / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(samples.data(), bytes.data(), dataSize);
+    } else {
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    }
     return samples;
 }
 
@@ -328,7 +333,8 @@ void loadConstruct(WorldAssets& out, std::span<const std::uint8_t> package, Worl
     WorldAssets loaded;
     ConstructDefinition& definition = loaded.definition;
 
-    const std::vector<std::uint8_t> text = reader.entry("construct.def", maxDefinitionBytes);
+    std::vector<std::uint8_t> scratch; // unpacked entries that are read, not kept
+    const std::span<const std::uint8_t> text = reader.entryView("construct.def", maxDefinitionBytes, scratch);
     definition = parseDefinition(std::string(text.begin(), text.end()), world);
 
     loaded.surfaceJpeg = reader.entry("surface.jpg", maxAtlasBytes);
@@ -372,7 +378,7 @@ void loadConstruct(WorldAssets& out, std::span<const std::uint8_t> package, Worl
     }
 
     for (std::size_t n = 0; n < soundCount; ++n)
-        loaded.clips[n] = readWav(reader.entry(soundPath(static_cast<Sound>(n)), maxClipBytes));
+        loaded.clips[n] = readWav(reader.entryView(soundPath(static_cast<Sound>(n)), maxClipBytes, scratch));
     loaded.preview = reader.entry("preview.bgra", previewBytes);
     constructCheck(loaded.preview.size() == previewBytes, "preview dimensions");
     constructCheck(reader.remaining == 0, "trailing bytes");

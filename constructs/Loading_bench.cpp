@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "constructs/Install.h"
 #include "constructs/Loading.h"
 #include "constructs/PackageBuilder_test.h"
 #include "constructs/XpressTestStreams.h"
@@ -58,6 +61,36 @@ void BM_LoadLargeTimberfall(benchmark::State& state)
     state.counters["package_MB"] = static_cast<double>(package.size()) / 1e6;
 }
 BENCHMARK(BM_LoadLargeTimberfall)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace talq
+
+namespace talq {
+namespace {
+
+// Each built-in package: a whole load against SHA-256 over the same bytes, timed in turn in every
+// iteration so that the ratio holds on a busy machine.
+void BM_LoadBuiltInPackage(benchmark::State& state)
+{
+    const World world = static_cast<World>(state.range(0));
+    const std::span<const std::uint8_t> package = embeddedPackage(world);
+    double loadSeconds = 0.0;
+    double hashSeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        WorldAssets out;
+        loadConstruct(out, package, world);
+        benchmark::DoNotOptimize(out.landscape.vertexCount);
+        const auto loaded = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(sha256Hex(package.subspan(72)));
+        const auto hashed = std::chrono::steady_clock::now();
+        loadSeconds += std::chrono::duration<double>(loaded - start).count();
+        hashSeconds += std::chrono::duration<double>(hashed - loaded).count();
+    }
+    state.counters["load_per_sha"] = loadSeconds / hashSeconds;
+    state.SetLabel(std::string(worldFileNames[worldIndex(world)]));
+}
+BENCHMARK(BM_LoadBuiltInPackage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace talq

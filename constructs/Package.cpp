@@ -111,6 +111,16 @@ void PackageReader::expect(std::string_view literal)
 
 std::vector<std::uint8_t> PackageReader::entry(std::string_view name, std::size_t maxSize)
 {
+    std::vector<std::uint8_t> scratch;
+    const std::span<const std::uint8_t> bytes = entryView(name, maxSize, scratch);
+    if (bytes.data() == scratch.data())
+        return scratch;
+    return {bytes.begin(), bytes.end()};
+}
+
+std::span<const std::uint8_t> PackageReader::entryView(std::string_view name, std::size_t maxSize,
+                                                       std::vector<std::uint8_t>& scratch)
+{
     expect(name);
     expect("\n");
     std::size_t unpacked = readU32(*this);
@@ -122,10 +132,10 @@ std::vector<std::uint8_t> PackageReader::entry(std::string_view name, std::size_
     unpackBudget -= unpacked;
     auto bytes = take(stored);
     if (stored == unpacked)
-        return {bytes.begin(), bytes.end()};
-    std::vector<std::uint8_t> content(unpacked);
-    constructCheck(decodeXpressBuffer(bytes, content), "bad compression in " + std::string(name));
-    return content;
+        return bytes;
+    scratch.assign(unpacked, 0);
+    constructCheck(decodeXpressBuffer(bytes, scratch), "bad compression in " + std::string(name));
+    return scratch;
 }
 
 ShapeList readShapeList(PackageReader& reader, const std::string& name, std::size_t& vertexBudget,

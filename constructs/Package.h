@@ -40,6 +40,11 @@ struct PackageReader {
     // Content of the next entry, which must carry this name.
     std::vector<std::uint8_t> entry(std::string_view name, std::size_t maxSize);
 
+    // The same without a copy: a raw entry is a view of the package, a compressed one is
+    // unpacked into scratch. Valid while the package bytes and scratch are.
+    std::span<const std::uint8_t> entryView(std::string_view name, std::size_t maxSize,
+                                            std::vector<std::uint8_t>& scratch);
+
     // The next entry cut into records copied byte for byte.
     template <class Record>
     std::vector<Record> readRecords(std::string_view name, std::size_t maxCount);
@@ -54,7 +59,8 @@ template <class Record>
 std::vector<Record> PackageReader::readRecords(std::string_view name, std::size_t maxCount)
 {
     static_assert(std::is_trivially_copyable_v<Record>, "records are copied byte for byte");
-    std::vector<std::uint8_t> bytes = entry(name, maxCount * sizeof(Record));
+    std::vector<std::uint8_t> scratch;
+    const std::span<const std::uint8_t> bytes = entryView(name, maxCount * sizeof(Record), scratch);
     constructCheck(bytes.size() % sizeof(Record) == 0, "malformed " + std::string(name));
     std::vector<Record> records(bytes.size() / sizeof(Record));
     if (!bytes.empty())

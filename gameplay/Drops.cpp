@@ -259,13 +259,26 @@ bool stepCoin(const GameState& game, Coin& coin, Vec3 dropPosition, float dt)
     return hard;
 }
 
+float hopCycleTime(const Coin& coin)
+{
+    if (coin.hop >= 0.0f) {
+        return coin.hop;
+    }
+    return std::fmod(std::max(0.0f, coin.age - coinSettleAge) + coinHopCycle - coin.phase, coinHopCycle);
+}
+
 void hopCoin(const GameState& game, Coin& coin, float dt)
 {
-    constexpr float cycle = 2.18f;
     coin.age += dt;
-    const float c = std::fmod(std::max(0.0f, coin.age - coinSettleAge) + cycle - coin.phase, cycle);
-    // The cycle wrapped during this step when it now stands less than dt past its start.
-    if (c < dt || coin.seed == 0) {
+    // A running clock: the cycle is never recomputed from the coin's whole age.
+    float c = coin.hop >= 0.0f ? coin.hop + dt : hopCycleTime(coin);
+    bool wrapped = c < dt;
+    while (c >= coinHopCycle) {
+        c -= coinHopCycle;
+        wrapped = true;
+    }
+    coin.hop = c;
+    if (wrapped || coin.seed == 0) {
         coin.seed = nextLcg(coin.seed);
     }
     const float turn = static_cast<float>(coin.seed & 0xFFFFu);
@@ -388,6 +401,96 @@ void awardVox(GameState& game, std::int64_t amount, Vec3 point)
     emitSound(game, Sound::Vox);
 }
 
+namespace {
+
+// Substeps between two updates of a resting Drop at a horizontal distance from the Traveller:
+// every substep within the glove's and the pickup's reach, rarely far away.
+std::uint32_t restingBatch(float distance)
+{
+    if (distance <= 12.0f) {
+        return 1;
+    }
+    return distance <= 32.0f ? 8 : 32;
+}
+
+// One update of a Drop's coins over dt: flight, hops, the glove pull, pickups and claims.
+void dropStep(GameState& game, Drop& drop, float dt, bool shattered, bool& collected, bool& pulled)
+{
+    for (std::size_t c = 0; c < drop.coins.size();) {
+        Coin& coin = drop.coins[c];
+        const auto nearTraveller = [&] {
+            return horizontalDistance(coin.position, game.position) <= pickupReach &&
+                   std::fabs(coin.position.y - game.position.y) <= pickupHeight;
+        };
+        bool done = false;
+        if (!drop.locked && !(!shattered && game.wallet.vox < maxVox && nearTraveller()) &&
+            coinInGloveAim(game, coin, dt)) {
+            pulled = true;
+            if (game.online && nearTraveller() && drop.claimCooldown <= 0.0f) {
+                sendActionText(game, "CLAIM " + std::to_string(drop.serverId));
+                drop.claimCooldown = claimCooldownSeconds;
+            }
+            done = true;
+        }
+        if (!done) {
+            coin.pull = 0.0f;
+            if (coin.age >= coinSettleAge) {
+                hopCoin(game, coin, dt);
+            } else if (stepCoin(game, coin, drop.position, dt) && game.coinSoundCooldown <= 0.0f &&
+                       vectorLength(coin.position - game.position) <= 18.0f) {
+                emitSound(game, Sound::Clink);
+                game.coinSoundCooldown = 0.061f;
+            }
+            if (game.online) {
+                const Vec3 out{coin.position.x - drop.position.x, 0.0f, coin.position.z - drop.position.z};
+                const float d = vectorLength(out);
+                if (d > onlineLeash) {
+                    const Vec3 n = out / d;
+                    coin.position.x = drop.position.x + n.x * onlineLeash;
+                    coin.position.z = drop.position.z + n.z * onlineLeash;
+                    const float outward = dot(coin.velocity, n);
+                    if (outward > 0.0f) {
+                        coin.velocity = coin.velocity - n * outward;
+                    }
+                }
+            }
+            if (!shattered && game.wallet.vox <= maxVox - 1 && nearTraveller() && coin.age >= pickupAge &&
+                !drop.locked) {
+                if (game.online) {
+                    if (drop.claimCooldown <= 0.0f) {
+                        sendActionText(game, "CLAIM " + std::to_string(drop.serverId));
+                        drop.claimCooldown = claimCooldownSeconds;
+                    }
+                    break; // the remaining coins wait for the next step
+                }
+                if (drop.kind == -1) {
+                    const std::int64_t gain = std::min(coin.value, maxVox - game.wallet.vox);
+                    const Vec3 where = coin.position;
+                    drop.amount -= gain;
+                    coin.value -= gain;
+                    collected = true;
+                    awardVox(game, gain, where);
+                } else if (takeItem(game.wallet, drop.kind, drop.amount)) {
+                    drop.amount = 0;
+                    for (Coin& each : drop.coins) {
+                        each.value = 0;
+                    }
+                    collected = true;
+                    emitSound(game, Sound::Chime);
+                    break;
+                }
+            }
+        }
+        if (drop.coins[c].value == 0) {
+            drop.coins.erase(drop.coins.begin() + static_cast<std::ptrdiff_t>(c));
+        } else {
+            ++c;
+        }
+    }
+}
+
+} // namespace
+
 void updateDrops(GameState& game, float dt)
 {
     game.coinSoundCooldown = std::max(0.0f, game.coinSoundCooldown - dt);
@@ -396,86 +499,31 @@ void updateDrops(GameState& game, float dt)
     bool collected = false;
     bool pulled = false;
 
+    game.dropTick += 1;
+    std::uint32_t index = 0;
     for (Drop& drop : game.wallet.drops) {
         if (drop.constructId != here) {
             continue;
         }
+        ++index;
         drop.claimCooldown = std::max(0.0f, drop.claimCooldown - dt);
         if (drop.coins.empty()) {
             spawnCoinBurst(drop, drop.position, {}, static_cast<std::uint32_t>(drop.amount), true);
+            drop.resting = false;
         }
-        for (std::size_t c = 0; c < drop.coins.size();) {
-            Coin& coin = drop.coins[c];
-            const auto nearTraveller = [&] {
-                return horizontalDistance(coin.position, game.position) <= pickupReach &&
-                       std::fabs(coin.position.y - game.position.y) <= pickupHeight;
-            };
-            bool done = false;
-            if (!drop.locked && !(!shattered && game.wallet.vox < maxVox && nearTraveller()) &&
-                coinInGloveAim(game, coin, dt)) {
-                pulled = true;
-                if (game.online && nearTraveller() && drop.claimCooldown <= 0.0f) {
-                    sendActionText(game, "CLAIM " + std::to_string(drop.serverId));
-                    drop.claimCooldown = claimCooldownSeconds;
-                }
-                done = true;
-            }
-            if (!done) {
-                coin.pull = 0.0f;
-                if (coin.age >= coinSettleAge) {
-                    hopCoin(game, coin, dt);
-                } else if (stepCoin(game, coin, drop.position, dt) && game.coinSoundCooldown <= 0.0f &&
-                           vectorLength(coin.position - game.position) <= 18.0f) {
-                    emitSound(game, Sound::Clink);
-                    game.coinSoundCooldown = 0.061f;
-                }
-                if (game.online) {
-                    const Vec3 out{coin.position.x - drop.position.x, 0.0f, coin.position.z - drop.position.z};
-                    const float d = vectorLength(out);
-                    if (d > onlineLeash) {
-                        const Vec3 n = out / d;
-                        coin.position.x = drop.position.x + n.x * onlineLeash;
-                        coin.position.z = drop.position.z + n.z * onlineLeash;
-                        const float outward = dot(coin.velocity, n);
-                        if (outward > 0.0f) {
-                            coin.velocity = coin.velocity - n * outward;
-                        }
-                    }
-                }
-                if (!shattered && game.wallet.vox <= maxVox - 1 && nearTraveller() && coin.age >= pickupAge &&
-                    !drop.locked) {
-                    if (game.online) {
-                        if (drop.claimCooldown <= 0.0f) {
-                            sendActionText(game, "CLAIM " + std::to_string(drop.serverId));
-                            drop.claimCooldown = claimCooldownSeconds;
-                        }
-                        break; // the remaining coins wait for the next step
-                    }
-                    if (drop.kind == -1) {
-                        const std::int64_t gain = std::min(coin.value, maxVox - game.wallet.vox);
-                        const Vec3 where = coin.position;
-                        drop.amount -= gain;
-                        coin.value -= gain;
-                        collected = true;
-                        awardVox(game, gain, where);
-                    } else if (takeItem(game.wallet, drop.kind, drop.amount)) {
-                        drop.amount = 0;
-                        for (Coin& each : drop.coins) {
-                            each.value = 0;
-                        }
-                        collected = true;
-                        emitSound(game, Sound::Chime);
-                        break;
-                    }
-                }
-            }
-            if (drop.coins[c].value == 0) {
-                drop.coins.erase(drop.coins.begin() + static_cast<std::ptrdiff_t>(c));
-            } else {
-                ++c;
-            }
+        // Resting Drops away from the Traveller hop in batches, staggered over the substeps.
+        const std::uint32_t batch = drop.resting ? restingBatch(horizontalDistance(drop.position, game.position)) : 1;
+        if ((game.dropTick + index) % batch != 0) {
+            drop.idleBacklog += dt;
+            continue;
         }
+        const float step = dt + drop.idleBacklog;
+        drop.idleBacklog = 0.0f;
+        dropStep(game, drop, step, shattered, collected, pulled);
+        drop.resting = std::all_of(drop.coins.begin(), drop.coins.end(),
+                                   [](const Coin& coin) { return coin.age >= coinSettleAge; });
     }
+
 
     if (collected) {
         auto& drops = game.wallet.drops;

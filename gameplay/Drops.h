@@ -10,6 +10,7 @@ namespace talq {
 
 inline constexpr float coinSettleAge = 2.12f;   // seconds
 inline constexpr float claimCooldownSeconds = 0.58f;
+inline constexpr float coinHopCycle = 2.18f;    // seconds of one idle hop of a settled coin
 
 // Adds a VOX Drop near a point of the current World and saves the Wallet. A full list merges
 // one pair of neighbouring Drops of the same Construct and kind first; false when still full.
@@ -25,6 +26,9 @@ void spawnCoinBurst(Drop& drop, Vec3 origin, Vec3 direction, std::uint32_t seed,
 
 // One flight step of a coin younger than the settle age; true when it bounced hard.
 bool stepCoin(const GameState& game, Coin& coin, Vec3 dropPosition, float dt);
+
+// Seconds into a settled coin's idle hop cycle (0..coinHopCycle).
+float hopCycleTime(const Coin& coin);
 
 // The idle hop of a settled coin.
 void hopCoin(const GameState& game, Coin& coin, float dt);

@@ -323,3 +323,65 @@ TEST_F(DropsTest, TheArmedGlovePullsACoinAndDrainsEnergy)
 }
 
 } // namespace
+
+TEST_F(DropsTest, HopClockFollowsTheCoinsAgeAndTurnsOncePerCycle)
+{
+    Drop& drop = lyingDrop(1, -1, {0.0f, 0.0f, 0.0f});
+    Coin coin = drop.coins[0];
+    coin.phase = 0.3f;
+    const float dt = 1.0f / 120.0f;
+    int turns = 0;
+    std::uint32_t seed = coin.seed;
+    for (int i = 0; i < 120 * 60; ++i) { // one minute of hopping
+        hopCoin(game, coin, dt);
+        turns += coin.seed != seed ? 1 : 0;
+        seed = coin.seed;
+        ASSERT_GE(coin.hop, 0.0f);
+        ASSERT_LT(coin.hop, coinHopCycle);
+    }
+    // The age itself rounds at every step, so the two agree only to a few milliseconds.
+    const float fromAge = std::fmod(coin.age - coinSettleAge + coinHopCycle - coin.phase, coinHopCycle);
+    EXPECT_NEAR(hopCycleTime(coin), fromAge, 0.02f);
+    EXPECT_EQ(turns, 28); // the first cycle ends after 0.3 s, then one every 2.18 s
+}
+
+TEST_F(DropsTest, FarRestingDropsHopInBatchesThatKeepTheirTime)
+{
+    struct Case {
+        float distance;
+        int updatesIn32;
+    };
+    const Case cases[] = {{4.0f, 32}, {20.0f, 4}, {60.0f, 1}};
+    for (const Case& c : cases) {
+        game.wallet.drops.clear();
+        game.dropTick = 0;
+        Drop& drop = lyingDrop(3, -1, {c.distance, 0.0f, 0.0f});
+        const float dt = 1.0f / 120.0f;
+        updateDrops(game, dt); // learns that every coin rests
+        ASSERT_TRUE(game.wallet.drops[0].resting);
+        const float start = drop.coins[0].age + drop.idleBacklog;
+        int updates = 0;
+        for (int i = 0; i < 32; ++i) {
+            const float before = drop.coins[0].age;
+            updateDrops(game, dt);
+            updates += drop.coins[0].age != before ? 1 : 0;
+        }
+        EXPECT_EQ(updates, c.updatesIn32) << c.distance;
+        EXPECT_NEAR(drop.coins[0].age + drop.idleBacklog, start + 32 * dt, 1e-4f) << c.distance;
+    }
+}
+
+TEST_F(DropsTest, FlyingCoinsOfFarDropsMoveEverySubstep)
+{
+    Drop drop;
+    drop.constructId = constructIds[worldIndex(World::Timberfall)];
+    drop.position = {60.0f, 0.0f, 0.0f};
+    drop.amount = 5;
+    spawnCoinBurst(drop, drop.position, {0.0f, 0.0f, 1.0f}, 3, false);
+    game.wallet.drops.push_back(drop);
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 before = game.wallet.drops[0].coins[0].position;
+        updateDrops(game, 1.0f / 120.0f);
+        EXPECT_NE(game.wallet.drops[0].coins[0].position.y, before.y) << i;
+    }
+}

@@ -349,6 +349,7 @@ struct GameState {
     std::int32_t health = 100;
     // Drops and coins.
     std::int32_t dropCounter = 0;     // seeds each new local burst
+    std::uint32_t dropTick = 0;       // substeps of updateDrops, staggers far Drops' batches
     float coinSoundCooldown = 0.0f;
     std::int64_t voxPopupTotal = 0;
     float voxPopupTimer = 0.0f;

@@ -59,9 +59,14 @@ void resetCareBlock(GameState& game)
     game.doorOpen.fill(0.0f);
 }
 
-void clearStarberryRide(GameState& game)
+// Each visit to Starberry Works is a new shift: no order, nothing packed yet, off the lift.
+void startStarberryShift(GameState& game)
 {
     game.ingredient = -1;
+    game.orderStage = 0;
+    game.glazed = false;
+    game.stageTimer = 0.0f;
+    game.ordersDone = 0;
     game.ridingLift = false;
     game.liftRideElapsed = 0.0f;
 }
@@ -415,7 +420,7 @@ void carryThroughPortal(GameState& game)
         game.safeSpot = spawnPoint(World::Schematic);
         game.safeSpotKnown = false;
     } else if (to == World::StarberryWorks) {
-        clearStarberryRide(game);
+        startStarberryShift(game);
         game.pitch = 0.19f;
     } else if (to == World::CrownFoundry) {
         if (from == World::Bounceback && game.careReturnWorld == World::CrownFoundry) {
@@ -532,7 +537,7 @@ void enterWorld(GameState& game, World w)
         game.yaw = 0.785398f;
         game.pitch = 0.365f;
     } else if (w == World::StarberryWorks) {
-        clearStarberryRide(game);
+        startStarberryShift(game);
         game.pitch = 0.19f;
     } else if (w == World::CrownFoundry) {
         resetVitals(game);

@@ -1,6 +1,7 @@
 #include "gameplay/Starberry.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Portals.h"
 #include "gameplay/Step.h"
 
 #include "gameplay/TestWorlds.h"
@@ -199,6 +200,36 @@ TEST_F(StarberryTest, WalkingOutAcrossTheExitLineLeaves)
     EXPECT_FALSE(tickStarberryShift(game, 0.01f, {2.0f, 0.0f, -23.6f}));
     game.position = {0.5f, 0.0f, -23.6f}; // walking in does nothing
     EXPECT_FALSE(tickStarberryShift(game, 0.01f, {0.5f, 0.0f, -23.7f}));
+}
+
+// Whichever way the Traveller comes in, a visit starts a new shift: no stale order and no
+// orders counted from the last visit.
+TEST_F(StarberryTest, EveryVisitStartsANewShift)
+{
+    for (bool byPortal : {false, true}) {
+        game.world = World::Schematic;
+        game.ingredient = 1;
+        game.orderStage = 4;
+        game.glazed = true;
+        game.stageTimer = 1.2f;
+        game.ordersDone = 3;
+        game.ridingLift = true;
+        game.liftRideElapsed = 0.5f;
+        if (byPortal) {
+            game.portal.open = true;
+            game.portal.destination = World::StarberryWorks;
+            carryThroughPortal(game);
+        } else {
+            enterWorld(game, World::StarberryWorks);
+        }
+        EXPECT_EQ(game.world, World::StarberryWorks) << byPortal;
+        EXPECT_EQ(game.ingredient, -1) << byPortal;
+        EXPECT_EQ(game.orderStage, 0) << byPortal;
+        EXPECT_FALSE(game.glazed) << byPortal;
+        EXPECT_EQ(game.stageTimer, 0.0f) << byPortal;
+        EXPECT_EQ(game.ordersDone, 0) << byPortal;
+        EXPECT_FALSE(game.ridingLift) << byPortal;
+    }
 }
 
 } // namespace

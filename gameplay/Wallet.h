@@ -33,6 +33,7 @@ struct Coin {
     float phase = 0.0f;       // offset of its idle hop cycle
     std::uint32_t seed = 0;   // its own generator state for idle hops
     float pull = 0.0f;        // 0..1, how strongly the glove pulls it
+    float hop = -1.0f;        // seconds into its idle hop cycle; -1 until it first hops
 };
 
 // A pickup lying in a Construct. Copying copies the coin list element by element.
@@ -45,6 +46,8 @@ struct Drop {
     std::int32_t kind = -1;         // -1 VOX, else an item code
     bool locked = false;            // shown, but neither pulled nor collected
     float claimCooldown = 0.0f;     // seconds
+    bool resting = false;           // every coin had settled at its last update
+    float idleBacklog = 0.0f;       // seconds not yet applied to a resting Drop updated in batches
 };
 
 // The durability defaults: the two starter tools start at 36.

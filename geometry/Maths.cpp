@@ -5,17 +5,6 @@
 
 namespace talq {
 
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vec3 cross(Vec3 a, Vec3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float vectorLength(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-Vec3 normalise(Vec3 v) { return v / std::max(vectorLength(v), 0.00001f); }
-
 float saturate(float x)
 {
     if (x < 0.0f)

@@ -1,6 +1,8 @@
 #pragma once
 // Vector, basis and colour helpers shared by every subsystem. All arithmetic is float.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace talq {
@@ -27,11 +29,15 @@ struct Basis {
     Vec3 rows[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
 
-float dot(Vec3 a, Vec3 b);
-Vec3 cross(Vec3 a, Vec3 b);
-float vectorLength(Vec3 v);
+// Inline: mesh building calls these for every vertex.
+inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float vectorLength(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 // v / max(|v|, 0.00001): a zero vector stays zero.
-Vec3 normalise(Vec3 v);
+inline Vec3 normalise(Vec3 v) { return v / std::max(vectorLength(v), 0.00001f); }
 // x clamped to 0..1; NaN passes through.
 float saturate(float x);
 // (3 - 2c) c^2 with c = saturate(x).

@@ -367,9 +367,10 @@ void Graphics::endUi(const OverlayImage& image)
         throw std::runtime_error(formatFailure("End UI", incomplete));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.stride / 4));
-    // Cairo's ARGB32 is B, G, R, A in memory on this byte order.
+    // Cairo's ARGB32 is B, G, R, A in memory on this byte order. Uploaded unconverted as R, G, B, A
+    // (a BGRA upload is converted pixel by pixel); the composite program swaps red and blue.
     glTextureSubImage2D(overlayTexture, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
-                        GL_BGRA, GL_UNSIGNED_BYTE, image.pixels);
+                        GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     setTarget(&backBuffer, nullptr, clientWidth, clientHeight);
     glDisable(GL_DEPTH_TEST);
@@ -435,7 +436,7 @@ std::vector<std::uint8_t> Graphics::readBackBuffer() const
 
 void Graphics::captureFrame(const std::filesystem::path& path) const
 {
-    writePng(path, readBackBuffer(), clientWidth, clientHeight);
+    writePng(path, readBackBuffer(), clientWidth, clientHeight, pngFastCompression);
 }
 
 void Graphics::loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck)

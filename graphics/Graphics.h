@@ -161,6 +161,7 @@ struct Graphics {
     void clearBackBuffer(std::uint32_t colour);
     // The back buffer's pixels, B, G, R, A, top row first, no padding.
     std::vector<std::uint8_t> readBackBuffer() const;
+    // The back buffer as a PNG at the fast compression level.
     void captureFrame(const std::filesystem::path& path) const;
 
     // World batches. prepare: -1 for a World above 6, a failed or empty build; 0 while the

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -177,7 +178,7 @@ DecodedImage decodeImage(std::span<const std::uint8_t> bytes, bool atlasCheck)
 }
 
 void writePng(const std::filesystem::path& path, const std::vector<std::uint8_t>& bgra, std::uint32_t width,
-              std::uint32_t height)
+              std::uint32_t height, int compressionLevel)
 {
     if (width == 0 || height == 0 || bgra.size() != static_cast<std::size_t>(width) * height * 4)
         failWith(badSize);
@@ -200,6 +201,7 @@ void writePng(const std::filesystem::path& path, const std::vector<std::uint8_t>
         failWith(writeFault);
     }
     png_init_io(png, file);
+    png_set_compression_level(png, std::clamp(compressionLevel, 0, 9));
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -20,9 +20,14 @@ struct DecodedImage {
 // "D3D failed (0x%08x)".
 DecodedImage decodeImage(std::span<const std::uint8_t> bytes, bool atlasCheck);
 
+// zlib levels for writePng: the library default, and the fast level of frame captures (same
+// pixels, larger files).
+inline constexpr int pngDefaultCompression = 6;
+inline constexpr int pngFastCompression = 1;
+
 // Writes 32-bit BGRA pixels (stride width x 4, top row first) as an 8-bit RGBA PNG, alpha kept;
 // an existing file is replaced. Failures throw "D3D failed (0x%08x)".
 void writePng(const std::filesystem::path& path, const std::vector<std::uint8_t>& bgra, std::uint32_t width,
-              std::uint32_t height);
+              std::uint32_t height, int compressionLevel = pngDefaultCompression);
 
 } // namespace talq

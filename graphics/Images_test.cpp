@@ -81,6 +81,37 @@ TEST(Images, PngRoundTripKeepsChannelsAndAlpha)
     }
 }
 
+TEST(Images, EveryCompressionLevelWritesTheSamePixels)
+{
+    // A frame-like picture: smooth gradients with fine noise, so the levels really differ.
+    const std::uint32_t w = 96;
+    const std::uint32_t h = 64;
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(w) * h * 4);
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < bgra.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bgra[i] = static_cast<std::uint8_t>((i / 4 % w) * 2 + (seed >> 29));
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    std::vector<std::uintmax_t> sizes;
+    for (int level : {pngDefaultCompression, pngFastCompression, 0, 9, -3, 42}) {
+        const std::filesystem::path file = folder / ("talq-level-" + std::to_string(level) + ".png");
+        writePng(file, bgra, w, h, level);
+        sizes.push_back(std::filesystem::file_size(file));
+        DecodedImage image = decodeImage(readFile(file), false);
+        std::filesystem::remove(file);
+        ASSERT_EQ(image.width, w) << level;
+        ASSERT_EQ(image.height, h) << level;
+        for (std::size_t i = 0; i < bgra.size(); i += 4) {
+            ASSERT_EQ(image.rgba[i], bgra[i + 2]) << level << " at " << i;
+            ASSERT_EQ(image.rgba[i + 1], bgra[i + 1]) << level << " at " << i;
+            ASSERT_EQ(image.rgba[i + 2], bgra[i]) << level << " at " << i;
+            ASSERT_EQ(image.rgba[i + 3], bgra[i + 3]) << level << " at " << i;
+        }
+    }
+    EXPECT_GT(sizes[2], sizes[1]); // level 0 stores, so the level really reaches zlib
+}
+
 TEST(Images, AtlasSizeIsCheckedFromTheHeader)
 {
     std::vector<std::uint8_t> jpeg = encodeJpeg(1024, 512);

@@ -271,7 +271,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         frame = kept;
     }
 
-    // Main pass: sky, then the World and its moving geometry.
+    // Main pass: the World and its moving geometry, then the sky where nothing was drawn.
     const RenderSurface* colour = msaaSamples > 1 ? &msaaColour : portalView ? &portalColour : &sceneColour;
     setTarget(colour, &depth, clientWidth, clientHeight);
     if (portalView)
@@ -280,13 +280,18 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     const float nearest = 0.0f;
     clearTarget(nullptr, &nearest);
     uploadFrame();
-    usePipeline(Pipeline::FullScreen, true);
     int variant = lookVariant(static_cast<int>(frame.fw.w));
-    glUseProgram(programs.sky[variant]);
-    glBindVertexArray(emptyLayout);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
 
+    // Depth pre-pass: with the nearest opaque depth known, the Lit pass shades only what is seen.
     usePipeline(Pipeline::World, true);
+    glBindVertexArray(vertexLayout);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(programs.depth);
+    if (!preview)
+        drawWorldBatches(world, camera);
+    drawBatch(dynamicBuffer);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
     glUseProgram(programs.world[variant]);
     glBindVertexArray(vertexLayout);
     if (!portalView && state.portal.open)
@@ -300,6 +305,13 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     if (!preview)
         drawWorldBatches(world, camera);
     drawBatch(dynamicBuffer);
+
+    // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
+    // It must come before the first-person view, which clears the depth again.
+    usePipeline(Pipeline::FullScreen, true);
+    glUseProgram(programs.sky[variant]);
+    glBindVertexArray(emptyLayout);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
 
     if (!portalView && !capture && !state.shattered && state.firstPersonVisible && state.drawFirstPersonView)
         state.drawFirstPersonView(*this, camera);

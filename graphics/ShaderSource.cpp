@@ -106,6 +106,8 @@ out vec3 vertexColour;
 flat out int material;
 out vec3 bary;
 out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[1]; };
+// The depth pre-pass and the Lit pass must place every vertex at the same depth.
+invariant gl_Position;
 void main()
 {
     vec3 p = inPosition;
@@ -945,10 +947,22 @@ void main()
 #endif
 
 // ---------------------------------------------------------------------------------------------
+#ifdef ENTRY_Depth
+flat in int material;
+// The depth pre-pass keeps only surfaces whose Lit block never discards: the flagged ones, the
+// hologram grid and Orbit Pier's tidal pool are left to the Lit pass.
+void main()
+{
+    if (material >= 64 || material == 20 || (material == 6 && lookIndex() == 22))
+        discard;
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
 #ifdef ENTRY_Composite
 in vec2 uv;
 layout(location = 0) out vec4 target;
-void main() { target = texture(imageTex, uv); }
+void main() { target = texture(imageTex, uv).bgra; } // the overlay is stored B, G, R, A
 #endif
 )GLSL";
 

@@ -116,11 +116,13 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
         GLuint blur = compile("Blur", GL_FRAGMENT_SHADER, -1);
         GLuint finish = compile("Finish", GL_FRAGMENT_SHADER, -1);
         GLuint composite = compile("Composite", GL_FRAGMENT_SHADER, -1);
+        GLuint depth = compile("Depth", GL_FRAGMENT_SHADER, -1);
         programs.glow = linkProgram("Glow", fullVS, glow);
         programs.blur = linkProgram("Blur", fullVS, blur);
         programs.finish = linkProgram("Finish", fullVS, finish);
         programs.shadow = linkProgram("Shadow", shadowVS, 0);
         programs.composite = linkProgram("Composite", fullVS, composite);
+        programs.depth = linkProgram("Depth", meshVS, depth);
     } catch (...) {
         for (GLuint s : shaders)
             glDeleteShader(s);
@@ -142,7 +144,8 @@ void releasePrograms(ShaderPrograms& programs)
         remove(programs.world[v]);
         remove(programs.sky[v]);
     }
-    for (std::uint32_t* p : {&programs.glow, &programs.blur, &programs.finish, &programs.shadow, &programs.composite})
+    for (std::uint32_t* p :
+         {&programs.glow, &programs.blur, &programs.finish, &programs.shadow, &programs.composite, &programs.depth})
         remove(*p);
 }
 

@@ -8,7 +8,8 @@
 namespace talq {
 
 // Prelude and one "#ifdef ENTRY_<Name>" block per entry point: MeshVS, Full, Shadow (vertex);
-// Sky, Lit, Glow, Blur, Finish (fragment); Composite lays the overlay over the back buffer.
+// Sky, Lit, Glow, Blur, Finish (fragment); Depth keeps the main pass's opaque depth; Composite
+// lays the overlay over the back buffer.
 extern const char* const worldShaderSource;
 
 // Compiles one entry point of `source` for `stage` (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER),
@@ -31,6 +32,7 @@ struct ShaderPrograms {
     std::uint32_t blur = 0;      // Full + Blur
     std::uint32_t finish = 0;    // Full + Finish
     std::uint32_t shadow = 0;    // Shadow, depth only
+    std::uint32_t depth = 0;     // MeshVS + Depth: the main pass's depth pre-pass
     std::uint32_t composite = 0; // Full + Composite
 };
 

@@ -27,7 +27,8 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
             EXPECT_NE(programs.world[v], 0u);
             EXPECT_NE(programs.sky[v], 0u);
         }
-        for (std::uint32_t p : {programs.glow, programs.blur, programs.finish, programs.shadow, programs.composite})
+        for (std::uint32_t p :
+             {programs.glow, programs.blur, programs.finish, programs.shadow, programs.composite, programs.depth})
             EXPECT_NE(p, 0u);
         releasePrograms(programs);
         EXPECT_EQ(programs.world[0], 0u);

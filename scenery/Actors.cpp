@@ -1,6 +1,7 @@
 #include "scenery/Scenery.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Drops.h"
 #include "scenery/SceneryInternal.h"
 
 #include <algorithm>
@@ -172,7 +173,7 @@ void buildConstructActors(VertexList& list, const GameState& game, World world, 
             if (distance > 52.0f || !inFront(camera, coin.position, 0.5f)) {
                 continue;
             }
-            const float hop = std::fmod(std::max(coin.age - 2.12f, 0.0f) + 2.18f - coin.phase, 2.18f);
+            const float hop = hopCycleTime(coin);
             const HopPose pose = coin.age < 2.12f ? HopPose{} : actorHopCurve(hop);
             const float blink = smoothstep01(1.0f - std::fabs(hop - 1.61f) / 0.075f);
             const float y = coin.position.y + (pose.squash - 1.0f) * 0.055f + 0.67f * pose.lift;

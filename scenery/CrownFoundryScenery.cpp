@@ -5,6 +5,7 @@
 #include "gameplay/Foundry.h"
 #include "gameplay/Items.h"
 #include "scenery/FoundryScenery.h"
+#include "scenery/Materialise.h"
 #include "scenery/SceneryInternal.h"
 
 #include <algorithm>
@@ -126,6 +127,19 @@ void addShotsAndRings(VertexList& list, const Camera& camera, const FoundryState
     }
 }
 
+// The materialise cloud of one bot and whether it was built for its destruction. Slots outlive
+// frames and belong to the thread that builds them.
+struct BotMaterialiseSlot {
+    MaterialiseCloud cloud;
+    bool dying = false;
+};
+
+std::array<BotMaterialiseSlot, foundryBotCount>& botMaterialiseSlots()
+{
+    thread_local std::array<BotMaterialiseSlot, foundryBotCount> slots;
+    return slots;
+}
+
 void addBots(VertexList& list, const Camera& camera, const ConstructDefinition& foundry, const FoundryState& state,
              float t, bool preview)
 {
@@ -148,11 +162,21 @@ void addBots(VertexList& list, const Camera& camera, const ConstructDefinition& 
                 buildFoundryShots(list, bot, kind, t, camera);
             }
         }
-        // Arriving and dying bots are drawn by the materialise effect, which this frame does not
-        // have yet; they stay hidden until it comes.
-        if (preview || (!(bot.deathTimer > 0.0f) && !(bot.introTimer > 0.0f))) {
+        const bool dying = bot.deathTimer > 0.0f;
+        if (preview || (!dying && !(bot.introTimer > 0.0f))) {
             buildFoundryFigure(list, i, kind, bot, t, bot.position, heading, true);
+            continue;
         }
+        // Arriving or dying: the figure as a materialise cloud, built once per change of state.
+        BotMaterialiseSlot& slot = botMaterialiseSlots()[i];
+        if (!slot.cloud.built || slot.dying != dying) {
+            slot.cloud.mesh.clear();
+            buildFoundryFigure(slot.cloud.mesh, i, kind, bot, t, {}, 0.0f, false);
+            buildMaterialiseCloud(slot.cloud, type.height, kind == 2 ? 5100u : 2300u, kind == 0 ? blue : gold);
+            slot.dying = dying;
+        }
+        const float progress = dying ? (2.42f - bot.deathTimer) / 2.2022f : bot.introTimer / 1.16f;
+        drawMaterialise(slot.cloud, list, bot.position, heading, progress, !dying);
     }
 }
 

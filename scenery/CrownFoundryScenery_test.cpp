@@ -18,6 +18,8 @@ using testing::definitionFor;
 constexpr std::uint32_t bodyColour = 0xa00000; // dimmed or flashed, it stays red only
 constexpr std::uint32_t turbineColour = 0x0a0b0c;
 constexpr std::uint32_t cageColour = 0x0d0e0f;
+constexpr std::uint32_t blue = 0x28e4ff;
+constexpr std::uint32_t gold = 0xffb43b;
 
 class FoundryDynamics : public testing::SceneryTest {
 protected:
@@ -76,7 +78,9 @@ protected:
 
     static std::size_t bodies(const VertexList& out)
     {
-        return countWhere(out, [](const Vertex& v) { return v.colour >= 0x010000 && (v.colour & 0xffffu) == 0; }) / 3;
+        return countWhere(out, [](const Vertex& v) {
+                   return v.material == 5.0f && v.colour >= 0x010000 && (v.colour & 0xffffu) == 0;
+               }) / 3;
     }
 };
 
@@ -247,6 +251,78 @@ TEST_F(FoundryDynamics, BotsBehindTheEyeArrivingOrDyingAreNotDrawnAsFigures)
     EXPECT_EQ(bodies(dynamics()), 5u);
     camera.eye = post + Vec3{0.0f, 0.0f, 2.34f};
     EXPECT_EQ(bodies(dynamics()), 3u);
+}
+
+// Materialise cubes (material 31) of a colour mask, and ring vertices of a colour.
+std::size_t cubes(const VertexList& out, std::uint32_t mask)
+{
+    std::size_t n = 0;
+    for (const Vertex& v : out)
+        n += v.material == 31.0f && v.colour != 0 && (v.colour & ~mask) == 0 ? 1 : 0;
+    return n;
+}
+
+TEST_F(FoundryDynamics, ArrivingAndDyingBotsAreMaterialiseClouds)
+{
+    struct Case {
+        std::size_t bot;
+        std::int32_t health;
+        float introTimer;
+        float deathTimer;
+        bool cloud;                // cubes are drawn
+        std::uint32_t ringColour;  // 0: no arrival ring
+    } cases[] = {
+        {0, 50, 0.3f, 0.0f, true, blue},   // a sentry arrives in blue with its ring
+        {1, 125, 0.3f, 0.0f, true, gold},  // a ram in gold
+        {7, 600, 0.3f, 0.0f, true, gold},  // the Warden
+        {1, 0, 0.0f, 2.3f, true, 0},       // dissolving: no ring
+        {1, 0, 0.0f, 0.1f, false, 0},      // the dissolve is over before the timer ends
+        {0, 0, 0.5f, 2.0f, true, 0},       // destroyed while still arriving: dissolves
+    };
+    const VertexList plain = dynamics();
+    const auto ringVertices = [&](const VertexList& out, std::uint32_t colour) {
+        return countWhere(out, [&](const Vertex& v) { return v.material == 3.0f && v.colour == colour; });
+    };
+    for (const Case& c : cases) {
+        const ConstructDefinition& def = definitionFor(World::CrownFoundry);
+        resetFoundryActors(game.foundry, def, def.spawn);
+        for (FoundryBot& other : game.foundry.bots)
+            other.introTimer = 0.0f;
+        FoundryBot& bot = game.foundry.bots[c.bot];
+        bot.health = c.health;
+        bot.introTimer = c.introTimer;
+        bot.deathTimer = c.deathTimer;
+        const VertexList out = dynamics();
+        EXPECT_EQ(bodies(out), 7u) << c.bot;
+        EXPECT_EQ(cubes(out, 0xffffff) > 0, c.cloud) << c.bot << " " << c.deathTimer;
+        for (std::uint32_t colour : {blue, gold}) {
+            const std::size_t extra = ringVertices(out, colour) - ringVertices(plain, colour);
+            EXPECT_EQ(extra > 0, colour == c.ringColour) << c.bot << " " << std::hex << colour;
+        }
+    }
+    EXPECT_EQ(cubes(plain, 0xffffff), 0u);
+}
+
+TEST_F(FoundryDynamics, ABotCloudIsBuiltOncePerArrivalAndOncePerDestruction)
+{
+    FoundryBot& bot = game.foundry.bots[0];
+    auto& parts = assetTable()[worldIndex(World::CrownFoundry)].botParts;
+    bot.introTimer = 0.3f;
+    dynamics();
+    bot.health = 0;
+    bot.introTimer = 0.0f;
+    bot.deathTimer = 2.3f;
+    EXPECT_GT(cubes(dynamics(), 0xff0000), 0u); // rebuilt for the destruction: red body cubes
+    for (std::size_t p = 0; p < 12; ++p)
+        parts[p] = testing::oneTriangle(0x00a000);
+    bot.deathTimer = 2.2f;
+    const VertexList dying = dynamics();
+    EXPECT_EQ(cubes(dying, 0x00ff00), 0u); // still the cloud of the first dissolving frame
+    EXPECT_GT(cubes(dying, 0xff0000), 0u);
+    bot.health = 50;
+    bot.deathTimer = 0.0f;
+    bot.introTimer = 0.3f;
+    EXPECT_GT(cubes(dynamics(), 0x00ff00), 0u); // a new arrival takes the figure of its frame
 }
 
 class FoundryMachines : public testing::SceneryTest {

@@ -1,5 +1,10 @@
 #include "shell/CommandLine.h"
 
+#include "platform/Window.h"
+
+#include <cstdio>
+#include <fstream>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -91,6 +96,21 @@ Role chooseRole(const CommandLine& line)
 bool reportsToLog(const std::string& rawLine)
 {
     return startsWith(rawLine, "--") && rawLine != "--second-client" && !startsWith(rawLine, "--replace-key");
+}
+
+void reportEntryError(const std::string& rawLine, const std::string& text) noexcept
+try {
+    if (reportsToLog(rawLine)) {
+        std::error_code ignored;
+        std::filesystem::create_directories("build", ignored);
+        std::ofstream log("build/test.log", std::ios::out | std::ios::trunc | std::ios::binary);
+        log << "Error: " << text << "\n";
+        if (log.good())
+            return;
+    }
+    showErrorBox(text);
+} catch (...) {
+    std::fputs("TALQ: could not report an error\n", stderr);
 }
 
 } // namespace talq

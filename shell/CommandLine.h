@@ -42,5 +42,9 @@ Role chooseRole(const CommandLine& line);
 // Failures of a command line starting with "--" go to "build/test.log", except for the two
 // interactive options, whose failures are shown in a message box.
 bool reportsToLog(const std::string& rawLine);
+// Reports an error that ended the program: "Error: " + text + a line feed in "build/test.log"
+// (the folder made first, the file rewritten) when reportsToLog holds, else a message box.
+// Never throws: it runs while an error is being handled.
+void reportEntryError(const std::string& rawLine, const std::string& text) noexcept;
 
 } // namespace talq

@@ -112,22 +112,6 @@ void createBuildFolder()
     }
 }
 
-// Never throws: it runs while an error is being handled.
-void report(const std::string& rawLine, const std::string& text) noexcept
-try {
-    if (reportsToLog(rawLine)) {
-        std::error_code ignored;
-        std::filesystem::create_directories("build", ignored);
-        std::ofstream log("build/test.log", std::ios::out | std::ios::trunc | std::ios::binary);
-        log << "Error: " << text << "\n";
-        if (log.good())
-            return;
-    }
-    showErrorBox(text);
-} catch (...) {
-    std::fputs("TALQ: could not report an error\n", stderr);
-}
-
 int entry(int argc, char** argv)
 {
     std::string rawLine;
@@ -139,10 +123,10 @@ int entry(int argc, char** argv)
             createBuildFolder();
         runRole(player, line);
     } catch (const std::exception& e) {
-        report(rawLine, e.what());
+        reportEntryError(rawLine, e.what());
         return 1;
     } catch (...) {
-        report(rawLine, "Unknown error");
+        reportEntryError(rawLine, "Unknown error");
         return 1;
     }
     return 0;

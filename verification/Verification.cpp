@@ -13,12 +13,9 @@ namespace {
 
 } // namespace
 
-void verifyNext(Player&) { notAvailable("--verify-next"); }
 void verifyNetwork(Player&) { notAvailable("--verify-network"); }
 void runProof(Player&) { notAvailable("--proof"); }
-void verifyStarberry(Player&) { notAvailable("--verify-starberry"); }
 void verifyHospital(Player&, bool) { notAvailable("--verify-hospital"); }
-void verifyFoundry(Player&) { notAvailable("--verify-foundry"); }
 void runClientChecks(Player&, int mode) { notAvailable(mode == 1 ? "--verify-market" : "--verify"); }
 void verifyPier(Player&) { notAvailable("--verify-pier"); }
 

@@ -69,14 +69,14 @@ std::vector<FoundryFloorRecord> foundryFloors()
         floorBox(-39, -12, -35, 12, 0, 12, 2),     // west inner stair to M
         floorBox(35, -12, 39, 12, 0, 12, 2),       // east inner stair to M
         floorBox(-45, 12, 45, 18, 12),             // M, the lower bridge
-        floorBox(-45, 8, -41, 12, 12),
-        floorBox(41, 8, 45, 12, 12),
-        floorBox(-45, -16, -41, 8, 24, -12, 2),    // west outer stair to 01
-        floorBox(41, -16, 45, 8, 24, -12, 2),      // east outer stair to 01
+        floorBox(-45, 8.5, -41, 12, 12),
+        floorBox(41, 8.5, 45, 12, 12),
+        floorBox(-45, -15.5, -41, 8.5, 24, -12, 2), // west outer stair to 01
+        floorBox(41, -15.5, 45, 8.5, 24, -12, 2),   // east outer stair to 01
         floorBox(-41, -20, -20, 22, 24),           // 01 west: the furnace relay
         floorBox(20, -20, 41, 22, 24),             // 01 east: the turbine relay
-        floorBox(-45, -20, -41, -16, 24),
-        floorBox(41, -20, 45, -16, 24),
+        floorBox(-45, -20, -41, -15.5, 24),        // the outer stairs' top landings reach
+        floorBox(41, -20, 45, -15.5, 24),          // past the route's turning points
         floorBox(-20, -2, 20, 2, 24),              // the upper bridge
         floorBox(-30, -22, 32, 46, 56),            // the crown floor
     };
@@ -161,6 +161,10 @@ bool segmentHitsSolid(const std::vector<FoundrySolidRecord>& solids, Vec3 a, Vec
 
 // Walks a leg the way the Traveller does: the floor is searched from the current height, the
 // standing rules hold at every step.
+// A walker stops once within this distance of a turning point, so the height a leg must reach
+// has to hold that far short of its end too.
+constexpr double arrivalTolerance = 0.35;
+
 double walkLeg(const std::vector<FoundryFloorRecord>& floors, const std::vector<FoundrySolidRecord>& solids,
                Vec3 from, Vec3 to, double y, const std::string& what)
 {
@@ -222,7 +226,9 @@ void checkFoundry(const std::vector<FoundryFloorRecord>& floors, const std::vect
           "west inner stair");
     contentCheck(std::fabs(y - 12) < 0.05, "west inner stair reaches M");
     route({vec(-37, 0, 16), vec(37, 0, 16), vec(43, 0, 16), vec(43, 0, -16)}, "east return");
-    contentCheck(std::fabs(y - 24) < 0.05, "east outer stair reaches 01");
+    contentCheck(std::fabs(y - 24) < 0.05 &&
+                     std::fabs(floorHeight(floors, vec(43, 24, -16 + arrivalTolerance), 0) - 24) < 0.05,
+                 "east outer stair reaches 01");
     route({vec(43, 0, -16), vec(33.2, 0, -16), vec(33.1, 0, -11), vec(27, 0, 19.4), vec(27, 0, 0), vec(-20.5, 0, 0),
            vec(-27, 0, 19.5), vec(-27, 0, 0), vec(24, 0, 0), vec(24, 0, -17)},
           "relays and the cage");
@@ -235,7 +241,9 @@ void checkFoundry(const std::vector<FoundryFloorRecord>& floors, const std::vect
     route({vec(24, 0, -30), vec(24, 0, -17)}, "cage threshold on G");
     y = 0;
     route({vec(37, 0, -14), vec(37, 0, 16), vec(-43, 0, 16), vec(-43, 0, -16)}, "mirror route");
-    contentCheck(std::fabs(y - 24) < 0.05, "west outer stair reaches 01");
+    contentCheck(std::fabs(y - 24) < 0.05 &&
+                     std::fabs(floorHeight(floors, vec(-43, 24, -16 + arrivalTolerance), 0) - 24) < 0.05,
+                 "west outer stair reaches 01");
     // a portal straight ahead of the spawn: flat free floor north of it
     for (double z = -42; z <= -35; z += 0.25)
         for (double x = -1.5; x <= 1.5; x += 0.5)

@@ -1,0 +1,84 @@
+// Frame cost of the real client over the built-in Worlds on the software rasteriser: each World
+// from its spawn at four headings, alone and with a portal open in front of the Traveller.
+// Reports wall and CPU milliseconds per frame; CPU time counts every thread of the process,
+// the rasteriser's included, and is the steadier figure on a busy machine.
+#include "gameplay/Portals.h"
+#include "shell/Player.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace talq {
+namespace {
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+Player& sharedPlayer()
+{
+    static Player* player = [] {
+        auto* p = new Player;
+        p->create(true);
+        for (int w = 0; w < 7; ++w)
+            for (int i = 0; i < 4000 && p->graphics.prepare(w) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return p;
+    }();
+    return *player;
+}
+
+void WorldFrame(benchmark::State& run)
+{
+    const auto world = static_cast<World>(run.range(0));
+    const bool portal = run.range(1) != 0;
+    Player& player = sharedPlayer();
+    double wall = 0.0;
+    double cpu = 0.0;
+    int frames = 0;
+    for (auto _ : run) {
+        for (int heading = 0; heading < 4; ++heading) {
+            run.PauseTiming();
+            enterWorld(player.gameState, world);
+            player.gameState.materialiseTimer = 0.0f;
+            player.gameState.yaw = 1.5707964f * static_cast<float>(heading);
+            if (portal) {
+                GameState& game = player.gameState;
+                placePortal(game, world == World::Schematic ? World::Timberfall : World::Schematic, false);
+                for (int i = 0; i < 100 && !game.portal.open; ++i) {
+                    game.summonTime += 0.05f;
+                    updatePortalOpening(game);
+                }
+                game.portalOpenTime = 2.0f;
+            }
+            player.render(); // shaders of this view compiled, batches bound
+            glFinish();
+            run.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = processSeconds();
+            player.render();
+            glFinish();
+            cpu += processSeconds() - cpuStart;
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ++frames;
+        }
+    }
+    run.counters["wall_ms"] = 1000.0 * wall / frames;
+    run.counters["cpu_ms"] = 1000.0 * cpu / frames;
+    run.counters["portal_open"] = player.gameState.portal.open ? 1 : 0;
+}
+BENCHMARK(WorldFrame)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
+    ->ArgNames({"world", "portal"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+} // namespace talq
