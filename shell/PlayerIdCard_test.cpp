@@ -298,3 +298,37 @@ TEST_F(PlayerIdCard, EmblemClickAndQuit)
     click(cardQuit);
     EXPECT_EQ(player.running, 0);
 }
+
+TEST_F(PlayerIdCard, FirstAndLastOfEveryEditorRange)
+{
+    player.gameState.wallet.extraHighlight = true;
+    enum Field { model, base, highlight, face, hairStyle, hairColour };
+    auto valueOf = [&](Field field) {
+        const Appearance look = decodeAppearance(card().traveller.appearanceCode);
+        switch (field) {
+        case model: return look.model;
+        case base: return look.base;
+        case highlight: return look.highlight;
+        case face: return look.face;
+        case hairStyle: return card().traveller.hairStyle;
+        case hairColour: return card().traveller.hairColour;
+        }
+        return -1;
+    };
+    struct Case {
+        Field field;
+        int first, last; // control ids
+        int firstValue, lastValue;
+    } cases[] = {
+        {model, 21, 22, 1, 2},     {base, 40, 47, 0, 7},       {highlight, 50, 58, 0, 8},
+        {face, 60, 79, 0, 19},     {hairStyle, 80, 85, 0, 5},  {hairColour, 90, 97, 0, 7},
+    };
+    for (const Case& c : cases) {
+        // first, last, first again: each click after the first changes the value
+        for (const auto& [control, value] : {std::pair{c.first, c.firstValue}, std::pair{c.last, c.lastValue},
+                                             std::pair{c.first, c.firstValue}}) {
+            click(control);
+            EXPECT_EQ(valueOf(c.field), value) << control;
+        }
+    }
+}

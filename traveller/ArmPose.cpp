@@ -170,7 +170,8 @@ ItemPoints poseTraveller(TravellerAvatar& avatar, const GameState* state, std::i
             float catchHand = 0.0f;
             if (state != nullptr)
                 for (const VoxPopup& popup : state->voxPopups)
-                    catchHand = std::max(catchHand, (1.0f - S((popup.age - 0.68f) / 0.21f)) * S((popup.age - 0.46f) / 0.21f));
+                    catchHand =
+                        std::max(catchHand, (1.0f - S((popup.age - 0.68f) / 0.21f)) * S((popup.age - 0.46f) / 0.21f));
             h += 0.31f * catchHand;
         } else {
             h += 0.31f * (ph.summonRaise - ph.summonHold);
@@ -253,13 +254,14 @@ void poseArmsAndTrail(TravellerAvatar& avatar, const GameState* state, std::int3
         scratch.bindJoints = saved.bindJoints;
         scratch.joints = saved.joints;
         scratch.jointRotations = saved.jointRotations;
-        const ItemPoints p = poseTraveller(avatar, state, model, scratch, nullptr, 0.009f * static_cast<float>(i), hands);
+        const ItemPoints p =
+            poseTraveller(avatar, state, model, scratch, nullptr, 0.009f * static_cast<float>(i), hands);
         const float fall = 1.0f - 0.093f * static_cast<float>(i);
         const float w = fall * fall * std::clamp(17.0f * vectorLength(p.tip - previousTip), 0.0f, 1.0f) * fade;
         if (w > 0.04f) {
             addBar(out, p.tip, previousTip, 0.014f * w, scaledColour(family, 0.24f + 0.76f * w), 56, 0.014f * w);
-            addBar(out, p.tip + (p.base - p.tip) * 0.28f, previousTip + (previousBase - previousTip) * 0.28f, 0.006f * w,
-                   0x60B9EA, 56, 0.006f * w);
+            addBar(out, p.tip + (p.base - p.tip) * 0.28f, previousTip + (previousBase - previousTip) * 0.28f,
+                   0.006f * w, 0x60B9EA, 56, 0.006f * w);
         }
         previousTip = p.tip;
         previousBase = p.base;

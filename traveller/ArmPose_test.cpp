@@ -264,3 +264,76 @@ TEST(ArmPose, ARaisedSwungItemGivesItsTipAndBase)
 
 } // namespace
 } // namespace talq
+
+namespace talq {
+namespace {
+
+// Reference arm poses computed separately from the arm rules, from the bind pose: per arm the
+// wrist, the hand's x and y axes and the closure; for the swung axe its tip and base.
+TEST(ArmPose, ReferencePoses)
+{
+    struct Arm {
+        Vec3 wrist, handX, handY;
+        float closure;
+    };
+    struct Case {
+        std::int32_t item;
+        float useRecover, muzzle, gloveReady, offer, gloveActive, air, vy;
+        Arm plusX, minusX;
+    };
+    const Case cases[] = {
+        {0, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+         {{0.408788f, 0.929465f, -0.042517f}, {0.033507f, -0.605518f, 0.795126f}, {0.347155f, -0.738986f, -0.577394f}, 0.343283f},
+         {{-0.177203f, 0.999782f, -0.448534f}, {-0.216313f, -0.655216f, 0.723810f}, {0.049767f, -0.747799f, -0.662058f}, 0.98f}},
+        {21, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+         {{0.323720f, 0.908124f, -0.206979f}, {0.166296f, -0.676923f, 0.717022f}, {0.246135f, -0.675635f, -0.694935f}, 0.343283f},
+         {{-0.198540f, 1.235693f, -0.465211f}, {0.0f, -0.951494f, -0.307668f}, {0.0f, 0.307668f, -0.951494f}, 0.98f}},
+        {-1, 0.0f, 0.0f, 0.6f, 0.4f, 0.5f, 0.3f, -2.0f,
+         {{0.412998f, 1.020227f, -0.277591f}, {0.556247f, -0.676828f, 0.482175f}, {0.366919f, -0.320572f, -0.873272f}, 0.261607f},
+         {{-0.353275f, 1.102598f, -0.398473f}, {-0.851964f, -0.498396f, 0.160494f}, {-0.225366f, 0.072375f, -0.971582f}, 0.296636f}},
+    };
+    const auto near = [](Vec3 a, Vec3 b, const char* what, std::int32_t item) {
+        EXPECT_NEAR(a.x, b.x, 2e-5f) << what << " " << item;
+        EXPECT_NEAR(a.y, b.y, 2e-5f) << what << " " << item;
+        EXPECT_NEAR(a.z, b.z, 2e-5f) << what << " " << item;
+    };
+    for (const Case& c : cases) {
+        GameState game;
+        game.walkBlend = 0.7f;
+        game.sprintBlend = 0.3f;
+        game.lean = {0.8f, 0.1f};
+        game.stepPhase = 0.9f;
+        game.totalTime = 1.3f;
+        game.pitch = 0.2f;
+        game.shownItem = c.item;
+        game.itemRaise = 1.0f;
+        game.useRecover = c.useRecover;
+        game.muzzleTimer = c.muzzle;
+        game.gloveReadyBlend = c.gloveReady;
+        game.offerBlend = c.offer;
+        game.gloveActiveBlend = c.gloveActive;
+        game.airBlend = c.air;
+        game.velocity.y = c.vy;
+        TravellerAvatar avatar;
+        avatar.heldItem = c.item;
+        std::vector<ArmHand> hands;
+        VertexList list;
+        const ItemPoints points = poseTraveller(avatar, &game, 2, avatar.traveller.skeleton, &list, 0.0f,
+                                                [&hands](VertexList&, const ArmHand& h) { hands.push_back(h); });
+        ASSERT_EQ(hands.size(), 2u);
+        const Arm* arms[2] = {&c.plusX, &c.minusX};
+        for (std::size_t i = 0; i < 2; ++i) {
+            near(hands[i].position, arms[i]->wrist, "wrist", c.item);
+            near(hands[i].rotation.rows[0], arms[i]->handX, "hand x", c.item);
+            near(hands[i].rotation.rows[1], arms[i]->handY, "hand y", c.item);
+            EXPECT_NEAR(hands[i].closure, arms[i]->closure, 2e-5f) << c.item;
+        }
+        if (c.item == 0) {
+            near(points.tip, {-0.052735f, 1.059854f, -0.842251f}, "tip", c.item);
+            near(points.base, {-0.101890f, 0.866710f, -0.654610f}, "base", c.item);
+        }
+    }
+}
+
+} // namespace
+} // namespace talq

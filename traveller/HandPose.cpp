@@ -133,7 +133,10 @@ void initHandPoses(HandPose* poses, std::size_t count)
     }
 }
 
-Vec3 applyFrame(const JointFrame& frame, Vec3 p) { return frame.x * p.x + frame.y * p.y + frame.z * p.z + frame.origin; }
+Vec3 applyFrame(const JointFrame& frame, Vec3 p)
+{
+    return frame.x * p.x + frame.y * p.y + frame.z * p.z + frame.origin;
+}
 
 /* ==== handPose ==== */
 HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float tanHalfFov)
@@ -246,7 +249,8 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         const Vec3 aim{ex, ey, ez};
         const Vec3 v = normalise({-ex, -ey - 0.107040286f, 5.0f - ez});
         const float a1 = std::atan2(v.x, v.z) - 0.19f * ws;
-        const float a2 = std::asin(std::clamp(v.y, -1.0f, 1.0f)) + 0.123f * recoil - 0.27f * ws - 0.17f * el - 0.31f * ej;
+        const float a2 =
+            std::asin(std::clamp(v.y, -1.0f, 1.0f)) + 0.123f * recoil - 0.27f * ws - 0.17f * el - 0.31f * ej;
         const float a3 = 0.032f * wo + 0.039f - 0.17f * ws - 0.05f * recoil;
         const Basis Ga = compose(compose(yawMatrix(a1), rotationX(a2)), rollMatrix(a3));
         if (right) {
@@ -283,10 +287,10 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         const float p = pickaxe ? 0.146f : 0.183f;
         const float q = pickaxe ? 0.235f : 0.29f;
         const float h = pickaxe ? 0.386f : 0.4f;
-        const Basis T = compose(
-            compose(yawMatrix(-(0.31f * sC + 0.13f - 0.085f * sA)),
-                    rollMatrix(q * sC + 0.265f - 0.225f * sA + 0.108f * follow - 0.034f * bounce + 0.037f * bob * (1.0f - sD))),
-            rotationX(-(p * sC + 0.018f - 0.37f * sA + 0.16f * follow - 0.069f * bounce)));
+        const Basis T = compose(compose(yawMatrix(-(0.31f * sC + 0.13f - 0.085f * sA)),
+                                        rollMatrix(q * sC + 0.265f - 0.225f * sA + 0.108f * follow - 0.034f * bounce +
+                                                   0.037f * bob * (1.0f - sD))),
+                                rotationX(-(p * sC + 0.018f - 0.37f * sA + 0.16f * follow - 0.069f * bounce)));
         const Basis turnT = gripTurn(T);
         palm = blendBasis(palm, turnT, raiseA, s);
         Vec3 itemGrip{0.218f, 0.261f, 0.0f};
@@ -297,15 +301,16 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         else if (game.shownItem == 25)
             itemGrip = {0.198f, 0.345f, 0.0f};
         const float c2 = 0.601f + 0.074f * sC - 0.016f * sA;
-        float ty = (lift - 0.286f - 0.055f * game.sprintBlend - 0.225f * ss(game.offerBlend) * (1.0f - sD) + 0.196f * sB +
-                    0.036f * std::sin(pi * raiseB)) *
+        float ty = (lift - 0.286f - 0.055f * game.sprintBlend - 0.225f * ss(game.offerBlend) * (1.0f - sD) +
+                    0.196f * sB + 0.036f * std::sin(pi * raiseB)) *
                    k * c2;
         float tx = (std::min(h, side) + sway + 0.047f * sA) * k * c2;
         float ar = 0.0f;
         float aq = 0.0f;
         if (game.shownItem == 24) {
-            const Basis Gm = compose(compose(yawMatrix(-0.08f - 0.2f * sC), rotationX(-0.58f - 0.87f * sC + 0.26f * sA)),
-                                     rollMatrix(0.28f + 0.24f * sC));
+            const Basis Gm =
+                compose(compose(yawMatrix(-0.08f - 0.2f * sC), rotationX(-0.58f - 0.87f * sC + 0.26f * sA)),
+                        rollMatrix(0.28f + 0.24f * sC));
             palm = blendBasis(palm, gripTurn(Gm), raiseA, s);
             ar = 0.93895f * (itemGrip.x * Gm.rows[2].x + itemGrip.y * Gm.rows[1].x + itemGrip.z * Gm.rows[0].x);
             aq = 0.93895f * (itemGrip.x * Gm.rows[2].y + itemGrip.y * Gm.rows[1].y + itemGrip.z * Gm.rows[0].y);
@@ -321,8 +326,8 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         const Vec3 gp = applyRows(palm, gripPoint);
         const float w = pickaxe ? 0.016f : 0.007f;
         pos.x += raiseA * (tx - sD * (ar + tx) - 0.035f * follow - sc * gp.x - pos.x);
-        pos.y += raiseA * (0.018f * K * std::sin(pi * sD) - 0.028f * follow + w * bounce + ty - sD * (aq + ty) - sc * gp.y -
-                           pos.y);
+        pos.y += raiseA * (0.018f * K * std::sin(pi * sD) - 0.028f * follow + w * bounce + ty - sD * (aq + ty) -
+                           sc * gp.y - pos.y);
         pos.z += raiseA * (c2 - sc * gp.z - pos.z);
     }
 
@@ -406,7 +411,8 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         const float U = c0 + h * (0.136f + 0.025f * o - c0) + 0.08f * summon - 0.147f * portalTerm +
                         (0.083f + 0.029f * o) * wave + (0.34f + 0.034f * o) * (1.0f - catchPull) * glove +
                         (0.256f + 0.035f * o) * catchHigh;
-        const float qf = f < 4 ? (heldRaise - 0.13f - 0.025f * static_cast<float>(f)) / 0.43f : (heldRaise - 0.3f) / 0.35f;
+        const float qf =
+            f < 4 ? (heldRaise - 0.13f - 0.025f * static_cast<float>(f)) / 0.43f : (heldRaise - 0.3f) / 0.35f;
         const float G = std::max(0.88f * support, ss(qf));
         for (int j = 0; j < 3; ++j) {
             const std::size_t n = static_cast<std::size_t>(3 * f + 2 + j);
@@ -422,7 +428,8 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
                 const float curl = lerp(lerp(U * curlScale[j], grip, G), grab * grabScale[j], R);
                 const float spread = j == 0 ? (1.5f - static_cast<float>(f)) * 0.077f * G : 0.0f;
                 const float twist =
-                    j == 0 ? lerp(lerp(0.021f + 0.052f * h, 0.02f, G), 0.042f, R) * (1.5f - static_cast<float>(f)) : 0.0f;
+                    j == 0 ? lerp(lerp(0.021f + 0.052f * h, 0.02f, G), 0.042f, R) * (1.5f - static_cast<float>(f))
+                           : 0.0f;
                 turnY(cf, spread);
                 turnX(cf, curl);
                 turnZ(cf, twist);

@@ -47,8 +47,9 @@ void buildHeldTool(VertexList& list, const GameState& game, std::int32_t kind, V
                    float scale, float progress)
 {
     const float s = 0.89f * scale;
-    const auto highlight = static_cast<std::size_t>(
-        std::clamp(decodeAppearance(game.wallet.appearanceCode).highlight, 0, static_cast<std::int32_t>(highlightColours.size()) - 1));
+    const auto highlight =
+        static_cast<std::size_t>(std::clamp(decodeAppearance(game.wallet.appearanceCode).highlight, 0,
+                                            static_cast<std::int32_t>(highlightColours.size()) - 1));
     const std::uint32_t highlightColour = highlightColours[highlight];
     if (progress >= 0.999f) {
         placeHeldItem(list, kind, origin, x, y, z, s);

@@ -39,8 +39,8 @@ FootTarget footTarget(const GameState& state, Vec3 bindAnkle, float side, bool f
         const float sine = std::sin(pi * v);
         b = sine * sine;
         const float vv = v * (1.0f - v);
-        c = 0.37f * (2.0f * ss(v) - 1.0f) - (1.0f - 2.0f * v) * (L - 0.74f) * vv / ((5.0f * r + 2.0f) * 4.0f * vv + 1.0f) -
-            (0.056f * r + 0.067f) * b;
+        c = 0.37f * (2.0f * ss(v) - 1.0f) -
+            (1.0f - 2.0f * v) * (L - 0.74f) * vv / ((5.0f * r + 2.0f) * 4.0f * vv + 1.0f) - (0.056f * r + 0.067f) * b;
     }
     const float z4 = bindAnkle.z - f * c * m;
     const float x4 = bindAnkle.x + m * ((0.071f * std::fabs(l) - 0.025f) * side - 0.38f * l * c);
@@ -58,7 +58,8 @@ FootTarget footTarget(const GameState& state, Vec3 bindAnkle, float side, bool f
     out.position.y = (1.0f - g) * (std::fabs(std::sin(G)) * I + std::cos(G) * bindAnkle.y + 0.005f +
                                    (0.173f * r + 0.091f + 0.055f * std::fabs(l)) * b * m * (1.49f - 1.14f * v)) +
                      g * (bindAnkle.y + 0.051f * V * N + 0.171f * V + 0.011f);
-    out.position.z = (1.0f - g) * z4 + g * (bindAnkle.z + 0.082f * V + 0.021f - ((0.119f * J + 0.098f) * V + 0.03f) * N);
+    out.position.z =
+        (1.0f - g) * z4 + g * (bindAnkle.z + 0.082f * V + 0.021f - ((0.119f * J + 0.098f) * V + 0.03f) * N);
     out.rotation = multiply(rotationX((0.48f * V + 0.073f - 0.33f * V * N * J) * g + (1.0f - g) * G),
                             yawMatrix(-0.105f * m * l));
     return out;
@@ -102,10 +103,10 @@ void poseFromMotion(Skeleton& skeleton, const GameState& state, bool female)
     // Pelvis.
     const Basis pelvisRotation = multiply(rollMatrix(-0.032f * D * C), yawMatrix(tau));
     skeleton.jointRotations[0] = pelvisRotation;
-    Vec3 pelvis = bind[0] + Vec3{(0.028f - 0.014f * r) * D * C,
-                                 (1.0f - 2.0f * C * C) * (0.027f * r + 0.018f) * D - 0.014f - 0.013f * D - 0.105f * dip -
-                                     0.027f * A,
-                                 0.0f};
+    Vec3 pelvis =
+        bind[0] +
+        Vec3{(0.028f - 0.014f * r) * D * C,
+             (1.0f - 2.0f * C * C) * (0.027f * r + 0.018f) * D - 0.014f - 0.013f * D - 0.105f * dip - 0.027f * A, 0.0f};
 
     struct Leg {
         std::size_t hip;
@@ -118,8 +119,8 @@ void poseFromMotion(Skeleton& skeleton, const GameState& state, bool female)
 
     // Leg reach: lower the pelvis until both feet can be reached.
     for (const Leg& leg : legs) {
-        const float L = vectorLength(bind[leg.hip] - bind[leg.hip + 1]) + vectorLength(bind[leg.hip + 1] - bind[leg.hip + 2]) -
-                        0.0016f;
+        const float L = vectorLength(bind[leg.hip] - bind[leg.hip + 1]) +
+                        vectorLength(bind[leg.hip + 1] - bind[leg.hip + 2]) - 0.0016f;
         const Vec3 H = placeChild(pelvis, pelvisRotation, bind[leg.hip], bind[0]);
         const Vec3 T = leg.target.position;
         const float dx = H.x - T.x;

@@ -137,7 +137,8 @@ void animateSkeleton(Skeleton& skeleton, std::int32_t kind, float phase, float s
     }
     float wave = 0.0f;
     if (kind == poseWave)
-        wave = smoothstepRaw(std::clamp((1.0f - g) * 5.0f, 0.0f, 1.0f)) * smoothstepRaw(std::clamp(5.0f * g, 0.0f, 1.0f));
+        wave =
+            smoothstepRaw(std::clamp((1.0f - g) * 5.0f, 0.0f, 1.0f)) * smoothstepRaw(std::clamp(5.0f * g, 0.0f, 1.0f));
 
     std::array<Basis, skeletonJointCount> local{};
     const float t = 0.14f * s * S;

@@ -210,3 +210,41 @@ TEST(SkeletonPosing, WalkingBackwardsReversesTheArmSwing)
 
 } // namespace
 } // namespace talq
+
+namespace talq {
+namespace {
+
+// Reference poses computed separately from the pose rules (head, both wrists, both ankles).
+TEST(SkeletonPosing, ReferencePoses)
+{
+    struct Case {
+        std::int32_t kind;
+        float phase, speed, forward, lateral;
+        bool stateDriven;
+        std::array<Vec3, 5> joints; // 2, 5, 8, 11, 14
+    };
+    const Case cases[] = {
+        {poseWalk, 0.3f, 0.8f, 0.6f, 0.5f, true,
+         {{{-0.008756f, 1.408242f, -0.038740f}, {0.342427f, 0.840474f, -0.103681f}, {0.211117f, 0.142669f, 0.155440f},
+           {-0.345618f, 0.832772f, 0.052389f}, {-0.221122f, 0.134000f, -0.146522f}}}},
+        {poseRun, 0.71f, 1.0f, -1.0f, 0.2f, false,
+         {{{-0.011309f, 1.220225f, -0.094808f}, {0.283197f, 0.721097f, -0.375822f}, {-0.012645f, 0.152695f, 0.512417f},
+           {-0.317585f, 0.822879f, 0.323710f}, {-0.001059f, 0.134000f, -0.510739f}}}},
+        {poseAirborne, 0.4f, 1.0f, 1.0f, 0.0f, false,
+         {{{-0.001221f, 1.671869f, -0.046768f}, {0.469275f, 1.158976f, -0.100072f}, {0.117000f, 0.413224f, 0.002203f},
+           {-0.468745f, 1.156233f, -0.099761f}, {-0.117000f, 0.480416f, -0.297978f}}}},
+        {poseWave, 0.5f, 1.0f, 1.0f, 0.0f, false,
+         {{{0.004576f, 1.435313f, -0.007469f}, {0.311603f, 0.834841f, -0.032036f}, {0.117000f, 0.134000f, 0.002425f},
+           {-0.488498f, 1.706061f, -0.023099f}, {-0.117000f, 0.134000f, 0.002425f}}}},
+    };
+    const std::size_t picked[5] = {2, 5, 8, 11, 14};
+    for (const Case& c : cases) {
+        Skeleton s;
+        animateSkeleton(s, c.kind, c.phase, c.speed, c.forward, c.lateral, c.stateDriven);
+        for (std::size_t i = 0; i < 5; ++i)
+            expectNear(s.joints[picked[i]], c.joints[i], 2e-5f, "reference");
+    }
+}
+
+} // namespace
+} // namespace talq

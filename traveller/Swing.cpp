@@ -44,7 +44,8 @@ SwingPhases swingPhases(const GameState* state, float timeOffset)
 Vec3 swingEnvelope(float t)
 {
     const float p = 1.0f - clamp01(t / 0.52f);
-    return {p, ss(p / 0.17f) * (1.0f - ss((p - 0.17f) / 0.17f)), ss((p - 0.17f) / 0.32f) * (1.0f - ss((p - 0.59f) / 0.41f))};
+    return {p, ss(p / 0.17f) * (1.0f - ss((p - 0.17f) / 0.17f)),
+            ss((p - 0.17f) / 0.32f) * (1.0f - ss((p - 0.59f) / 0.41f))};
 }
 
 /* ==== recoilKick ==== */
