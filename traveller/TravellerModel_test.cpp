@@ -114,14 +114,17 @@ TEST(TravellerMesh, EveryExpressionLiesOnTheFrontMostVisor)
         for (const Vertex& v : e)
             EXPECT_EQ(v.material, 57.0f);
     }
-    VisorTarget target{model.vertices, model.triangles, model.eyeHeight, nullptr};
+    std::vector<Vec3> positions;
+    for (const TravellerModelVertex& v : model.vertices)
+        positions.push_back(v.position);
+    VisorTarget target{positions, model.triangles, model.eyeHeight, nullptr};
     EXPECT_NEAR(projectOnVisor(target, 0.0f, 0.0f).z, -0.0816f, 1e-6f);
     // A second plate in front of the first wins.
-    std::vector<TravellerModelVertex> stacked = model.vertices;
+    std::vector<Vec3> stacked = positions;
     std::vector<std::array<std::uint32_t, 3>> triangles = model.triangles;
     for (int i = 0; i < 4; ++i) {
-        TravellerModelVertex v = model.vertices[static_cast<std::size_t>(i)];
-        v.position.z = -0.1f;
+        Vec3 v = positions[static_cast<std::size_t>(i)];
+        v.z = -0.1f;
         stacked.push_back(v);
     }
     triangles.push_back({7, 8, 9});
