@@ -4,6 +4,9 @@
 
 #include "gameplay/Portals.h"
 
+#include "traveller/Figure.h"
+#include "traveller/TravellerModel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +144,33 @@ TEST(Player, TestModeRendersIntoItsBackBufferWithoutDisplay)
     const int stride = cairo_image_surface_get_stride(ui);
     EXPECT_NE(data[5 * stride + 640 * 4 + 3], 0);
     EXPECT_EQ(data[715 * stride + 5 * 4 + 3], 0);
+}
+
+TEST(Player, StartsWithTheHandsAndBothTexturedModels)
+{
+    Player player;
+    player.create(true);
+    for (const HandModel& hand : player.graphics.hands)
+        EXPECT_EQ(hand.indexCount, 96000u); // 32,000 triangles each
+    EXPECT_NE(player.graphics.handProgram, 0u);
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        EXPECT_GT(travellerModels[slot].triangles.size(), 30000u);
+        EXPECT_NE(player.graphics.travellerTextures[slot], 0u);
+        for (const VertexList& face : travellerModels[slot].expressions)
+            EXPECT_FALSE(face.empty());
+    }
+    EXPECT_EQ(travellerModels[0].female, 1);
+    EXPECT_EQ(travellerModels[1].female, 0);
+    // Female and Male figures are now built from the textured models, with their faces.
+    for (std::int32_t code : {5868, 4428}) {
+        const TravellerModel& model = travellerModels[code == 5868 ? 0 : 1];
+        TravellerAvatar avatar;
+        avatar.traveller.appearanceCode = code;
+        VertexList figure;
+        buildTraveller(figure, avatar, nullptr, {});
+        const std::size_t face = model.expressions[static_cast<std::size_t>(decodeAppearance(code).face)].size() / 3;
+        EXPECT_GE(static_cast<std::size_t>(avatar.triangleCount), model.triangles.size() + face) << code;
+    }
 }
 
 TEST(Player, ResizeAppliesAtTheNextRender)
