@@ -191,7 +191,8 @@ TEST_F(TimberfallTest, TheSwingHitValueIsSetWhenTheSwingLandsAndClearedByTheNext
         // A later swing starts from 0 again.
         stepSeconds(game, 0.6f, 0);
         stepSeconds(game, 1.0f / 120.0f, 1);
-        if (c.treeAhead)
+        if (c.treeAhead) {
             EXPECT_FLOAT_EQ(game.swingHitValue, 0.0f);
+        }
     }
 }

@@ -128,8 +128,9 @@ TEST(HeldTool, AFormingItemShowsTheTrianglesBelowTheCutAndSparklesNearIt)
         }
         for (std::uint32_t colour : colours)
             EXPECT_TRUE(colour == 0xFFCA6Cu || colour == highlightColours[3] || colour == 0xEBFFFFu) << std::hex << colour;
-        if (progress == 0.5f)
+        if (progress == 0.5f) {
             EXPECT_TRUE(colours.count(highlightColours[3]) == 1);
+        }
     }
     // An appearance code past the tables still forms an item.
     game.wallet.appearanceCode = -12345;

@@ -90,9 +90,11 @@ TEST(TravellerFigure, ModelSlotsByAppearance)
         EXPECT_EQ(classic, c.slot < 0) << c.code;
         if (c.slot >= 0) {
             ASSERT_EQ(countMaterial(list, 61.0f), 3u) << c.code;
-            for (const Vertex& v : list)
-                if (v.material == 61.0f)
+            for (const Vertex& v : list) {
+                if (v.material == 61.0f) {
                     EXPECT_EQ(v.colour, static_cast<std::uint32_t>(100 + c.slot)) << c.code;
+                }
+            }
         }
     }
     // An empty slot gives the Classic figure.
