@@ -1,0 +1,54 @@
+#pragma once
+// The client check run ("--verify", "--smoke") and the Big Market file run ("--verify-market"):
+// the steps their stages share and the stages themselves. Internal to verification/.
+
+#include "constructs/World.h"
+#include "gameplay/GameState.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace talq {
+
+struct Player;
+
+// The tangent of half the 1.19 rad view angle that every hand pose of the run uses.
+inline float runViewTangent() { return std::tan(0.595f); }
+
+// What a stage of the run works with; the Player and the report outlive it.
+struct ClientRun {
+    Player& player;
+    std::ostream& report;
+    std::filesystem::path profile; // the disposable profile folder
+    bool marketMode = false;
+};
+
+/* Steps several stages share */
+
+// Polls Graphics::prepare for the World up to 1500 times with 5 ms pauses and checks "Loaded "
+// + its title: the last result was 1.
+void awaitWorldBatch(ClientRun& run, World world);
+// Turns the view from the eye (1.57 m above the feet) onto the target and checks
+// "Target the reader on the glass": the target under the crosshair is that target.
+void aimAtTarget(ClientRun& run, const InteractionTarget& target);
+// Presses and holds (0.85 s) a button of the Big Market lift car the Traveller stands in.
+void pressLiftButton(ClientRun& run, std::int32_t button);
+// Stands in front of a shop offer's reader, aims at it and checks "Inspect <offer> at <shop>".
+void inspectOffer(ClientRun& run, std::int32_t offer);
+// Left button down (wParam 0, lParam 0) and up, as the Big Market steps press and release.
+void pressPrimary(Player& player);
+void releasePrimary(Player& player);
+
+/* Stages */
+
+// First-person hand poses and held items, on game states of the run's own. `handState` is the
+// run's first local state (The Schematic, empty hand, raise 0).
+void runHandChecks(ClientRun& run, GameState& handState);
+// The Big Market sequence: starts in the Big Market in play on the profile wallet, ends at the
+// spawn point with that wallet back.
+void runMarketChecks(ClientRun& run);
+
+} // namespace talq
