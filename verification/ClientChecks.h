@@ -4,7 +4,9 @@
 
 #include "constructs/World.h"
 #include "gameplay/GameState.h"
+#include "traveller/HandPose.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +43,14 @@ void inspectOffer(ClientRun& run, std::int32_t offer);
 // Left button down (wParam 0, lParam 0) and up, as the Big Market steps press and release.
 void pressPrimary(Player& player);
 void releasePrimary(Player& player);
+
+/* Hand pose tests of the first stage */
+
+// Joint 1 is a proper rotation (left hand 0) or a mirrored one (right hand 1) within the
+// tolerance, and the forearm and palm put the wrist point less than 0.1 mm apart.
+bool handFramesAgree(const HandPose& pose, std::int32_t hand, float tolerance);
+// Every digit's closest distance to the handle axis lies strictly between 18 and 24.5 mm.
+bool fingersWrapHandle(const std::array<float, 5>& distances);
 
 /* Stages */
 

@@ -52,16 +52,6 @@ Vec3 jointPoint(const HandPose& pose, std::size_t joint, Vec3 local)
 
 float determinant(const JointFrame& f) { return dot(cross(f.x, f.y), f.z); }
 
-// Joint 1 is a proper rotation for the left hand and a mirrored one for the right, and the
-// forearm and palm agree where they meet at the wrist.
-bool handFramesAgree(const HandPose& pose, std::int32_t hand, float tolerance)
-{
-    const float expected = hand == leftHand ? 1.0f : -1.0f;
-    const Vec3 wristA = jointPoint(pose, 0, wristPoint);
-    const Vec3 wristB = jointPoint(pose, 1, wristPoint);
-    return std::fabs(determinant(pose.joints[1]) - expected) < tolerance && vectorLength(wristA - wristB) < 0.0001f;
-}
-
 // Drives the game state through 120 frames; every frame's pose must keep its handedness and
 // move smoothly from the last one. ANDs the outcome into `passed`.
 struct Sweeper {
@@ -220,7 +210,7 @@ void fingerWrapCheck(std::ostream& report, GameState& game)
                                             "mm: %.2f, %.2f, %.2f, %.2f, %.2f.\n\n",
                                             d[0] * 1000.0f, d[1] * 1000.0f, d[2] * 1000.0f, d[3] * 1000.0f,
                                             d[4] * 1000.0f));
-    writeCheck(report, std::all_of(d.begin(), d.end(), [](float v) { return v > 0.018f && v < 0.0245f; }),
+    writeCheck(report, fingersWrapHandle(d),
                "All five digits contact the wrap without penetrating the solid 18 mm core");
 }
 
@@ -274,6 +264,19 @@ void weaponChecks(std::ostream& report)
 }
 
 } // namespace
+
+bool handFramesAgree(const HandPose& pose, std::int32_t hand, float tolerance)
+{
+    const float expected = hand == leftHand ? 1.0f : -1.0f;
+    const Vec3 wristA = jointPoint(pose, 0, wristPoint);
+    const Vec3 wristB = jointPoint(pose, 1, wristPoint);
+    return std::fabs(determinant(pose.joints[1]) - expected) < tolerance && vectorLength(wristA - wristB) < 0.0001f;
+}
+
+bool fingersWrapHandle(const std::array<float, 5>& distances)
+{
+    return std::all_of(distances.begin(), distances.end(), [](float d) { return d > 0.018f && d < 0.0245f; });
+}
 
 void runHandChecks(ClientRun& run, GameState& handState)
 {
