@@ -154,6 +154,7 @@ void Graphics::release()
             glDeleteVertexArrays(1, layout);
         *layout = 0;
     }
+    releaseHands();
     releasePrograms(programs);
     window = nullptr;
 }
@@ -228,6 +229,17 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
 
     report(0.29f);
     if (worldSource.load) {
+        // The body models are read and their images decoded on a worker while the hands are
+        // made; the hands' failures still come first.
+        std::future<PreparedTravellerModels> bodies = std::async(std::launch::async, prepareTravellerModels);
+        try {
+            createHands();
+        } catch (...) {
+            if (bodies.valid())
+                bodies.wait();
+            throw;
+        }
+        installTravellerModels(*this, bodies.get());
         std::span<const std::uint8_t> character = loadResource(413);
         loadTexture(character, characterTexture, false);
     }
@@ -432,7 +444,14 @@ void Graphics::loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& s
     if (slot)
         glDeleteTextures(1, &slot);
     slot = 0;
-    DecodedImage image = decodeImage(bytes, atlasCheck);
+    uploadTexture(decodeImage(bytes, atlasCheck), slot);
+}
+
+void Graphics::uploadTexture(const DecodedImage& image, std::uint32_t& slot)
+{
+    if (slot)
+        glDeleteTextures(1, &slot);
+    slot = 0;
     GLuint texture = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &texture);
     glTextureStorage2D(texture, static_cast<GLsizei>(mipLevels(image.width, image.height)), GL_RGBA8,

@@ -6,8 +6,10 @@
 
 #include "geometry/Vertex.h"
 #include "graphics/Frame.h"
+#include "graphics/Images.h"
 #include "graphics/Scene.h"
 #include "graphics/Shaders.h"
+#include "traveller/TravellerModel.h"
 
 #include <array>
 #include <cstdint>
@@ -62,6 +64,20 @@ struct OverlayImage {
     std::uint32_t stride = 0; // bytes per row
 };
 
+// One first-person hand model on the GPU; index count 0 draws nothing.
+struct HandModel {
+    std::uint32_t vertexBuffer = 0; // HandVertex records, 44-byte stride
+    std::uint32_t indexBuffer = 0;  // u16
+    std::uint32_t baseColour = 0;
+    std::uint32_t normalMap = 0;
+    std::uint32_t metalRoughness = 0;
+    std::uint32_t indexCount = 0;
+};
+
+struct HandConstants;
+struct HandPose;
+struct GameState;
+
 struct Graphics {
     NativeWindow* window = nullptr; // not owned; its context holds every object below
     ShaderPrograms programs;
@@ -110,6 +126,10 @@ struct Graphics {
     std::array<std::uint32_t, 2> travellerTextures{}; // female, male (t6, t7)
     std::uint32_t plainTexture = 0; // 1 x 1 mid-grey: stands in for a missing texture
     std::array<BatchTask, 7> batchTasks;
+    std::array<HandModel, 2> hands{}; // 0 left, 1 right
+    std::uint32_t handProgram = 0;    // handVS + handPS
+    std::uint32_t handLayout = 0;     // vertex array of the HandVertex layout
+    std::uint32_t handBuffer = 0;     // the "Hand" uniform block, 896 bytes, binding 1
 
     Graphics() = default;
     Graphics(const Graphics&) = delete;
@@ -154,8 +174,22 @@ struct Graphics {
     void createBuffer(Batch& batch, std::uint32_t bytes, const void* data);
     void releaseBatch(Batch& batch);
 
+    // The first-person hand pipeline: shader 403, models 401 and 402 with their textures.
+    // Throws "Character resource missing", "Rebuild hand layout for these GLBs", the compiler's
+    // log, or "D3D failed (0x%08x)".
+    void createHands();
+    // Draws hand 0 or 1 in its pose into the bound target (depth-tested, no culling); aspect and
+    // tanHalfFov are the world camera's. Nothing for a hand without indices.
+    void drawHand(const GameState& game, int hand, const HandPose& pose, float aspect, float tanHalfFov);
+    void drawHand(int hand, const HandConstants& constants);
+    void releaseHands();
+    // Clears the bound target's depth to the farthest value (0) over the whole target, whatever
+    // the scissor and depth mask: the first-person list and the hands are drawn after it.
+    void clearFirstPersonDepth();
+
     // Decodes an image into a mipmapped RGBA8 texture in `slot` (the old one released first).
     void loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck);
+    void uploadTexture(const DecodedImage& image, std::uint32_t& slot);
 
     // The world frame: the portal view (when the portal faces the camera), the current World,
     // then the post chain into the back buffer.
@@ -177,6 +211,23 @@ private:
     void makePosters();
     void releaseSurface(RenderSurface& surface);
 };
+
+// Both body models read from resources 411 and 412, with their images decoded: no GL, so it
+// may run on a worker. Throws "Character resource missing", "Rebuild Traveller layout for these
+// GLBs", "Invalid Traveller vertex" or "Traveller display is outside the visor".
+struct PreparedTravellerModels {
+    std::array<TravellerModel, 2> models;
+    std::array<DecodedImage, 2> images;
+};
+PreparedTravellerModels prepareTravellerModels();
+// Moves prepared models into the two slots and uploads their textures (t6, t7). Main thread.
+void installTravellerModels(Graphics& graphics, PreparedTravellerModels&& prepared);
+// Fills both Traveller model slots and textures: prepare, then install.
+void loadTravellerModels(Graphics& graphics);
+
+// Compiles one entry of the hand shader source for `stage`; a failure throws the compiler's log
+// alone, or "D3D failed (0x%08x)" without one.
+std::uint32_t compileHandShader(std::span<const std::uint8_t> source, const char* entry, std::uint32_t stage);
 
 // Overlay size for a client size: width max(810 w / h, 1160) in float, height keeping the aspect.
 void uiSizeFor(std::uint32_t width, std::uint32_t height, float& uiWidth, float& uiHeight);

@@ -3,6 +3,8 @@
 
 #include "gameplay/Portals.h"
 
+#include "traveller/TravellerModel.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -137,6 +139,23 @@ TEST(Player, TestModeRendersIntoItsBackBufferWithoutDisplay)
     const int stride = cairo_image_surface_get_stride(ui);
     EXPECT_NE(data[5 * stride + 640 * 4 + 3], 0);
     EXPECT_EQ(data[715 * stride + 5 * 4 + 3], 0);
+}
+
+TEST(Player, StartsWithTheHandsAndBothTexturedModels)
+{
+    Player player;
+    player.create(true);
+    for (const HandModel& hand : player.graphics.hands)
+        EXPECT_EQ(hand.indexCount, 96000u); // 32,000 triangles each
+    EXPECT_NE(player.graphics.handProgram, 0u);
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        EXPECT_GT(travellerModels[slot].triangles.size(), 30000u);
+        EXPECT_NE(player.graphics.travellerTextures[slot], 0u);
+        for (const VertexList& face : travellerModels[slot].expressions)
+            EXPECT_FALSE(face.empty());
+    }
+    EXPECT_EQ(travellerModels[0].female, 1);
+    EXPECT_EQ(travellerModels[1].female, 0);
 }
 
 TEST(Player, ResizeAppliesAtTheNextRender)
