@@ -130,6 +130,7 @@ void Graphics::release()
     for (Batch& batch : batches)
         releaseBatch(batch);
     releaseBatch(dynamicBuffer);
+    releaseBatch(firstPersonBatch);
     for (DistrictChunk& chunk : schematicChunks)
         releaseBatch(chunk.batch);
     schematicChunks.clear();

@@ -2,6 +2,7 @@
 
 #include "geometry/Format.h"
 #include "platform/Window.h"
+#include "traveller/FirstPerson.h"
 
 #include <epoxy/gl.h>
 
@@ -330,6 +331,36 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         throw std::runtime_error(formatFailure("D3D", 0x88760000u | error));
+}
+
+void Graphics::drawFirstPersonView(const GameState& game, const ViewCamera& view)
+{
+    FirstPersonInput input;
+    input.game = &game;
+    input.camera = Camera{view.eye, view.yaw, view.pitch, view.viewAngle, view.right, view.forward};
+    input.tanHalfFov = std::tan(view.viewAngle * 0.5f);
+    input.aspect = static_cast<float>(clientWidth) / static_cast<float>(std::max(clientHeight, 1u));
+    input.uiWidth = uiWidth;
+    input.uiHeight = uiHeight;
+    input.ownAvatar = avatar;
+    FirstPersonFrame hands;
+    if (!buildFirstPersonView(firstPersonVertices, palmPoints, hands, input))
+        return;
+
+    // Everything of the hands draws over the World, even with an empty list.
+    clearFirstPersonDepth();
+    if (!firstPersonVertices.empty()) {
+        uploadVertices(firstPersonBatch, firstPersonVertices, false);
+        frame.low.w = 0.0f; // no behind-glove dimming on the hands' own geometry
+        uploadFrame();
+        usePipeline(Pipeline::World, true);
+        glUseProgram(programs.world[lookVariant(static_cast<int>(frame.fw.w))]);
+        glBindVertexArray(vertexLayout);
+        drawBatch(firstPersonBatch);
+    }
+    for (int hand = 0; hand < 2; ++hand)
+        drawHand(game, hand, hands.hands[static_cast<std::size_t>(hand)], input.aspect, input.tanHalfFov);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameBuffer);
 }
 
 void Graphics::postProcess()

@@ -398,7 +398,10 @@ void Player::render()
         }
         gameState.viewWidth = graphics.uiWidth;
         gameState.viewHeight = graphics.uiHeight;
+        graphics.avatar = &ownAvatar;
         graphics.drawWorld(sceneFromGame(gameState), false);
+        // The panels anchor to the hands: the palm points of this frame (or the last drawn).
+        overlay.target.palmPoints = graphics.palmPoints;
         overlay.beginDraw();
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||

@@ -4,10 +4,12 @@
 #include "constructs/Loading.h"
 #include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/GameState.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "graphics/Graphics.h"
 #include "scenery/Scenery.h"
 
 #include <utility>
@@ -63,6 +65,15 @@ WorldSource makeWorldSource(const std::int32_t& replacedWorld)
     return source;
 }
 
+bool firstPersonVisible(const GameState& game)
+{
+    switch (game.world) {
+    case World::Bounceback: return !game.cameraOverride && !careSceneRunning(game);
+    case World::OrbitPier: return game.ride < 0 && !game.cameraOverride;
+    default: return true;
+    }
+}
+
 SceneState sceneFromGame(const GameState& game)
 {
     SceneState scene;
@@ -94,12 +105,16 @@ SceneState sceneFromGame(const GameState& game)
     scene.materialiseTimer = game.materialiseTimer;
     scene.travellerY = game.position.y;
     scene.originFloorHeight = floorHeight(game.world, Vec3{});
+    scene.firstPersonVisible = firstPersonVisible(game);
     // The scene lives within the frame, so the game state outlives every call.
     const GameState* state = &game;
     scene.buildDynamicGeometry = [state](std::vector<Vertex>& list, int world, const ViewCamera& view,
                                          bool portalView) {
         const Camera c{view.eye, view.yaw, view.pitch, view.viewAngle, view.right, view.forward};
         buildDynamicGeometry(list, static_cast<World>(world), c, *state, portalView);
+    };
+    scene.drawFirstPersonView = [state](Graphics& graphics, const ViewCamera& view) {
+        graphics.drawFirstPersonView(*state, view);
     };
     return scene;
 }

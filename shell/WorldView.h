@@ -19,6 +19,10 @@ WorldLook worldLook(const ConstructDefinition& definition);
 // their static triangles on the batch workers.
 WorldSource makeWorldSource(const std::int32_t& replacedWorld);
 
+// The hands are drawn: in Bounceback not while the care camera owns the view (unless
+// overridden), in Orbit Pier not on a ride seat nor with the override; elsewhere always.
+bool firstPersonVisible(const GameState& game);
+
 // One world frame's inputs from the game state.
 SceneState sceneFromGame(const GameState& game);
 
