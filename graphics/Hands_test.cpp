@@ -108,6 +108,45 @@ TEST_F(HandContext, NothingIsDrawnBeforeTheHandsExist)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The lighting's tangent frame assumes screen derivatives along window rows downwards (the
+// top-left clip control): a value that grows up the screen has a negative dFdy.
+TEST_F(HandContext, ScreenDerivativesRunDownTheRows)
+{
+    const std::string probe = R"(
+#ifdef ENTRY_handVS
+out float height;
+void main()
+{
+    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    height = corner.y;
+    gl_Position = vec4(corner, 0.5, 1.0);
+}
+#endif
+#ifdef ENTRY_handPS
+in float height;
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(dFdy(height) < 0.0 ? 1.0 : 0.0, gl_FragCoord.y < 24.0 ? 1.0 : 0.0, height, 1.0); }
+#endif
+)";
+    std::span<const std::uint8_t> source(reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size());
+    GLuint program = glCreateProgram();
+    glAttachShader(program, compileHandShader(source, "handVS", GL_VERTEX_SHADER));
+    glAttachShader(program, compileHandShader(source, "handPS", GL_FRAGMENT_SHADER));
+    glLinkProgram(program);
+    graphics.setTarget(&graphics.sceneColour, nullptr, 64, 48);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(program);
+    glBindVertexArray(graphics.emptyLayout);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    std::vector<float> image = pixels(graphics.sceneColour);
+    glDeleteProgram(program);
+    auto at = [&](int x, int y, int c) { return image[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4 + c]; };
+    EXPECT_EQ(at(32, 5, 0), 1.0f);   // dFdy < 0
+    EXPECT_EQ(at(32, 5, 1), 1.0f);   // row 5 is window y 5: the top rows come first
+    EXPECT_GT(at(32, 5, 2), 0.5f);   // and show the top of the view
+    EXPECT_LT(at(32, 40, 2), -0.5f); // the bottom rows its bottom
+}
+
 TEST_F(HandContext, ShaderFailuresReportTheCompilerAlone)
 {
     const std::string broken = "void main() { undefinedCall(); }\n";

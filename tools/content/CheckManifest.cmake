@@ -1,5 +1,5 @@
-# Compares the SHA-256 of every generated package with the committed manifest.
-# Usage: cmake -DMANIFEST=<manifest.sha256> -DDIR=<folder of the packages> -P CheckManifest.cmake
+# Compares the SHA-256 of every generated package and model with the committed manifest.
+# Usage: cmake -DMANIFEST=<manifest.sha256> -DDIR=<folder of the files> -DCOUNT=<files listed> -P CheckManifest.cmake
 file(STRINGS ${MANIFEST} lines)
 set(failed FALSE)
 set(count 0)
@@ -20,6 +20,6 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
-if(NOT count EQUAL 7)
-  message(SEND_ERROR "manifest lists ${count} packages, expected 7")
+if(NOT count EQUAL COUNT)
+  message(SEND_ERROR "manifest lists ${count} files, expected ${COUNT}")
 endif()

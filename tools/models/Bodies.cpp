@@ -41,10 +41,10 @@ std::vector<Part> bodyParts(const BodyShape& shape, const std::array<Vec3, skele
     const double w = shape.width;
     const double low = shape.crotch + 0.03;
     // The torso stays inside the line past which the arm zone begins below 1.2 m.
-    Part torso = tubePart({ring(low, 0.11 * w, 0.08, 0.085), ring(0.8, 0.16 * w, 0.1, 0.105),
-                           ring(0.93, 0.15 * w, 0.095, 0.095), ring(1.05, 0.145 * w, 0.1, 0.095),
-                           ring(1.12, 0.138 * w, 0.105, 0.095), ring(1.19, 0.118 * w, 0.1, 0.09),
-                           ring(1.26, 0.15 * w, 0.1, 0.09), ring(1.38, 0.17 * w, 0.095, 0.088),
+    Part torso = tubePart({ring(low, 0.1 * w, 0.075, 0.08), ring(0.8, 0.142 * w, 0.092, 0.1),
+                           ring(0.93, 0.128 * w, 0.085, 0.088), ring(1.05, 0.13 * w, 0.095, 0.09),
+                           ring(1.12, 0.128 * w, 0.105, 0.092), ring(1.19, 0.118 * w, 0.112, 0.094),
+                           ring(1.26, 0.155 * w, 0.112, 0.094), ring(1.38, 0.175 * w, 0.1, 0.09),
                            ring(1.46, 0.075, 0.06, 0.06)},
                           {0, 0, -1}, 2.6, 0.06, 0.05);
     torso.rings = 84;
@@ -98,7 +98,7 @@ std::vector<Part> bodyParts(const BodyShape& shape, const std::array<Vec3, skele
              0.026);
         P3 thighTop{hip.x + sx * 0.004, shape.crotch + 0.12, hip.z};
         limb({{thighTop, 0.078, 0.08, 0.08}, {knee, 0.056, 0.058, 0.058}}, {0, 0, -1}, 36, 32, thighPart, 0.03, 0.03);
-        limb({{knee, 0.056, 0.058, 0.058}, {ankle + P3{0, 0.02, 0}, 0.042, 0.044, 0.044}}, {0, 0, -1}, 32, 32, shinPart,
+        limb({{knee, 0.056, 0.058, 0.058}, {ankle + P3{0, -0.045, 0}, 0.042, 0.044, 0.044}}, {0, 0, -1}, 32, 32, shinPart,
              0.03, 0.03);
         limb({{{ankle.x, 0.06, 0.055}, 0.046, 0.045, 0.045},
               {{ankle.x + sx * 0.004, 0.07, -0.04}, 0.05, 0.05, 0.05},
