@@ -513,6 +513,12 @@ TEST(ConstructDef, ChecksAndMessages)
         {World::Schematic, "3.6 2.8 4.1", "3.6 2.8 21", "shuttle"},
         {World::Schematic, "return -49.5", "return -43", "recovery plane"},
         {World::Schematic, "return -49.5", "return -50.5", "recovery plane"},
+        {World::Schematic, "return -49.5", "return -43.01", nullptr}, // just below the lowest deck's margin
+        {World::Schematic, "return -49.5", "return -50", nullptr},
+        {World::Schematic, "decks 7 -42 -27 -12 0 12 27 42\nshuttle 34 0 0 3.6 2.8 4.1\nreturn -49.5",
+         "decks 7 -40 -27 -12 0 12 27 42\nshuttle 34 0 0 3.6 2.8 4.1\nreturn -41.01", nullptr},
+        {World::Schematic, "decks 7 -42 -27 -12 0 12 27 42\nshuttle 34 0 0 3.6 2.8 4.1\nreturn -49.5",
+         "decks 7 -40 -27 -12 0 12 27 42\nshuttle 34 0 0 3.6 2.8 4.1\nreturn -41", "recovery plane"},
         {World::Schematic, "overview 32 9 -49", "overview 0.5 0.5 0", "preview view"},
         // Big Market.
         {World::BigMarket, "hall 1 36", "hall 2 36", "hall dimensions"},
@@ -555,6 +561,12 @@ TEST(ConstructDef, ChecksAndMessages)
         // Timberfall.
         {World::Timberfall, "harvest 3 1 3", "harvest 11 1 3", "harvest rules"},
         {World::Timberfall, "harvest 3 1 3", "harvest 3 4 3", "harvest rules"},
+        {World::Timberfall, "harvest 3 1 3", "harvest 3 1 32", nullptr},
+        {World::Timberfall, "harvest 3 1 3", "harvest 3 32 32", nullptr},
+        {World::Timberfall, "harvest 3 1 3", "harvest 3 1 33", "harvest rules"},
+        {World::Timberfall, "harvest 3 1 3", "harvest 3 0 3", "harvest rules"},
+        {World::Timberfall, "harvest 3 1 3", "harvest 10 1 3", nullptr},
+        {World::Timberfall, "harvest 3 1 3", "harvest 0 1 3", "harvest rules"},
         {World::Timberfall, "3 14 3.28 0.38", "3 2 3.28 0.38", "harvest rules"},
         {World::Timberfall, "3.28 0.38", "3.28 1.38", "harvest rules"},
         {World::Timberfall, "leaves 51", "leaves 257", "leaves"},

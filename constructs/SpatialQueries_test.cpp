@@ -188,6 +188,25 @@ TEST(MarketSpot, OutlineAndVolumes)
     EXPECT_TRUE(marketSpotFree(hall, Vec3{1.0f, 1.5f, 1.0f}, 0.5f));    // above its span
 }
 
+TEST_F(Spatial, SchematicFloorStepsUpAtMostItsStepHeight)
+{
+    // A deck at 0 with a 5 m landing at 3 m; the floor under a point 0.32 m or less below the
+    // landing is the landing.
+    std::vector<DeckTriangle> both = square(0.0f);
+    for (const DeckTriangle& t : square(3.0f, 5.0f))
+        both.push_back(t);
+    struct Case {
+        float y, floor;
+    } cases[] = {
+        {3.0f, 3.0f}, {2.685f, 3.0f}, {2.675f, 0.0f}, {0.5f, 0.0f}, {-0.315f, 0.0f}, {-0.325f, noGround},
+    };
+    ConstructDefinition& d = install(World::Schematic);
+    EXPECT_EQ(floorHeight(World::Schematic, Vec3{1.0f, 2.9f, 1.0f}), 0.0f); // decks off: flat
+    d.deckLayout = decks(both);
+    for (const Case& c : cases)
+        EXPECT_EQ(floorHeight(World::Schematic, Vec3{1.0f, c.y, 1.0f}), c.floor) << c.y;
+}
+
 TEST_F(Spatial, BigMarketFloorsStairsAndLevelTies)
 {
     install(World::BigMarket).hall = marketHall();

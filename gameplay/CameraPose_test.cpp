@@ -89,5 +89,26 @@ TEST(Camera, EyePoseIsTheCameraPoseOnceArrived)
     EXPECT_GT(vectorLength(eyePose(game).eye - a.eye), 1.0f);
 }
 
+TEST(Camera, ArrivalCameraLooksFromTheAheadPointDownToTheBody)
+{
+    // Standing at the origin looking along +z: while the arrival runs the camera backs up and its
+    // pitch aims first at 3.25 m ahead of the eye, then at 1.1 m above the feet.
+    testing::installPlainWorlds();
+    struct Case {
+        float timer, pitch;
+    } cases[] = {
+        {0.1f, -0.0105212f}, // the target still ahead of the eye
+        {0.3f, -0.0844980f},
+        {0.56f, -0.2325903f},
+        {1.0f, -0.3944482f}, // the target at the body
+    };
+    for (const Case& c : cases) {
+        GameState game;
+        game.world = World::Timberfall;
+        game.materialiseTimer = c.timer;
+        EXPECT_NEAR(eyePose(game).pitch, c.pitch, 1e-5f) << c.timer;
+    }
+}
+
 } // namespace
 } // namespace talq

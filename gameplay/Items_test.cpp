@@ -168,6 +168,49 @@ TEST(Equip, Rules)
     EXPECT_FLOAT_EQ(game.noticeTimer, 2.5f);
 }
 
+TEST(Equip, ClearsTheGloveAndUseValuesAndRaisesANewItem)
+{
+    struct Case {
+        std::int32_t from, to;
+        std::int32_t shownBefore;
+        float raiseBefore;
+        std::int32_t shownAfter;
+        float raiseAfter;
+        Sound sound;
+    } cases[] = {
+        {11, emptyHand, 11, 1.0f, 11, 1.0f, Sound::Prime},       // the hand lowers the item it shows
+        {emptyHand, 11, -1, 0.0f, 11, 0.0f, Sound::Materialise},
+        {0, 11, 0, 0.0f, 11, 0.0f, Sound::Materialise},          // not raised yet: shown at once
+        {0, 11, 0, 0.6f, 0, 0.6f, Sound::Materialise},           // raised: swapped by the hand pose later
+    };
+    for (const Case& c : cases) {
+        testing::installPlainWorlds();
+        GameState game;
+        testing::SoundLog log;
+        log.attach(game);
+        game.wallet.equipped = c.from;
+        game.shownItem = c.shownBefore;
+        game.itemRaise = c.raiseBefore;
+        game.gloveArmed = true;
+        game.gloveHolding = true;
+        game.gloveObject = 2;
+        game.muzzleTimer = 0.3f;
+        game.useRecover = 0.4f;
+        game.swingDelay = 0.2f;
+        ASSERT_TRUE(equip(game, c.to)) << c.from << " to " << c.to;
+        EXPECT_EQ(game.wallet.equipped, c.to);
+        EXPECT_FALSE(game.gloveArmed) << c.to;
+        EXPECT_FALSE(game.gloveHolding) << c.to;
+        EXPECT_EQ(game.gloveObject, -1) << c.to;
+        EXPECT_EQ(game.muzzleTimer, 0.0f) << c.to;
+        EXPECT_EQ(game.useRecover, 0.0f) << c.to;
+        EXPECT_EQ(game.swingDelay, 0.0f) << c.to;
+        EXPECT_EQ(game.shownItem, c.shownAfter) << c.from << " to " << c.to;
+        EXPECT_EQ(game.itemRaise, c.raiseAfter) << c.from << " to " << c.to;
+        EXPECT_EQ(log.sounds, std::vector<Sound>{c.sound}) << c.to;
+    }
+}
+
 TEST(PalmOrder, NamesCompareByteByByteShorterFirst)
 {
     testing::installPlainWorlds();

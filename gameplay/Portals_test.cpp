@@ -207,6 +207,22 @@ TEST_F(PortalTest, OpenPortalClosesAfterThirtySeconds)
     EXPECT_FALSE(game.portal.open);
 }
 
+TEST_F(PortalTest, OpeningFadeRunsOverItsFirstSeconds)
+{
+    struct Case {
+        bool open;
+        float openTime, fade;
+    } cases[] = {
+        {true, 0.0f, 0.0f},    {true, 0.205f, 0.15625f}, {true, 0.41f, 0.5f}, {true, 0.615f, 0.84375f},
+        {true, 0.8f, 0.99824f}, {true, 0.82f, 1.0f},      {true, 3.0f, 1.0f}, {false, 0.41f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        game.portal.open = c.open;
+        game.portalOpenTime = c.openTime;
+        EXPECT_NEAR(portalOpenFade(game), c.fade, 1e-5f) << c.open << " " << c.openTime;
+    }
+}
+
 TEST_F(PortalTest, EnterWorldSetsVitalsFromTheModules)
 {
     enterWorld(game, World::BigMarket);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -133,6 +134,31 @@ TEST(Texts, PresenceLine)
     game.itemRaise = 1.0f;
     game.shownItem = 18; // a cell pack is never shown
     EXPECT_EQ(presenceLine(game, true).substr(0, 31), "P 4 1.5 2 -3.25 -2.78319 0 -1 0");
+}
+
+TEST(Texts, PresenceMovementByGroundAndBlends)
+{
+    testing::installPlainWorlds();
+    struct Case {
+        bool grounded;
+        float walk, sprint;
+        const char* movement;
+    } cases[] = {
+        {true, 0.0f, 0.0f, "0"},    {true, 0.149f, 0.9f, "0"}, {true, 0.15f, 0.0f, "1"},
+        {true, 0.15f, 0.5f, "1"},   {true, 0.6f, 0.51f, "2"},  {true, 1.0f, 1.0f, "2"},
+        {false, 0.0f, 0.0f, "3"},   {false, 1.0f, 1.0f, "3"},
+    };
+    for (const Case& c : cases) {
+        GameState game;
+        game.grounded = c.grounded;
+        game.walkBlend = c.walk;
+        game.sprintBlend = c.sprint;
+        std::istringstream fields(presenceLine(game, true));
+        std::string field;
+        for (int i = 0; i <= 6; ++i)
+            fields >> field;
+        EXPECT_EQ(field, c.movement) << c.grounded << " " << c.walk << " " << c.sprint;
+    }
 }
 
 class SyncFrame : public ::testing::Test {
@@ -266,6 +292,36 @@ TEST_F(SyncFrame, OtherTravellerIsEasedSnapsOnJumpsAndLeavesWithoutV)
     reply("OK 20 -1");
     syncSession(session, profile, game, true, dt);
     EXPECT_TRUE(game.remoteTravellers.empty());
+}
+
+TEST_F(SyncFrame, OtherTravellerIsEasedOnlyBelowTheJumpLimitOnTheSameRide)
+{
+    ASSERT_TRUE(applySession(session, profile, game));
+    const float dt = 1.0f / 60.0f;
+    const float d = 1.0f - std::exp(-17.0f * dt);
+    struct Case {
+        const char* line;
+        float x;
+    } cases[] = {
+        {"V 0 4.49 0 0 0 0 -1 0 -1 0 -1 -1 5868 0 0 0", 4.49f * d},
+        {"V 0 4.5 0 0 0 0 -1 0 -1 0 -1 -1 5868 0 0 0", 4.5f},
+        {"V 0 1 0 0 0 0 -1 0 1 0 -1 -1 5868 0 0 0", 1.0f}, // another ride
+    };
+    for (const Case& c : cases) {
+        game.remoteTravellers.clear();
+        reply("OK 20 -1\nV 0 0 0 0 0 0 -1 0 -1 0 -1 -1 5868 0 0 0");
+        syncSession(session, profile, game, true, dt);
+        reply(std::string("OK 20 -1\n") + c.line);
+        syncSession(session, profile, game, true, dt);
+        ASSERT_EQ(game.remoteTravellers.size(), 1u);
+        EXPECT_NEAR(game.remoteTravellers[0].position.x, c.x, 1e-6f) << c.line;
+    }
+    // Eased on z as well: 4.4 m is below the limit.
+    reply("OK 20 -1\nV 0 0 0 0 0 0 -1 0 -1 0 -1 -1 5868 0 0 0");
+    syncSession(session, profile, game, true, dt);
+    reply("OK 20 -1\nV 0 0 0 -4.4 0 0 -1 0 -1 0 -1 -1 5868 0 0 0");
+    syncSession(session, profile, game, true, dt);
+    EXPECT_NEAR(game.remoteTravellers[0].position.z, -4.4f * d, 1e-6f);
 }
 
 TEST_F(SyncFrame, RefusedReplyIsDroppedAndTheConnectionTreatedAsLost)

@@ -146,6 +146,40 @@ TEST(Destinations, PreviewPictureFillsTheCardAndTheCurrentWorldIsCyan)
     EXPECT_GT(otherEdge.r, otherEdge.b + 60);
 }
 
+TEST(Destinations, IdCardButtonCarriesItsLabel)
+{
+    struct Case {
+        bool hovered;
+        std::uint32_t colour;
+    } cases[] = {{false, 0xFFE6AD}, {true, 0x65E5F4}};
+    for (const Case& c : cases) {
+        GameState game;
+        game.panelClock = 1.0f;
+        Overlay overlay;
+        overlay.hoverId = c.hovered ? 27 : -1;
+        drawCards(overlay, game);
+        const HitRegion* button = findRegion(overlay, 27);
+        ASSERT_NE(button, nullptr);
+        const OverlayRect box{720.0f - 39.0f, button->y + 25.0f - 13.0f, 103.0f, 26.0f};
+        Overlay reference;
+        startTestFrame(reference);
+        reference.drawSpacedText("ID card", box, 12, c.colour, 1, 0.23f, 1.0f);
+        int text = 0;
+        int mismatched = 0;
+        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.height); ++y) {
+            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.width); ++x) {
+                const bool drawn = pixelAt(reference, x, y).a > 128;
+                const Pixel p = pixelAt(overlay, x, y);
+                const bool lit = c.hovered ? p.b > 128 && p.r < 160 : p.r > 128 && p.b < p.r;
+                text += drawn;
+                mismatched += drawn != lit;
+            }
+        }
+        EXPECT_GT(text, 100) << c.hovered;
+        EXPECT_LT(mismatched, text / 10) << c.hovered;
+    }
+}
+
 TEST(PortalLabel, AimingDotFollowsTheGlove)
 {
     GameState game;
@@ -172,6 +206,8 @@ TEST(PortalLabel, ShownOnlyForAnOpenPortalInFrontAndBelowTheHud)
     struct Case { const char* what; GameState game; bool shown; } cases[] = {
         {"open in front", portalGame({0, 0, 10}, 5, 1.0f), true},
         {"still opening", portalGame({0, 0, 10}, 5, 0.5f), false},
+        {"nearly open", portalGame({0, 0, 10}, 5, 0.81f), false},
+        {"just open", portalGame({0, 0, 10}, 5, 0.82f), true},
         {"behind", portalGame({0, 0, -10}, 5, 1.0f), false},
         {"within 1.2 m", portalGame({0, 0, 1}, 5, 1.0f), false},
         {"under the HUD", portalGame({0, 3, 10}, 5, 1.0f), false},

@@ -145,7 +145,11 @@ TEST_F(ConstructActors, LockedDropsGetARingAndItemDropsTheirBandColour)
         std::int32_t kind;
         std::uint32_t band;
     };
-    for (const Case& c : {Case{3, 0x5afac9}, Case{9, 0xffaf52}, Case{28, 0xffecbc}, Case{17, 0x76caff}}) {
+    const Case cases[] = {
+        {0, 0x5afac9},  {3, 0x5afac9},  {7, 0x5afac9},  {8, 0xffaf52},  {9, 0xffaf52},  {15, 0xffaf52},
+        {16, 0x76caff}, {17, 0x76caff}, {27, 0x76caff}, {28, 0xffecbc}, {29, 0x76caff}, {31, 0x76caff},
+    };
+    for (const Case& c : cases) {
         game.wallet.drops.clear();
         addDrop({0.0f, 0.0f, 3.0f}, c.kind);
         VertexList out;

@@ -133,3 +133,68 @@ TEST_F(PlayerInput, EmblemClickStartsItsReaction)
     player.update(0.26f);
     EXPECT_NEAR(player.overlay.emblemTimer, 0.5f, 1e-6f);
 }
+
+TEST_F(PlayerInput, EscapeCancelsAHoldOrLeverPullBeforeThePortal)
+{
+    struct Case {
+        const char* what;
+        bool holding;
+        std::int32_t lever;
+        bool summoning, portalOpen;
+        // after Escape
+        bool stillSummoning, stillOpen;
+    } cases[] = {
+        {"lever pulled, portal open", false, 1, false, true, false, true},
+        {"lever pulled, summoning", false, 2, true, false, true, false},
+        {"target held, portal open", true, -1, false, true, false, true},
+        {"portal open", false, -1, false, true, false, false},
+        {"summoning", false, -1, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        GameState& game = player.gameState;
+        game.world = World::CrownFoundry;
+        game.holding = c.holding;
+        game.foundry.leverShown = c.lever;
+        game.foundry.leverShownProgress = c.lever >= 0 ? 0.4f : 0.0f;
+        game.summoning = c.summoning;
+        game.portal = Portal{};
+        game.portal.open = c.portalOpen;
+        key(VK_ESCAPE, true);
+        key(VK_ESCAPE, false);
+        EXPECT_FALSE(game.holding) << c.what;
+        EXPECT_EQ(game.foundry.leverShown, -1) << c.what;
+        EXPECT_FLOAT_EQ(game.foundry.leverShownProgress, 0.0f) << c.what;
+        EXPECT_EQ(game.summoning, c.stillSummoning) << c.what;
+        EXPECT_EQ(game.portal.open, c.stillOpen) << c.what;
+    }
+}
+
+TEST_F(PlayerInput, SeatedOnARideTheLookTurnsWithinTheSeatLimits)
+{
+    struct Case {
+        int dx, dy;
+        float yaw, pitch;
+    } cases[] = {
+        {900, 0, 1.89f, 0.0f},   // within reach
+        {1000, 0, 1.94f, 0.0f},  // 2.1 rad asked
+        {-1000, 0, -1.94f, 0.0f},
+        {0, -500, 0.0f, 1.05f},  // moving up raises the pitch
+        {0, -700, 0.0f, 1.26f},
+        {0, 500, 0.0f, -1.05f},
+        {0, 600, 0.0f, -1.09f},
+    };
+    GameState& game = player.gameState;
+    game.world = World::OrbitPier;
+    game.ride = 1;
+    const float yaw = game.yaw;
+    const float pitch = game.pitch;
+    for (const Case& c : cases) {
+        game.seatLookYaw = 0.0f;
+        game.seatLookPitch = 0.0f;
+        rawMotion(c.dx, c.dy);
+        EXPECT_NEAR(game.seatLookYaw, c.yaw, 1e-5f) << c.dx << " " << c.dy;
+        EXPECT_NEAR(game.seatLookPitch, c.pitch, 1e-5f) << c.dx << " " << c.dy;
+    }
+    EXPECT_EQ(game.yaw, yaw); // the Traveller's own view stays put
+    EXPECT_EQ(game.pitch, pitch);
+}

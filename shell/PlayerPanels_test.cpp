@@ -1,11 +1,13 @@
 #include "shell/Player.h"
 
 #include "gameplay/Items.h"
+#include "gameplay/Portals.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace talq;
 
@@ -28,18 +30,81 @@ struct PlayerPanels : ::testing::Test {
     // Moves to the middle of the control's region and clicks it, in client pixels.
     void clickControl(int id)
     {
-        const HitRegion* region = nullptr;
-        for (const HitRegion& r : player.overlay.hitRegions)
-            if (r.id == id)
-                region = &r;
-        ASSERT_NE(region, nullptr) << id;
-        const float toClient = static_cast<float>(player.graphics.clientWidth) / player.graphics.uiWidth;
-        const LPARAM at = makeLParam(static_cast<int>((region->x + region->width / 2) * toClient),
-                                     static_cast<int>((region->y + region->height / 2) * toClient));
+        ASSERT_NE(regionOf(id), nullptr) << id;
+        const LPARAM at = centreOf(id);
         player.handleMessage(WM_MOUSEMOVE, 0, at);
         EXPECT_EQ(player.overlay.hoverId, id);
         player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
         player.handleMessage(WM_LBUTTONUP, 0, at);
+    }
+    // The first region of the control: a module slot's label area rather than its palm spot,
+    // which the other spots on the hand may cover.
+    const HitRegion* regionOf(int id) const
+    {
+        for (const HitRegion& r : player.overlay.hitRegions)
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }
+    // The middle of the control's region in client pixels.
+    LPARAM centreOf(int id) const
+    {
+        const HitRegion* region = regionOf(id);
+        EXPECT_NE(region, nullptr) << id;
+        if (region == nullptr)
+            return makeLParam(0, 0);
+        const float toClient = static_cast<float>(player.graphics.clientWidth) / player.graphics.uiWidth;
+        return makeLParam(static_cast<int>((region->x + region->width / 2) * toClient),
+                          static_cast<int>((region->y + region->height / 2) * toClient));
+    }
+    void hover(int id)
+    {
+        player.handleMessage(WM_MOUSEMOVE, 0, centreOf(id));
+        EXPECT_EQ(player.overlay.hoverId, id);
+    }
+    // Presses on one control, moves to another and lets go there.
+    void drag(int from, int to)
+    {
+        const LPARAM start = centreOf(from);
+        const LPARAM end = centreOf(to);
+        player.handleMessage(WM_MOUSEMOVE, 0, start);
+        player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, start);
+        player.handleMessage(WM_MOUSEMOVE, MK_LBUTTON, end);
+        player.handleMessage(WM_LBUTTONUP, 0, end);
+    }
+    void openPanel(int mode)
+    {
+        if (mode == uiModeHands) {
+            player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
+            player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
+        } else {
+            player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
+            for (int i = 0; i < (mode == uiModePalm ? 9 : 1); ++i)
+                player.update(0.05f);
+            player.handleMessage(WM_KEYUP, VK_TAB, 0);
+        }
+        ASSERT_EQ(player.overlay.uiMode, mode);
+        for (int i = 0; i < 12; ++i)
+            player.update(0.05f);
+        player.render();
+    }
+    // Covered overlay pixels in the band of the palm's details line (capacity 8 with tools: cell
+    // pitch 65 units, strip centre 0.843 H).
+    int detailsCoverage()
+    {
+        player.render();
+        cairo_surface_t* ui = player.overlay.target.surface.get();
+        cairo_surface_flush(ui);
+        const unsigned char* data = cairo_image_surface_get_data(ui);
+        const int stride = cairo_image_surface_get_stride(ui);
+        const float toClient = static_cast<float>(player.graphics.clientWidth) / player.graphics.uiWidth;
+        const float top = 0.843f * player.graphics.uiHeight + 0.54f * 65.0f + 6.0f;
+        const float left = player.graphics.uiWidth / 2 - 270.0f;
+        int covered = 0;
+        for (int y = static_cast<int>(top * toClient); y < static_cast<int>((top + 26.0f) * toClient); ++y)
+            for (int x = static_cast<int>(left * toClient); x < static_cast<int>((left + 540.0f) * toClient); ++x)
+                covered += data[y * stride + 4 * x + 3] != 0;
+        return covered;
     }
     void capture(const std::string& name)
     {
@@ -89,4 +154,133 @@ TEST_F(PlayerPanels, PalmInventoryShowsItsStrip)
     EXPECT_TRUE(strip);
     clickControl(31); // the axe cell equips the axe too
     EXPECT_EQ(player.gameState.wallet.equipped, axeItem);
+}
+
+TEST_F(PlayerPanels, FirstAndLastWorldCardsAndTheIdCardButton)
+{
+    struct Case {
+        int control;
+        bool summons;
+        World destination;
+        bool home;
+    } cases[] = {
+        {20, false, World::Schematic, false}, // the current World only closes the panel
+        {26, true, World::Bounceback, false},
+        {27, true, World::Schematic, true},
+    };
+    for (const Case& c : cases) {
+        player.gameState.portalCooldown = 0.0f;
+        player.gameState.wallet.vox = 1000;
+        openPanel(uiModeDestinations);
+        clickControl(c.control);
+        EXPECT_EQ(player.overlay.uiMode, uiModePlay) << c.control;
+        EXPECT_EQ(player.gameState.summoning, c.summons) << c.control;
+        if (c.summons) {
+            EXPECT_EQ(player.gameState.portal.destination, c.destination) << c.control;
+            EXPECT_EQ(player.gameState.portal.leadsHome, c.home) << c.control;
+        }
+        cancelPortalSummon(player.gameState);
+    }
+}
+
+TEST_F(PlayerPanels, FirstAndLastPalmCellsFitIntoFirstAndLastSlots)
+{
+    // Modules 0 and 6 stowed: their cells are 50 and 56, their slots 40 and 46.
+    struct Case {
+        int cell, slot;
+    } cases[] = {{50, 40}, {56, 46}};
+    for (const Case& c : cases) {
+        const std::uint32_t bit = 1u << (c.slot - 40);
+        player.gameState.wallet.ownedModules = 1u | 1u << 6;
+        player.gameState.wallet.fittedModules = 0;
+        openPanel(uiModePalm);
+
+        drag(c.cell, c.slot);
+        EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.cell;
+        player.render();
+        clickControl(c.slot); // a fitted slot clicked without a selection stows its module
+        EXPECT_EQ(player.gameState.wallet.fittedModules, 0u) << c.slot;
+        player.render();
+
+        // Selected by a click, then fitted by a click on the slot.
+        clickControl(c.cell);
+        EXPECT_EQ(player.gameState.carriedModule, c.cell - 50);
+        player.render();
+        clickControl(c.slot);
+        EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.slot;
+        EXPECT_EQ(player.gameState.carriedModule, -1);
+        player.render();
+
+        // A fitted slot dragged onto another slot stays fitted; dragged onto the strip it is stowed.
+        const int other = c.slot == 40 ? 46 : 40;
+        player.handleMessage(WM_MOUSEMOVE, 0, centreOf(c.slot));
+        player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, centreOf(c.slot));
+        player.handleMessage(WM_MOUSEMOVE, MK_LBUTTON, centreOf(other));
+        EXPECT_EQ(player.gameState.draggedItem, c.slot - 40);
+        player.handleMessage(WM_LBUTTONUP, 0, centreOf(other));
+        EXPECT_EQ(player.gameState.draggedItem, -1);
+        EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.slot;
+        player.render();
+        drag(c.slot, 60);
+        EXPECT_EQ(player.gameState.wallet.fittedModules, 0u) << c.slot;
+        player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        player.handleMessage(WM_KEYUP, VK_ESCAPE, 0);
+    }
+}
+
+TEST_F(PlayerPanels, HoveringTheFirstAndLastOfEachRangeDescribesIt)
+{
+    struct Case {
+        std::uint32_t owned, fitted;
+        std::vector<int> described, silent;
+    } cases[] = {
+        // Cells of stowed modules and weapons, the tools and a fitted slot; the slot of a
+        // stowed module describes nothing.
+        {1u | 1u << 5 | 1u << 6, 1u << 5, {50, 56, 86, 99, 31, 32, 45}, {40, 46}},
+        {1u | 1u << 5 | 1u << 6, 1u | 1u << 6, {40, 46, 55}, {45}},
+    };
+    for (const Case& c : cases) {
+        Wallet& wallet = player.gameState.wallet;
+        wallet.ownedModules = c.owned;
+        wallet.fittedModules = c.fitted;
+        wallet.weapons = weaponBit(16) | weaponBit(29);
+        wallet.cells = {6, 0, 0, 6};
+        openPanel(uiModePalm);
+        player.handleMessage(WM_MOUSEMOVE, 0, makeLParam(640, 40)); // above the callouts
+        EXPECT_EQ(player.overlay.hoverId, -1);
+        const int nothing = detailsCoverage();
+        EXPECT_LT(nothing, 50);
+        for (int control : c.described) {
+            hover(control);
+            EXPECT_GT(detailsCoverage(), nothing + 2000) << control;
+        }
+        for (int control : c.silent) {
+            hover(control);
+            EXPECT_LT(detailsCoverage(), 50) << control;
+        }
+        player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        player.handleMessage(WM_KEYUP, VK_ESCAPE, 0);
+    }
+}
+
+TEST_F(PlayerPanels, FirstAndLastHandsEntriesEquip)
+{
+    player.gameState.wallet.weapons = weaponBit(16) | weaponBit(29);
+    player.gameState.wallet.cells = {6, 0, 0, 6};
+    for (int control : {31, 86, 99, 30, 32}) {
+        openPanel(uiModeHands);
+        GameState& game = player.gameState;
+        game.gloveObject = 0;
+        game.muzzleTimer = 0.2f;
+        game.useRecover = 0.3f;
+        clickControl(control);
+        EXPECT_EQ(player.overlay.uiMode, uiModePlay) << control;
+        const std::int32_t item = control == 30 ? emptyHand : control == 31 ? axeItem
+                                : control == 32 ? pickaxeItem : control - 70;
+        EXPECT_EQ(game.wallet.equipped, item) << control;
+        // A change of hand lets go of whatever the glove held and ends the use animation.
+        EXPECT_EQ(game.gloveObject, -1) << control;
+        EXPECT_EQ(game.muzzleTimer, 0.0f) << control;
+        EXPECT_EQ(game.useRecover, 0.0f) << control;
+    }
 }
