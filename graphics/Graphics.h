@@ -9,6 +9,7 @@
 #include "graphics/Images.h"
 #include "graphics/Scene.h"
 #include "graphics/Shaders.h"
+#include "scenery/Materialise.h"
 #include "traveller/TravellerModel.h"
 #include "traveller/TravellerRecords.h"
 
@@ -137,6 +138,9 @@ struct Graphics {
     // module spots (2..8), written by the first-person view; kept while it is not drawn.
     std::array<Vec3, 9> palmPoints{};
     TravellerAvatar* avatar = nullptr; // the own avatar for the world view; set each frame, not owned
+    const Traveller* previewTraveller = nullptr; // shown by a home portal's creator scene; not owned
+    MaterialiseCloud ownMaterialise;     // the own avatar's arrival and dissolve
+    MaterialiseCloud previewMaterialise; // the ID card figure's reveal
 
     Graphics() = default;
     Graphics(const Graphics&) = delete;
@@ -193,6 +197,11 @@ struct Graphics {
     // The first-person view: both hands, their palm points and everything they carry, drawn
     // over the World after a depth clear. Nothing while the arrival materialise runs.
     void drawFirstPersonView(const GameState& game, const ViewCamera& camera);
+    // The ID card's Traveller on its card backdrop (orthographic), then the post chain. With a
+    // game state the figure is posed by it, else it is revealed by its arrivalProgress. capture:
+    // transparent background at capture scale, no visor face; keepOnlyMaterial53 keeps the hair
+    // alone (a capture with a state keeps everything else).
+    void drawTravellerPreview(TravellerAvatar& avatar, bool capture, const GameState* state, bool keepOnlyMaterial53);
     // Clears the bound target's depth to the farthest value (0) over the whole target, whatever
     // the scissor and depth mask: the first-person list and the hands are drawn after it.
     void clearFirstPersonDepth();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -68,6 +70,42 @@ TEST_F(PlayerFirstPerson, DestinationCardsFlyFromTheLeftPalm)
     const Vec3 palm = player.overlay.target.palmPoints[0];
     EXPECT_GT(palm.x, 40.0f);
     EXPECT_GT(palm.y, player.graphics.uiHeight / 2);
+}
+
+TEST_F(PlayerFirstPerson, PalmInventorySpotsSitOnTheStandingFigure)
+{
+    player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
+    frames(9); // a long hold opens the palm inventory
+    player.handleMessage(WM_KEYUP, VK_TAB, 0);
+    ASSERT_EQ(player.overlay.uiMode, uiModePalm);
+    frames(1);
+    capture("palm-figure");
+    const float W = player.graphics.uiWidth;
+    const float H = player.graphics.uiHeight;
+    // Each module has its slot region, then its spot region on the figure.
+    std::array<Vec3, 7> spots{};
+    std::array<int, 7> seen{};
+    for (const HitRegion& r : player.overlay.hitRegions) {
+        if (r.id < 40 || r.id > 46 || seen[static_cast<std::size_t>(r.id - 40)]++ == 0)
+            continue;
+        spots[static_cast<std::size_t>(r.id - 40)] = {r.x + r.width / 2, r.y + r.height / 2, 0.0f};
+    }
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(seen[static_cast<std::size_t>(i)], 2) << i;
+        const Vec3 c = spots[static_cast<std::size_t>(i)];
+        EXPECT_LT(std::fabs(c.x - W / 2), 0.15f * W) << i; // on the figure in the middle
+        EXPECT_GT(c.y, 0.1f * H) << i;
+        EXPECT_LT(c.y, 0.95f * H) << i;
+        EXPECT_EQ(player.overlay.target.palmPoints[static_cast<std::size_t>(2 + i)].x, c.x) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_GT(std::hypot(c.x - spots[static_cast<std::size_t>(j)].x, c.y - spots[static_cast<std::size_t>(j)].y),
+                      4.0f)
+                << i << " and " << j;
+    }
+    EXPECT_LT(spots[0].y, spots[1].y); // head above chest
+    EXPECT_LT(spots[1].y, spots[6].y); // chest above belt
+    EXPECT_LT(spots[6].y, spots[4].y); // belt above knee
+    EXPECT_GT(spots[2].x, spots[3].x); // the +x forearm on the right
 }
 
 TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)

@@ -11,6 +11,7 @@
 #include "geometry/Primitives.h"
 #include "scenery/HeldItems.h"
 #include "scenery/Scenery.h"
+#include "traveller/Figure.h"
 #include "traveller/HeldTool.h"
 #include "traveller/Skeleton.h"
 
@@ -52,6 +53,45 @@ void addTurnedCube(VertexList& list, Vec3 centre, float h, float angle, std::uin
 bool rangedWithPips(std::int32_t kind)
 {
     return kind >= 16 && kind <= 31 && kind != 24 && kind != 25 && kind != 28 && kind % 4 < 2;
+}
+
+/* The own Traveller standing in front of the camera while the palm inventory is open */
+void addPalmFigure(VertexList& list, PalmPoints& points, const FirstPersonInput& input)
+{
+    const GameState& game = *input.game;
+    const Camera& camera = input.camera;
+    TravellerAvatar& avatar = *input.ownAvatar;
+    avatar.yaw = 0.0f;
+    avatar.animKind = 0;
+    avatar.walkPhase = std::fmod(game.totalTime / 3.45f, 1.0f);
+    const std::size_t first = list.size();
+    buildTraveller(list, avatar, nullptr, {});
+
+    // Figure space (metres, +y up, facing the camera) to the camera's view.
+    const float t = input.tanHalfFov;
+    const Vec3 R = cameraRight(camera);
+    const Vec3 U = cameraUp(camera);
+    const Vec3 F = cameraForward(camera);
+    for (std::size_t i = first; i < list.size(); ++i) {
+        Vertex& v = list[i];
+        const Vec3 p = v.position;
+        const float a = 0.9044f * t * p.z + 1.7f;
+        const float x = 0.532f * p.x * a * t;
+        const float y = (0.532f * p.y - 0.405f) * a * t;
+        v.position = camera.eye + x * R + y * U + a * F;
+        v.normal = v.normal.x * R + v.normal.y * U + v.normal.z * F;
+    }
+
+    const bool classic = decodeAppearance(avatar.traveller.appearanceCode).model == 0;
+    const float W = input.uiWidth;
+    const float H = input.uiHeight;
+    for (std::int32_t m = 0; m < 7; ++m) {
+        const Vec3 spot = palmModuleSpot(avatar.traveller.skeleton, m, classic);
+        points[static_cast<std::size_t>(2 + m)] = {W / 2.0f + 0.532f * (H / 2.0f) * spot.x,
+                                                   (1.405f - 0.532f * spot.y) * H / 2.0f, 0.0f};
+    }
+    addArc(list, camera.eye + 1.7f * F - (0.6885f * t) * U, R, F, 0.415f * 0.9044f * t, 0.003f, 72, 0xF8C476,
+           effectMaterial, twoPi, 0.0f);
 }
 
 /* Held item, muzzle flash and ammunition pips */
@@ -322,6 +362,8 @@ bool buildFirstPersonView(VertexList& list, PalmPoints& palmPoints, FirstPersonF
     }
     list.clear();
 
+    if (game.openPanel == 3 && input.ownAvatar)
+        addPalmFigure(list, palmPoints, input);
     addHeldItem(list, game, camera, frame.hands[1]);
     addGloveBeams(list, game, camera, frame.palmLens[1]);
     addPalmPulses(list, game, camera, frame);
