@@ -101,8 +101,10 @@ bool Graphics::portalRectangle(const ViewCamera& camera, const PortalView& porta
 
 ViewCamera Graphics::portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const
 {
-    Vec3 anchor = portal.world >= 0 && portal.world <= 6 ? worlds[static_cast<std::size_t>(portal.world)].look.spawn
-                                                         : Vec3{0.0f, originFloorHeight, 0.0f};
+    // A home portal looks into the creator scene, which stands about the origin.
+    Vec3 anchor = portal.home                              ? Vec3{}
+                  : portal.world >= 0 && portal.world <= 6 ? worlds[static_cast<std::size_t>(portal.world)].look.spawn
+                                                           : Vec3{0.0f, originFloorHeight, 0.0f};
     return portalViewCamera(camera, portal, anchor);
 }
 
