@@ -109,3 +109,39 @@ TEST_F(PlayerFigures, AHomePortalShowsTheCreatorScene)
     const int figure = brightPixels(image, player.graphics.clientWidth, cx - 60, cy - 80, cx + 60, cy + 140, 40);
     EXPECT_GT(figure, 4000) << figure; // the figure fills the middle of the doorway
 }
+
+TEST_F(PlayerFigures, AnotherTravellerStandsWhereItsRecordSays)
+{
+    GameState& game = player.gameState;
+    game.pitch = 0.0f;
+    game.yaw = 0.0f;
+    player.render();
+    const std::vector<std::uint8_t> alone = player.graphics.readBackBuffer();
+
+    RemoteTraveller other;
+    other.world = static_cast<std::int32_t>(game.world);
+    other.position = game.position + Vec3{0.0f, 0.0f, 3.0f};
+    other.yaw = 3.14159265f; // facing us
+    other.appearanceCode = 4428;
+    game.remoteTravellers.push_back(other);
+    player.render();
+    const std::vector<std::uint8_t> offline = player.graphics.readBackBuffer();
+    EXPECT_LT(differingPixels(alone, offline), 2000); // only online records are drawn
+
+    // Online the boards show too: compare with the online frame without the other Traveller.
+    game.online = true;
+    const std::vector<RemoteTraveller> present = game.remoteTravellers;
+    game.remoteTravellers.clear();
+    player.render();
+    const std::vector<std::uint8_t> onlineAlone = player.graphics.readBackBuffer();
+    game.remoteTravellers = present;
+    player.render();
+    capture("remote");
+    const std::vector<std::uint8_t> online = player.graphics.readBackBuffer();
+    EXPECT_GT(differingPixels(onlineAlone, online), 15000);
+
+    // One standing in the eye is left out.
+    game.remoteTravellers[0].position = game.position + Vec3{0.3f, 0.0f, 0.3f};
+    player.render();
+    EXPECT_LT(differingPixels(onlineAlone, player.graphics.readBackBuffer()), 2000);
+}
