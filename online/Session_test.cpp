@@ -85,7 +85,9 @@ TEST_F(SessionFlow, TenActionsGoOutEightThenTwoAndAreAppliedOnce) {
     std::lock_guard lock(session->mutex);
     std::string replies;
     for (const std::string& reply : session->inbox) replies += reply + "\n";
-    for (int i = 1; i <= 10; ++i) EXPECT_NE(replies.find("\nR " + std::to_string(i) + " EQUIP 0"), std::string::npos) << i;
+    // Only the axe ("EQUIP 0", the first action) is owned and can be taken in hand.
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_NE(replies.find("\nR " + std::to_string(i) + " EQUIP " + (i == 1 ? "1" : "0")), std::string::npos) << i;
 }
 
 TEST_F(SessionFlow, RefusalsSetTheirStatusAndOnlyInvalidIsFinal) {

@@ -8,6 +8,7 @@
 #include "geometry/Maths.h"
 #include "overlay/Icons.h"
 #include "overlay/Overlay.h"
+#include "traveller/VisorExpressions.h"
 
 #include <algorithm>
 #include <bit>
@@ -167,7 +168,7 @@ void drawEditor(Overlay& overlay, const CardLayout& c, const TravellerAvatar& av
             fillCircle(overlay, x, y, 18.3f, current ? selectedFill : 0x101F39, 1.0f);
             strokeCircle(overlay, x, y, 18.3f, current ? brass : cream, 1.0f, current ? 1.5f : 1.0f);
         }
-        // The visor expression of face k is drawn here by the Traveller's expression preview.
+        drawExpressionPreview(k, {&overlay, x, y, look, current, hover == id});
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace talq {
 
+struct Overlay;
+
 // ControlIds of the ID card screen.
 inline constexpr int cardAliasField = 1;
 inline constexpr int cardConfirm = 3;
@@ -45,6 +47,18 @@ inline constexpr std::array<std::string_view, 16> aliasPrefixes = {
 inline constexpr std::array<std::string_view, 16> aliasSuffixes = {
     "ris", "den", "las", "ria", "ven", "ra", "lan", "lin", "na", "ren", "th", "el", "ro", "an", "raen", "xis",
 };
+
+// One visor face drawn flat, centred on (cx, cy) in overlay units: in the highlight colour when
+// selected, else white when hovered, else pale blue.
+struct ExpressionPreview {
+    Overlay* overlay = nullptr; // borrowed for the call
+    float cx = 0.0f;
+    float cy = 0.0f;
+    Appearance look;
+    bool selected = false;
+    bool hovered = false;
+};
+void drawExpressionPreview(std::int32_t face, const ExpressionPreview& preview);
 
 // Draws syllable pairs from the generator state until the name differs from `current`.
 std::string randomAlias(std::uint32_t& state, std::string_view current);

@@ -12,6 +12,7 @@ packages=(
   libboost-dev libboost-system-dev
   libgtk-3-dev
   libwim-dev
+  libsqlite3-dev libcap2-bin
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
 )

@@ -1,5 +1,8 @@
 #include "server/GameServer.h"
 
+#include "server/Rules.h"
+#include "server/Store.h"
+
 #include <utility>  // before the asio coroutine headers, which need std::exchange
 
 #include <boost/asio/co_spawn.hpp>
@@ -22,7 +25,10 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -78,7 +84,7 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(extension);
 }
 
-X509Ptr newCertificate(EVP_PKEY* subjectKey, const char* commonName, X509* issuer) {
+X509Ptr newCertificate(EVP_PKEY* subjectKey, const char* commonName, X509* issuer, int validDays) {
     X509Ptr certificate(X509_new());
     require(certificate != nullptr, "certificate allocation failed");
     X509_set_version(certificate.get(), 2);
@@ -89,7 +95,7 @@ X509Ptr newCertificate(EVP_PKEY* subjectKey, const char* commonName, X509* issue
     BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate.get()));
     BN_free(number);
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 2 * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), static_cast<long>(validDays) * 86400);
     X509_set_pubkey(certificate.get(), subjectKey);
     X509_NAME* name = X509_get_subject_name(certificate.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
@@ -170,7 +176,10 @@ bool verifySignature(const std::vector<unsigned char>& publicXY, const std::vect
 
 // ---- Protocol helpers ------------------------------------------------------------------------
 
-constexpr const char* freshWallet = "0 0 0 8 0 -1 0 0 2049 0 0 0 0 0";
+constexpr std::size_t maxActionsPerMessage = 8;
+constexpr std::size_t maxMessageBytes = 32768;  // a longer message closes the connection
+constexpr std::size_t maxPresenceWord = 24;
+constexpr std::size_t maxActionWord = 16;
 
 std::vector<std::string> splitOn(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -195,28 +204,41 @@ std::optional<long long> wholeNumber(const std::string& word) {
     }
 }
 
-bool aliasAccepted(const std::string& alias) {
-    if (alias.empty() || alias.size() > 18 || alias.front() == ' ' || alias.back() == ' ') return false;
-    bool letterOrDigit = false;
-    for (const char c : alias) {
-        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (!alnum && c != ' ' && c != '_' && c != '-') return false;
-        letterOrDigit = letterOrDigit || alnum;
-    }
-    return letterOrDigit;
+std::optional<float> decimal(const std::string& word) {
+    if (word.empty() || word.size() > maxPresenceWord) return std::nullopt;
+    char* end = nullptr;
+    const float value = std::strtof(word.c_str(), &end);
+    if (end != word.c_str() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
-struct Traveller {
-    std::string cardId;
-    std::uint64_t acknowledged = 0;
-    int deaths = 0;
-    bool styled = false;
-    int code = 5868;
-    int style = 0;
-    int colour = 0;
-    std::string alias;
-    std::string wallet = freshWallet;
-};
+// The presence line's words when every field has its form and range, so that relaying it as a
+// "V" line can never make the other client refuse the reply.
+std::optional<std::vector<std::string>> readPresence(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) {
+        if (words.size() == 15 || word.size() > maxPresenceWord) return std::nullopt;
+        words.push_back(word);
+    }
+    if (words.size() != 15 || words[0] != "P") return std::nullopt;
+    for (const int field : {1, 6, 7, 9, 11, 13})
+        if (!wholeNumber(words[static_cast<std::size_t>(field)])) return std::nullopt;
+    for (const int field : {2, 3, 4, 5, 8, 10, 12, 14})
+        if (!decimal(words[static_cast<std::size_t>(field)])) return std::nullopt;
+    const float x = *decimal(words[2]), y = *decimal(words[3]), z = *decimal(words[4]);
+    const long long movement = *wholeNumber(words[6]), held = *wholeNumber(words[7]), ride = *wholeNumber(words[9]);
+    const bool heldValid = held == -1 || held == 0 || held == 11 ||
+                           (held >= 16 && held <= 31 && held != 28 && (held % 4 == 0 || held % 4 == 1));
+    if (!(std::sqrt(x * x + y * y + z * z) < 230.0f) || movement < 0 || movement > 3 || !heldValid || ride < -1 ||
+        ride > 3)
+        return std::nullopt;
+    return words;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct Place {
     bool taken = false;
@@ -228,19 +250,19 @@ struct Place {
 
 // ---- Certificates ----------------------------------------------------------------------------
 
-ServerCertificates makeTestCertificates(const std::string& hostName) {
+ServerCertificates makeTestCertificates(const std::string& hostName, int validDays) {
     ServerCertificates result;
     PkeyPtr serverKey = newP256Key();
     X509Ptr authority;
     X509Ptr server;
     {
         PkeyPtr authorityKey = newP256Key();
-        authority = newCertificate(authorityKey.get(), "TALQ test authority", nullptr);
+        authority = newCertificate(authorityKey.get(), "TALQ local authority", nullptr, validDays);
         addExtension(authority.get(), authority.get(), NID_basic_constraints, "critical,CA:TRUE");
         addExtension(authority.get(), authority.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
         addExtension(authority.get(), authority.get(), NID_subject_key_identifier, "hash");
         require(X509_sign(authority.get(), authorityKey.get(), EVP_sha256()) > 0, "authority signing failed");
-        server = newCertificate(serverKey.get(), hostName.c_str(), authority.get());
+        server = newCertificate(serverKey.get(), hostName.c_str(), authority.get(), validDays);
         addExtension(server.get(), authority.get(), NID_basic_constraints, "critical,CA:FALSE");
         addExtension(server.get(), authority.get(), NID_key_usage, "critical,digitalSignature");
         addExtension(server.get(), authority.get(), NID_ext_key_usage, "serverAuth");
@@ -254,16 +276,64 @@ ServerCertificates makeTestCertificates(const std::string& hostName) {
     return result;
 }
 
+namespace {
+
+X509Ptr readCertificate(const std::string& pem) {
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    require(certificate != nullptr, "unreadable certificate");
+    return certificate;
+}
+
+}  // namespace
+
+std::string subjectHashName(const std::string& certificatePem) {
+    const X509Ptr certificate = readCertificate(certificatePem);
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx", X509_subject_name_hash(certificate.get()));
+    return name;
+}
+
+bool certificateValidFor(const std::string& certificatePem, long seconds) {
+    const X509Ptr certificate = readCertificate(certificatePem);
+    std::time_t then = std::time(nullptr) + seconds;
+    return X509_cmp_time(X509_get0_notAfter(certificate.get()), &then) > 0 &&
+           X509_cmp_current_time(X509_get0_notBefore(certificate.get())) < 0;
+}
+
 // ---- Server state ----------------------------------------------------------------------------
 
 struct GameServer::State {
+    explicit State(const ServerSettings& settings)
+        : store(settings.database), rules(GameRules::builtInDefinitions(), seedFromRandom()),
+          idleTimeout(settings.idleTimeout), recording(settings.keepRecord) {
+        rules.setBallotWeek(static_cast<std::int64_t>(std::time(nullptr)));
+        StoredState stored = store.load(rules.ballot().id);
+        travellers = std::move(stored.travellers);
+        cardOfKey = std::move(stored.cardOfKey);
+        revokedKeys = std::move(stored.revokedKeys);
+        nextCard = stored.nextCard;
+        for (const auto& [card, board] : stored.votes) rules.recordVote(card, board);
+    }
+
+    static std::uint32_t seedFromRandom() {
+        std::uint32_t seed = 1;
+        require(RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) == 1, "no random bytes");
+        return seed;
+    }
+
     mutable std::mutex mutex;  // guards everything below up to the io_context
     ServerFaults faults;
     ServerRecord record;
+    TravellerStore store;
+    GameRules rules;
+    std::chrono::milliseconds idleTimeout;
+    bool recording = true;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::map<std::string, std::string> cardOfKey;  // public key hex -> card
     std::set<std::string> revokedKeys;
     std::map<std::string, std::string> legacyCards;  // legacy secret -> card
-    std::map<std::string, Traveller> travellers;     // card -> Traveller
+    std::map<std::string, ServerTraveller> travellers;  // card -> Traveller
     std::array<Place, 2> places;
     unsigned long long nextCard = 1;
 
@@ -272,10 +342,9 @@ struct GameServer::State {
     tcp::acceptor acceptor{io};
     std::thread thread;
 
-    std::string registerTraveller() {
+    std::string newCard() {
         char card[32];
         std::snprintf(card, sizeof card, "%012llu", nextCard++);
-        travellers[card].cardId = card;
         return card;
     }
 
@@ -288,42 +357,80 @@ struct GameServer::State {
         return shared ? index : 0;
     }
 
-    std::string profileOf(const Traveller& traveller) const {
+    std::string profileOf(const ServerTraveller& traveller) const {
         if (!traveller.styled) return "";
         return std::to_string(traveller.code) + " " + std::to_string(traveller.style) + " " +
-               std::to_string(traveller.colour) + " " + traveller.wallet + "|" + traveller.alias;
+               std::to_string(traveller.colour) + " " + walletBody(traveller.wallet) + "|" + traveller.alias;
     }
 
-    // Processes one action; returns its success flag.
-    bool apply(Traveller& traveller, const std::string& text) {
-        if (text.rfind("STYLE ", 0) != 0) return false;  // no game rules are modelled
-        const std::size_t bar = text.find('|');
-        if (bar == std::string::npos) return false;
-        std::istringstream numbers(text.substr(6, bar - 6));
-        int code = 0, style = 0, colour = 0;
-        std::string extra;
-        if (!(numbers >> code >> style >> colour) || (numbers >> extra)) return false;
-        const std::string alias = text.substr(bar + 1);
-        if (code < 4356 || code > 7235 || style < 0 || style > 5 || colour < 0 || colour > 7 || !aliasAccepted(alias))
+    // Construct id and position of the World a place's Traveller last reported; -1 for none.
+    static std::int64_t constructOf(const Place& place) {
+        return place.presence.size() == 15 ? *wholeNumber(place.presence[1]) : -1;
+    }
+    static Vec3 positionOf(const Place& place) {
+        if (place.presence.size() != 15) return {};
+        return {*decimal(place.presence[2]), *decimal(place.presence[3]), *decimal(place.presence[4])};
+    }
+
+    // Stores a Traveller (and its key) at once; false when the database refused it.
+    bool persist(const ServerTraveller& traveller, const std::string& publicKey, std::optional<std::int32_t> vote) {
+        try {
+            store.begin();
+            try {
+                store.saveTraveller(traveller);
+                if (!publicKey.empty()) store.saveKey(publicKey, traveller.cardId);
+                if (vote) store.saveVote(rules.ballot().id, traveller.cardId, *vote);
+                store.commit();
+            } catch (...) {
+                store.rollback();
+                throw;
+            }
+            return true;
+        } catch (const std::exception&) {
             return false;
-        traveller.styled = true;
-        traveller.code = code;
-        traveller.style = style;
-        traveller.colour = colour;
-        traveller.alias = alias;
-        return true;
+        }
+    }
+
+    // Stores a key replacement; false when the database refused it.
+    bool rotateKey(const std::string& oldKey, const std::string& newKey) {
+        try {
+            store.begin();
+            try {
+                store.saveKey(newKey, cardOfKey[oldKey]);
+                store.revokeKey(oldKey);
+                store.commit();
+            } catch (...) {
+                store.rollback();
+                throw;
+            }
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
     // Handles one exchange message; returns the reply, or nothing when the connection must drop.
     std::optional<std::string> exchange(int index, const std::string& message) {
         const std::vector<std::string> lines = splitOn(message, '\n');
-        std::vector<std::string> presence;
-        std::istringstream words(lines[0]);
-        for (std::string word; words >> word;) presence.push_back(word);
-        if (presence.size() != 15 || presence[0] != "P" || !wholeNumber(presence[1])) return std::nullopt;
-        places[index].presence = presence;
-        Traveller& traveller = travellers[places[index].cardId];
+        if (lines.size() > 1 + maxActionsPerMessage) return std::nullopt;
+        const std::optional<std::vector<std::string>> presence = readPresence(lines[0]);
+        if (!presence) return std::nullopt;
+        places[index].presence = *presence;
+        const double now = secondsSince(started);
+        rules.setBallotWeek(static_cast<std::int64_t>(std::time(nullptr)));
+        std::vector<std::int64_t> occupied;
+        for (const Place& place : places)
+            if (place.taken) occupied.push_back(constructOf(place));
+        rules.resetEmptyWorlds(occupied);
+
+        ServerTraveller& traveller = travellers[places[index].cardId];
+        const ServerTraveller before = traveller;
+        const ServerBallot ballotBefore = rules.ballot();
+        const std::int64_t constructId = constructOf(places[index]);
+        const Vec3 position = positionOf(places[index]);
         std::string results;
+        std::optional<std::int32_t> vote;
+        std::vector<AppliedAction> applied;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const std::string& line = lines[i];
             const std::size_t space = line.find(' ', 2);
@@ -331,13 +438,26 @@ struct GameServer::State {
             const std::optional<long long> sequence = wholeNumber(line.substr(2, space - 2));
             if (!sequence || *sequence < 1) return std::nullopt;
             const auto number = static_cast<std::uint64_t>(*sequence);
-            if (number <= traveller.acknowledged) continue;  // already processed
             const std::string text = line.substr(space + 1);
-            const bool ok = apply(traveller, text);
+            const std::string word = actionWord(text);
+            if (word.empty() || word.size() > maxActionWord ||
+                !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+                return std::nullopt;
+            if (number <= traveller.acknowledged) continue;  // already processed
+            const bool voted = word == "VOTE" && !rules.ballot().votes.count(traveller.cardId);
+            const bool ok = rules.apply(traveller, constructId, position, text, now);
+            if (ok && voted) vote = rules.ballot().votes.at(traveller.cardId);
             traveller.acknowledged = number;
-            record.actions.push_back({traveller.cardId, number, text});
-            results += "\nR " + std::to_string(number) + " " + text.substr(0, text.find(' ')) + (ok ? " 1" : " 0");
+            applied.push_back({traveller.cardId, number, text});
+            results += "\nR " + std::to_string(number) + " " + word + (ok ? " 1" : " 0");
         }
+        // Nothing is acknowledged before it is stored.
+        if (!applied.empty() && !persist(traveller, "", vote)) {
+            traveller = before;
+            rules.restoreBallot(ballotBefore);
+            return std::nullopt;
+        }
+        if (recording) record.actions.insert(record.actions.end(), applied.begin(), applied.end());
         if (faults.dropNextMessage || (faults.dropAfterActions && lines.size() > 1)) {
             faults.dropNextMessage = faults.dropAfterActions = false;
             return std::nullopt;
@@ -347,14 +467,15 @@ struct GameServer::State {
         std::string reply = "OK " + std::to_string(acknowledged) + " " + std::to_string(rideRole(index));
         const Place& other = places[1 - index];
         if (other.taken && other.presence.size() == 15 && other.presence[1] != "-1") {
-            const Traveller& seen = travellers[other.cardId];
+            const ServerTraveller& seen = travellers[other.cardId];
             const std::vector<std::string>& p = other.presence;
             reply += "\nV";
-            for (int field = 1; field <= 11; ++field) reply += " " + p[field];
+            for (int field = 1; field <= 11; ++field) reply += " " + p[static_cast<std::size_t>(field)];
             reply += " " + std::to_string(rideRole(1 - index)) + " " + std::to_string(seen.code) + " " +
                      std::to_string(seen.style) + " " + std::to_string(seen.colour) + " " + p[14];
         }
-        reply += "\nW 100 100 " + std::to_string(traveller.deaths) + " " + traveller.wallet;
+        reply += "\n" + GameRules::walletLine(traveller);
+        reply += rules.worldLines(traveller, constructId, now);
         reply += results;
         if (faults.replySize > reply.size() + 1) reply += "\n" + std::string(faults.replySize - reply.size() - 1, 'x');
         return reply;
@@ -409,17 +530,24 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
     struct Release {
         State& state;
         int& index;
-        ~Release() {
+        void now() {
             std::lock_guard lock(state.mutex);
             if (index >= 0) state.places[index] = Place{};
+            index = -1;
         }
+        ~Release() { now(); }
     } release{*this, placeIndex};
     try {
         TlsStream tlsStream(std::move(socket), tls);
+        // A peer that stalls before the websocket is open is dropped after the idle time.
+        beast::get_lowest_layer(tlsStream).expires_after(idleTimeout);
         co_await tlsStream.async_handshake(ssl::stream_base::server, asio::use_awaitable);
         beast::flat_buffer buffer;
-        http::request<http::string_body> request;
-        co_await http::async_read(tlsStream, buffer, request, asio::use_awaitable);
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(8192);
+        parser.body_limit(1024);
+        co_await http::async_read(tlsStream, buffer, parser, asio::use_awaitable);
+        http::request<http::string_body> request = parser.release();
         ServerFaults now;
         {
             std::lock_guard lock(mutex);
@@ -436,11 +564,18 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             co_await http::async_write(tlsStream, response, asio::use_awaitable);
             co_return;
         }
+        beast::get_lowest_layer(tlsStream).expires_never();  // the websocket keeps its own time from here
         SocketStream stream(std::move(tlsStream));
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = idleTimeout;
+        timeouts.idle_timeout = idleTimeout;
+        timeouts.keep_alive_pings = false;
+        stream.set_option(timeouts);
+        stream.read_message_max(maxMessageBytes);
         co_await stream.async_accept(request, asio::use_awaitable);
         {
             std::lock_guard lock(mutex);
-            record.connectedAt.push_back(std::chrono::steady_clock::now());
+            if (recording) record.connectedAt.push_back(std::chrono::steady_clock::now());
         }
         if (now.silent) {
             for (;;) co_await readText(stream);
@@ -460,7 +595,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
         std::string reply;
         {
             std::lock_guard lock(mutex);
-            record.answers.push_back(answer);
+            if (recording) record.answers.push_back(answer);
             now = faults;
             const std::vector<std::string> fields = splitOn(answer, ' ');
             std::optional<std::vector<unsigned char>> publicXY, signature;
@@ -490,17 +625,25 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             } else if (places[0].taken && places[1].taken) {
                 reply = "FULL";
             } else {
-                if (!known) card = registerTraveller();
-                cardOfKey[fields[1]] = card;
-                travellers[card].cardId = card;
-                placeIndex = places[0].taken ? 1 : 0;
-                places[placeIndex] = Place{true, card, {}};
-                const Traveller& traveller = travellers[card];
-                reply = "ID " + card + " " + std::to_string(traveller.acknowledged) + " " + std::to_string(placeIndex) +
-                        " " + std::to_string(traveller.deaths) + (now.malformedWelcome ? "\r\n" : "\n") +
-                        profileOf(traveller);
+                const bool newTraveller = !known;
+                if (newTraveller) card = newCard();
+                ServerTraveller traveller = travellers.count(card) ? travellers[card] : ServerTraveller{};
+                traveller.cardId = card;
+                // A new card or a key moved onto a card is stored before the welcome names it.
+                if ((newTraveller || cardOfKey[fields[1]] != card) && !persist(traveller, fields[1], std::nullopt)) {
+                    reply.clear();
+                } else {
+                    travellers[card] = traveller;
+                    cardOfKey[fields[1]] = card;
+                    placeIndex = places[0].taken ? 1 : 0;
+                    places[placeIndex] = Place{true, card, {}};
+                    reply = "ID " + card + " " + std::to_string(traveller.acknowledged) + " " +
+                            std::to_string(placeIndex) + " " + std::to_string(traveller.deaths) +
+                            (now.malformedWelcome ? "\r\n" : "\n") + profileOf(traveller);
+                }
             }
         }
+        if (reply.empty()) co_return;  // the database refused the new Traveller: no welcome
         co_await sendText(stream, reply);
         if (placeIndex < 0) co_return;  // refused: dropped without a close message
 
@@ -512,7 +655,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             } catch (const boost::system::system_error& error) {
                 if (error.code() == websocket::error::closed) {
                     std::lock_guard lock(mutex);
-                    record.closeCodes.push_back(stream.reason().code);
+                    if (recording) record.closeCodes.push_back(stream.reason().code);
                 }
                 co_return;
             }
@@ -520,14 +663,15 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             ReplyForm form = ReplyForm::text;
             {
                 std::lock_guard lock(mutex);
-                record.messages.push_back(message);
+                if (recording) record.messages.push_back(message);
                 now = faults;
                 form = now.replyForm;
                 if (first && message.rfind("ROTATE ", 0) == 0) {
                     const std::string newKey = message.substr(7);
                     const std::string oldKey = splitOn(answer, ' ')[1];
                     form = ReplyForm::text;
-                    if (now.refuseRotation || newKey.size() != 128 || !fromLowerHex(newKey)) {
+                    if (now.refuseRotation || newKey.size() != 128 || !fromLowerHex(newKey) ||
+                        cardOfKey.count(newKey) || revokedKeys.count(newKey) || !rotateKey(oldKey, newKey)) {
                         answerText = "NO";
                     } else {
                         cardOfKey[newKey] = cardOfKey[oldKey];
@@ -540,7 +684,10 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
                 }
             }
             first = false;
-            if (!answerText) co_return;
+            if (!answerText) {
+                release.now();  // free before the socket closes, so the peer can come straight back
+                co_return;
+            }
             co_await sendReply(stream, *answerText, form);
         }
     } catch (const std::exception&) {
@@ -557,7 +704,7 @@ asio::awaitable<void> GameServer::State::acceptLoop() {
 
 // ---- GameServer ------------------------------------------------------------------------------
 
-GameServer::GameServer(ServerSettings settings) : state(std::make_unique<State>()) {
+GameServer::GameServer(ServerSettings settings) : state(std::make_unique<State>(settings)) {
     State& s = *state;
     SSL_CTX_set_min_proto_version(s.tls.native_handle(), TLS1_2_VERSION);
     s.tls.use_certificate_chain(asio::buffer(settings.certificatePem));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,15 @@ struct ServerCertificates {
 };
 
 // Makes a fresh certificate authority, signs a server certificate for the host name with it and
-// throws the authority's private key away.
-ServerCertificates makeTestCertificates(const std::string& hostName);
+// throws the authority's private key away. Both are valid for the given number of days.
+ServerCertificates makeTestCertificates(const std::string& hostName, int validDays = 2);
+
+// The subject-name hash under which OpenSSL looks the certificate up in a certificate folder
+// ("<hash>.0"), as eight hexadecimal digits.
+std::string subjectHashName(const std::string& certificatePem);
+
+// Whether the PEM certificate is still valid `seconds` from now.
+bool certificateValidFor(const std::string& certificatePem, long seconds);
 
 enum class ReplyForm { text, fragmented, binary, close };
 
@@ -44,6 +52,11 @@ struct ServerSettings {
     std::uint16_t port = 443;  // 0 picks a free port
     std::string certificatePem;
     std::string privateKeyPem;
+    std::filesystem::path database;  // SQLite file of the Travellers; empty: kept in memory only
+    // A connection that sends nothing for this long is closed and its place freed.
+    std::chrono::milliseconds idleTimeout{10000};
+    // Keeps the ServerRecord for tests; a long-running server would grow it without end.
+    bool keepRecord = true;
 };
 
 struct AppliedAction {
@@ -66,6 +79,7 @@ struct ServerRecord {
 
 class GameServer {
 public:
+    // Opens the database and starts serving; throws when the database or the address cannot be used.
     explicit GameServer(ServerSettings settings);
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;

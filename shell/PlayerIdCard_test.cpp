@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
+#include <vector>
 #include <string>
 
 using namespace talq;
@@ -297,6 +300,82 @@ TEST_F(PlayerIdCard, EmblemClickAndQuit)
     player.handleIdCardInput(cardConfirm);
     click(cardQuit);
     EXPECT_EQ(player.running, 0);
+}
+
+namespace {
+
+// Pixels of one face button (a disc inside its ring) close to a colour, in the last frame drawn.
+struct FaceButtonPixels {
+    std::size_t matching = 0;
+    std::vector<bool> lit; // any drawn stroke, for telling the faces apart
+};
+
+FaceButtonPixels faceButtonPixels(Player& player, int face, std::uint32_t colour)
+{
+    const std::vector<std::uint8_t> pixels = player.graphics.readBackBuffer();
+    const HitRegion* region = nullptr;
+    for (const HitRegion& r : player.overlay.idCardRegions)
+        if (r.id == cardFaceBase + face)
+            region = &r;
+    FaceButtonPixels out;
+    if (region == nullptr)
+        return out;
+    const float scale = player.graphics.uiScale();
+    const float cx = (region->x + region->width / 2) * scale;
+    const float cy = (region->y + region->height / 2) * scale;
+    const float radius = 16.0f * scale;
+    const int w = static_cast<int>(player.graphics.clientWidth);
+    for (int y = static_cast<int>(cy - radius); y <= static_cast<int>(cy + radius); ++y)
+        for (int x = static_cast<int>(cx - radius); x <= static_cast<int>(cx + radius); ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - cx;
+            const float dy = static_cast<float>(y) + 0.5f - cy;
+            if (dx * dx + dy * dy > radius * radius)
+                continue;
+            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                             static_cast<std::size_t>(x)) * 4];
+            const int b = p[0], g = p[1], r = p[2];
+            auto near = [](int a, std::uint32_t c) { return std::abs(a - static_cast<int>(c & 0xFF)) <= 20; };
+            out.matching += near(r, colour >> 16) && near(g, colour >> 8) && near(b, colour);
+            out.lit.push_back(r + g + b > 200);
+        }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PlayerIdCard, FaceButtonsShowTheirExpressions)
+{
+    const Appearance look = decodeAppearance(card().traveller.appearanceCode);
+    ASSERT_EQ(look.face, 1);
+    player.render();
+    std::set<std::vector<bool>> shapes;
+    for (int face = 0; face < 20; ++face) {
+        const std::uint32_t colour = face == look.face ? highlightColours[look.highlight] : 0xC5D3EC;
+        const FaceButtonPixels button = faceButtonPixels(player, face, colour);
+        EXPECT_GT(button.matching, 3u) << face;
+        shapes.insert(button.lit);
+    }
+    EXPECT_EQ(shapes.size(), 20u); // twenty different faces
+
+    // The face under the mouse turns white; a click selects it in the highlight colour.
+    const float scale = player.graphics.clientWidth / player.graphics.uiWidth;
+    for (const HitRegion& r : player.overlay.idCardRegions)
+        if (r.id == cardFaceBase + 0) {
+            player.handleMessage(WM_MOUSEMOVE, 0,
+                                 makeLParam(static_cast<int>((r.x + r.width / 2) * scale),
+                                            static_cast<int>((r.y + r.height / 2) * scale)));
+        }
+    ASSERT_EQ(card().cardHoverId, cardFaceBase + 0);
+    player.render();
+    const std::size_t white = faceButtonPixels(player, 0, 0xF1F6F5).matching;
+    EXPECT_GT(white, 3u);
+    EXPECT_LT(faceButtonPixels(player, 0, 0xC5D3EC).matching, white / 2); // only blended edges
+    click(cardFaceBase + 0);
+    player.render();
+    EXPECT_GT(faceButtonPixels(player, 0, highlightColours[look.highlight]).matching, 3u);
+    EXPECT_GT(faceButtonPixels(player, 1, 0xC5D3EC).matching, 3u);
+    if (const char* dir = std::getenv("TALQ_PANEL_CAPTURES"))
+        player.graphics.captureFrame(std::string(dir) + "/player-id-card.png");
 }
 
 TEST_F(PlayerIdCard, FirstAndLastOfEveryEditorRange)

@@ -155,8 +155,12 @@ void markEyeLevelTriangles(TravellerModel& model)
             std::min({a.z, b.z, c.z}) <= -0.04f)
             band.push_back(t);
     }
+    std::vector<Vec3> positions;
+    positions.reserve(model.vertices.size());
+    for (const TravellerModelVertex& v : model.vertices)
+        positions.push_back(v.position);
     for (int face = 0; face < visorExpressionCount; ++face) {
-        VisorTarget target{model.vertices, band, eye, &model.expressions[static_cast<std::size_t>(face)]};
+        VisorTarget target{positions, band, eye, &model.expressions[static_cast<std::size_t>(face)]};
         drawVisorExpression(face, target);
     }
 }

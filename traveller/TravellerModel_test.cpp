@@ -114,7 +114,14 @@ TEST(TravellerMesh, EveryExpressionLiesOnTheFrontMostVisor)
         for (const Vertex& v : e)
             EXPECT_EQ(v.material, 57.0f);
     }
-    VisorTarget target{model.vertices, model.triangles, model.eyeHeight, nullptr};
+    auto positionsOf = [](const std::vector<TravellerModelVertex>& vertices) {
+        std::vector<Vec3> p;
+        for (const TravellerModelVertex& v : vertices)
+            p.push_back(v.position);
+        return p;
+    };
+    const std::vector<Vec3> plate = positionsOf(model.vertices);
+    VisorTarget target{plate, model.triangles, model.eyeHeight, nullptr};
     EXPECT_NEAR(projectOnVisor(target, 0.0f, 0.0f).z, -0.0816f, 1e-6f);
     // A second plate in front of the first wins.
     std::vector<TravellerModelVertex> stacked = model.vertices;
@@ -126,7 +133,8 @@ TEST(TravellerMesh, EveryExpressionLiesOnTheFrontMostVisor)
     }
     triangles.push_back({7, 8, 9});
     triangles.push_back({7, 9, 10});
-    VisorTarget front{stacked, triangles, model.eyeHeight, nullptr};
+    const std::vector<Vec3> stackedPlate = positionsOf(stacked);
+    VisorTarget front{stackedPlate, triangles, model.eyeHeight, nullptr};
     EXPECT_NEAR(projectOnVisor(front, 0.5f, 0.3f).z, -0.1016f, 1e-6f);
     try {
         projectOnVisor(target, 3.0f, 0.0f); // 0.114 m to the side, off the plate

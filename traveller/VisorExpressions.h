@@ -1,36 +1,69 @@
 #pragma once
-// The twenty visor faces as strokes in glyph space, walked once for every renderer, and the
-// renderer that lays them on a textured model's visor triangles.
+// The twenty visor faces, defined once as line strokes in a small glyph space (x to the right as
+// seen from the front, y up, the eyes centred at x = -0.89 and +0.89), and the two renderers that
+// put them onto a visor: the Classic head's superellipse and a textured model's eye-level
+// triangles. The ID card draws the same strokes flat (overlay/).
 
+#include "geometry/Maths.h"
 #include "geometry/Vertex.h"
+#include "traveller/ClassicFigure.h"
+#include "traveller/TravellerRecords.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 namespace talq {
 
-struct TravellerModelVertex;
+inline constexpr int faceCount = 20;
 
-// One stroke in glyph space: from (x0, y0) to (x1, y1), width in glyph units.
-using VisorStrokeSink = std::function<void(float x0, float y0, float x1, float y1, float width)>;
-
-// Walks face 0..19 (faces 2 and 16 once, every other per eye, -x eye first); nothing outside.
-void walkVisorExpression(std::int32_t face, const VisorStrokeSink& stroke);
-
-// The visor of a textured model: its eye-level triangles (index triples into `vertices`), the eye
-// height and the list that receives the face.
-struct VisorTarget {
-    std::span<const TravellerModelVertex> vertices;
-    std::span<const std::array<std::uint32_t, 3>> triangles;
-    float eyeHeight = 0.0f;
-    VertexList* out = nullptr; // not owned
+// One stroke in glyph units.
+struct FaceStroke {
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float width = 0.0f;
+    bool bar = false; // one of face 2's bars, drawn at a fixed width in the preview
 };
 
-// Glyph point to visor point, 1.6 mm in front of the front-most covering triangle; a point no
-// triangle covers in front (z < 0) throws "Traveller display is outside the visor".
+// The strokes of one face in drawing order; no face has more than 26.
+struct FaceStrokes {
+    std::array<FaceStroke, 26> strokes{};
+    int count = 0;
+    std::span<const FaceStroke> view() const { return {strokes.data(), static_cast<std::size_t>(count)}; }
+};
+
+// Empty for a face outside 0..19.
+FaceStrokes faceStrokes(std::int32_t face);
+
+// The Classic head's visor surface, 2.6 mm in front of it, for a glyph point.
+Vec3 projectOnClassicVisor(const VisorShape& shape, float x, float y);
+
+// The Classic visor: glowing tubes in the appearance's highlight colour, material 57.
+struct ClassicVisorTarget {
+    VisorShape shape;
+    VertexList* list = nullptr; // borrowed for the call
+    Appearance look;
+};
+void drawClassicVisorExpression(std::int32_t face, const ClassicVisorTarget& target);
+// One stroke: max(1, ceil(4 length)) tube pieces and a ball at each end.
+void addClassicVisorStroke(const ClassicVisorTarget& target, const FaceStroke& stroke);
+
+// A textured model's visor: the eye-level triangles (index triples into positions), the eye height
+// and the list that receives the face (colour 0, material 57).
+struct VisorTarget {
+    std::span<const Vec3> positions;
+    std::span<const std::array<std::uint32_t, 3>> triangles;
+    float eyeHeight = 0.0f;
+    VertexList* list = nullptr; // borrowed for the call
+};
+
+// The front-most eye-level surface point under a glyph point, 1.6 mm in front of it; throws
+// "Traveller display is outside the visor" where no triangle covers it in front of z = 0.
 Vec3 projectOnVisor(const VisorTarget& target, float x, float y);
 void drawVisorExpression(std::int32_t face, const VisorTarget& target);
+// One stroke: a ball, max(1, ceil(5 length)) tube pieces and a ball.
+void addVisorStroke(const VisorTarget& target, const FaceStroke& stroke);
 
 } // namespace talq

@@ -13,8 +13,6 @@ namespace {
 
 } // namespace
 
-void verifyNetwork(Player&) { notAvailable("--verify-network"); }
-void runProof(Player&) { notAvailable("--proof"); }
 void verifyHospital(Player&, bool) { notAvailable("--verify-hospital"); }
 void verifyPier(Player&) { notAvailable("--verify-pier"); }
 

@@ -1,0 +1,367 @@
+// The server on loopback: the client's own session and transport as peers, well-behaved and
+// hostile, and the server program killed and started again over the same data folder.
+#include "server/GameServer.h"
+#include "server/Rules.h"
+
+#include "online/Loopback_test.h"
+#include "online/Session.h"
+#include "online/TravellerKey.h"
+#include "online/WebSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace talq {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t timberfall = 5, bigMarket = 4;
+
+// A presence line standing in a World at a point, otherwise at rest.
+std::string presenceAt(std::int64_t constructId, Vec3 p) {
+    std::ostringstream line;
+    line << "P " << constructId << " " << p.x << " " << p.y << " " << p.z << " 0 0 -1 0 -1 0 -1 0 0 0";
+    return line.str();
+}
+
+void setPresence(Session& session, const std::string& line) {
+    std::lock_guard lock(session.mutex);
+    session.presenceLine = line;
+}
+
+// Everything that reached the inbox since the last call.
+std::string drain(Session& session) {
+    std::lock_guard lock(session.mutex);
+    std::string all;
+    for (const std::string& reply : session.inbox) all += reply + "\n";
+    session.inbox.clear();
+    return all;
+}
+
+// Queues the actions and waits until they are acknowledged and their results are in; returns
+// the replies that carried them.
+std::string perform(Session& session, const std::vector<std::string>& texts) {
+    drain(session);
+    std::uint64_t last = 0;
+    for (const std::string& text : texts) {
+        queueTestAction(session, text);
+        std::lock_guard lock(session.mutex);
+        last = session.lastSequence;
+    }
+    std::string replies;
+    const bool done = waitFor(
+        [&] {
+            replies += drain(session);
+            return replies.find("\nR " + std::to_string(last) + " ") != std::string::npos;
+        },
+        5000ms);
+    EXPECT_TRUE(done) << texts.back();
+    return replies;
+}
+
+// The last line of the replies with the tag.
+std::string lastLine(const std::string& replies, const std::string& tag) {
+    std::istringstream in(replies);
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(tag + " ", 0) == 0) found = line;
+    return found;
+}
+
+std::int64_t voxOf(const std::string& replies) {
+    std::istringstream w(lastLine(replies, "W"));
+    std::string tag, health, shield, deaths;
+    std::int64_t vox = -1;
+    w >> tag >> health >> shield >> deaths >> vox;
+    return vox;
+}
+
+Vec3 nodePosition(std::size_t index) {
+    const ConstructDefinition& def = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::Timberfall)];
+    const TreeSpot& s = def.trees[index];
+    return {s.x, s.y, s.z};
+}
+
+// Fells trees and claims their drops until the balance reaches `target`; returns the balance.
+std::int64_t earn(Session& session, std::int64_t target) {
+    const ConstructDefinition& def = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::Timberfall)];
+    std::int64_t vox = voxOf(perform(session, {"EQUIP 0"}));
+    for (std::size_t tree = 0; tree < def.trees.size() && vox < target; ++tree) {
+        setPresence(session, presenceAt(timberfall, nodePosition(tree) + Vec3{0.0f, 0.0f, -1.0f}));
+        std::vector<std::string> hits(static_cast<std::size_t>(def.harvestInts[0]), "H " + std::to_string(tree));
+        const std::string felled = perform(session, hits);
+        const std::string drop = lastLine(felled, "D");
+        if (drop.empty()) continue;  // a tree still growing back from an earlier run
+        std::istringstream fields(drop.substr(2));
+        std::int64_t id = 0;
+        Vec3 at;
+        fields >> id >> at.x >> at.y >> at.z;
+        setPresence(session, presenceAt(timberfall, at));
+        const std::string claimed = perform(session, {"CLAIM " + std::to_string(id)});
+        EXPECT_NE(claimed.find(" CLAIM 1"), std::string::npos) << claimed;
+        vox = voxOf(claimed);
+    }
+    return vox;
+}
+
+// The cheapest module in the Big Market.
+std::int32_t cheapestModule() {
+    const ConstructDefinition& market = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)];
+    std::int32_t best = 0;
+    for (std::int32_t m = 1; m < 7; ++m)
+        if (market.offers[static_cast<std::size_t>(m)].price < market.offers[static_cast<std::size_t>(best)].price) best = m;
+    return best;
+}
+
+class ServerPeers : public Loopback {
+protected:
+    ServerPeers() {
+        ServerSettings settings = loopbackSettings(localhostCertificates());
+        settings.idleTimeout = 800ms;
+        server = std::make_unique<GameServer>(settings);
+    }
+
+    // A raw connection that has proved a fresh key; returns the server's answer to it.
+    std::string handshake(WebSocket& socket, TravellerKey& key) {
+        std::atomic<int> status{0};
+        socket.connect(status, endpoint());
+        key.generateKey();
+        socket.send(key.signChallenge(socket.receiveText()));
+        return socket.receiveText();
+    }
+
+    // The well-behaved session still gets its actions acknowledged and answered.
+    void stillServed(Session& session) {
+        ASSERT_EQ(session.status.load(), SessionStatus::online);
+        const std::string replies = perform(session, {"EQUIP -1"});
+        EXPECT_NE(replies.find(" EQUIP 1"), std::string::npos);
+    }
+};
+
+TEST_F(ServerPeers, HostileMessagesCloseOnlyTheirOwnConnection) {
+    auto good = start("good");
+    ASSERT_TRUE(reaches(*good, SessionStatus::online));
+    const std::string presence = defaultPresenceLine;
+    const std::string hostile[] = {
+        "P x",                                               // malformed presence
+        "P 5 0 0 0 0 9 -1 0 -1 0 -1 0 0 0",                  // movement out of range
+        "P 5 300 0 0 0 0 -1 0 -1 0 -1 0 0 0",                // beyond the World's edge
+        "P 5 nan 0 0 0 0 -1 0 -1 0 -1 0 0 0",                // not a number
+        presence + "\nA 1 BUY 6\nA 2 BUY 6\nA 3 BUY 6\nA 4 BUY 6\nA 5 BUY 6\nA 6 BUY 6\nA 7 BUY 6\nA 8 BUY 6\nA 9 BUY 6",
+        presence + "\nB 1 BUY 6",                            // not an action line
+        presence + "\nA x BUY 6",                            // no sequence number
+        presence + "\nA 1 buy 6",                            // not an action word
+        presence + "\nA 1 " + std::string(40, 'W') + " 6",   // a word too long to echo
+        presence + "\n" + std::string(40000, 'x'),           // longer than any message may be
+    };
+    for (const std::string& message : hostile) {
+        WebSocket socket;
+        TravellerKey key;
+        ASSERT_EQ(handshake(socket, key).substr(0, 3), "ID ");
+        // The server may close while a long message is still being sent.
+        EXPECT_ANY_THROW({
+            socket.send(message);
+            socket.receiveText();
+        }) << message.substr(0, 60);
+        stillServed(*good);
+    }
+}
+
+TEST_F(ServerPeers, UnknownActionsAreRefusedAndReplayedNumbersIgnored) {
+    auto good = start("good");
+    ASSERT_TRUE(reaches(*good, SessionStatus::online));
+    WebSocket socket;
+    TravellerKey key;
+    ASSERT_EQ(handshake(socket, key).substr(0, 3), "ID ");
+    const std::string presence = defaultPresenceLine;
+    std::string reply = socket.exchange(presence + "\nA 1 DANCE 3\nA 2 EQUIP 11");
+    EXPECT_EQ(reply.substr(0, 8), "OK 2 -1\n");
+    EXPECT_NE(reply.find("\nR 1 DANCE 0"), std::string::npos);
+    EXPECT_NE(reply.find("\nR 2 EQUIP 1"), std::string::npos);
+    // Numbers already processed are acknowledged again but never applied twice.
+    reply = socket.exchange(presence + "\nA 1 EQUIP 0\nA 2 EQUIP 0");
+    EXPECT_EQ(reply.substr(0, 8), "OK 2 -1\n");
+    EXPECT_EQ(reply.find("\nR "), std::string::npos);
+    EXPECT_NE(reply.find("\nW 100 100 0 0 0 0 8 0 11 "), std::string::npos) << reply;
+    reply = socket.exchange(presence + "\nA 9 EQUIP 0");
+    EXPECT_EQ(reply.substr(0, 8), "OK 9 -1\n");
+    EXPECT_NE(reply.find("\nR 9 EQUIP 1"), std::string::npos);
+    stillServed(*good);
+}
+
+TEST_F(ServerPeers, ThirdDeviceIsFullAndSilentPeersLoseTheirPlace) {
+    auto good = start("good");
+    ASSERT_TRUE(reaches(*good, SessionStatus::online));
+    {
+        // A peer that opens a connection and never speaks TLS.
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket mute(io);
+        mute.connect({boost::asio::ip::make_address("127.0.0.1"), server->port()});
+        WebSocket silent;
+        TravellerKey silentKey;
+        ASSERT_EQ(handshake(silent, silentKey).substr(0, 3), "ID ");  // holds the second place, then says nothing
+        WebSocket third;
+        TravellerKey thirdKey;
+        EXPECT_EQ(handshake(third, thirdKey), "FULL");
+        stillServed(*good);
+        // After the idle time both silent peers are gone and the place is free again.
+        std::this_thread::sleep_for(1500ms);
+        char byte = 0;
+        boost::system::error_code error;
+        mute.read_some(boost::asio::buffer(&byte, 1), error);
+        EXPECT_TRUE(error) << "the mute connection is still open";
+        WebSocket fourth;
+        TravellerKey fourthKey;
+        EXPECT_EQ(handshake(fourth, fourthKey).substr(0, 3), "ID ");
+    }
+    stillServed(*good);
+}
+
+TEST_F(ServerPeers, HarvestAndPurchaseThroughTheSession) {
+    auto session = start("buyer");
+    ASSERT_TRUE(reaches(*session, SessionStatus::online));
+    const std::int32_t module = cheapestModule();
+    const std::int32_t price =
+        GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)].offers[static_cast<std::size_t>(module)].price;
+    setPresence(*session, presenceAt(bigMarket, {}));
+    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos);  // no VOX yet
+    const std::int64_t earned = earn(*session, price);
+    ASSERT_GE(earned, price);
+    setPresence(*session, presenceAt(timberfall, {}));
+    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos);  // not in the market
+    setPresence(*session, presenceAt(bigMarket, {}));
+    const std::string bought = perform(*session, {"BUY " + std::to_string(module)});
+    EXPECT_NE(bought.find(" BUY 1"), std::string::npos);
+    EXPECT_EQ(voxOf(bought), earned - price);
+    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos);  // owned now
+}
+
+// The server program over a data folder in the scratch folder, on a free port.
+struct ServerProcess {
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+
+    explicit ServerProcess(const std::filesystem::path& data) {
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::execl(TALQ_GAMESERVER_PROGRAM, TALQ_GAMESERVER_PROGRAM, "--port", "0", "--data-dir", data.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        FILE* text = ::fdopen(out[0], "r");
+        char line[256] = {};
+        if (text && std::fgets(line, sizeof line, text)) {
+            const std::string started = line;  // "TALQ game server on 127.0.0.1:PORT"
+            port = static_cast<std::uint16_t>(std::stoul(started.substr(started.rfind(':') + 1)));
+        }
+        if (text) std::fclose(text);
+    }
+    ~ServerProcess() { kill(SIGTERM); }
+    void kill(int signal) {
+        if (pid <= 0) return;
+        ::kill(pid, signal);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance) {
+    const std::filesystem::path folder = testFolder("killed");
+    const std::filesystem::path data = folder / "server";
+    const std::int32_t module = cheapestModule();
+    std::string card;
+    std::uint64_t acknowledged = 0;
+    std::int64_t vox = 0;
+    {
+        ServerProcess process(data);
+        ASSERT_NE(process.port, 0);
+        std::ifstream authorityFile(data / "authority.pem");
+        std::stringstream authority;
+        authority << authorityFile.rdbuf();
+        Session session;
+        session.endpoint = Endpoint{"localhost", process.port, authority.str()};
+        startSession(session, folder / "key");
+        ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+        perform(session, {"STYLE 6012 3 4|Killed once"});
+        const std::int32_t price =
+            GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)].offers[static_cast<std::size_t>(module)].price;
+        ASSERT_GE(earn(session, price), price);
+        setPresence(session, presenceAt(bigMarket, {}));
+        const std::string bought = perform(session, {"BUY " + std::to_string(module)});
+        ASSERT_NE(bought.find(" BUY 1"), std::string::npos);
+        vox = voxOf(bought);
+        process.kill(SIGKILL);  // at once, with the result just acknowledged
+        std::lock_guard lock(session.mutex);
+        card = session.cardId;
+        acknowledged = session.lastSequence;
+    }
+    ServerProcess again(data);
+    ASSERT_NE(again.port, 0);
+    std::ifstream authorityFile(data / "authority.pem");
+    std::stringstream authority;
+    authority << authorityFile.rdbuf();
+    Session session;
+    session.endpoint = Endpoint{"localhost", again.port, authority.str()};
+    startSession(session, folder / "key");
+    ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+    {
+        std::lock_guard lock(session.mutex);
+        EXPECT_EQ(session.cardId, card);
+        EXPECT_EQ(session.lastSequence, acknowledged);
+        // Appearance, then the wallet body: the module owned and the balance after the purchase.
+        EXPECT_EQ(session.profileLine, "6012 3 4 " + std::to_string(vox) + " " + std::to_string(1 << module) +
+                                           " 0 8 0 0 0 0 2049 0 0 0 0 0|Killed once");
+    }
+    ASSERT_TRUE(waitFor([&] { return session.inboxCount.load() > 0; }, 2000ms));
+    EXPECT_EQ(voxOf(drain(session)), vox);
+    session.shutdown();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart) {
+    const std::filesystem::path folder = testFolder("damaged");
+    std::filesystem::create_directories(folder / "server");
+    std::ofstream(folder / "server" / "travellers.db", std::ios::binary) << std::string(8192, '\x17');
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        const std::string data = (folder / "server").string();
+        ::execl(TALQ_GAMESERVER_PROGRAM, TALQ_GAMESERVER_PROGRAM, "--port", "0", "--data-dir", data.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(message.rfind("talq_gameserver: Traveller database " + (folder / "server" / "travellers.db").string() + ": ", 0),
+              0u)
+        << message;
+    EXPECT_EQ(std::filesystem::file_size(folder / "server" / "travellers.db"), 8192u);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace talq

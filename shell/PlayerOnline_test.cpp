@@ -1,0 +1,241 @@
+// The whole client online: a Player in test mode against the local game server on loopback. The
+// server decides every result; the client shows what its replies say.
+#include "shell/Player.h"
+
+#include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
+#include "gameplay/CameraPose.h"
+#include "gameplay/Foundry.h"
+#include "gameplay/Interaction.h"
+#include "gameplay/Items.h"
+#include "gameplay/Market.h"
+#include "gameplay/Portals.h"
+#include "gameplay/Starberry.h"
+#include "online/Loopback_test.h"
+#include "online/TravellerKey.h"
+#include "server/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace talq;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t startingVox = 500;
+constexpr std::int32_t startingHealth = 40;
+
+// A Traveller the server already knows, with VOX to spend, and a Player that connects as it.
+struct PlayerOnline : ::testing::Test {
+    std::filesystem::path folder = testFolder("player-online");
+    std::unique_ptr<GameServer> server;
+    Player player;
+
+    void SetUp() override
+    {
+        // The key first, so that the server's database can hold its Traveller before the start.
+        std::filesystem::create_directories(folder / "key");
+        TravellerKey key;
+        key.generateKey();
+        key.writeKeyFile(folder / "key" / "test.talqkey");
+        {
+            TravellerStore store(folder / "travellers.db");
+            ServerTraveller known;
+            known.cardId = "000000000042";
+            known.wallet.vox = startingVox;
+            known.health = startingHealth;
+            store.begin();
+            store.saveTraveller(known);
+            store.saveKey(key.publicKeyHex(), known.cardId);
+            store.commit();
+        }
+        ServerSettings settings = loopbackSettings(localhostCertificates());
+        settings.database = folder / "travellers.db";
+        server = std::make_unique<GameServer>(settings);
+
+        player.create(true);
+        player.active = 1;
+        player.loading = true;
+        player.session.endpoint = Endpoint{"localhost", server->port(), localhostCertificates().authorityPem};
+        startSession(player.session, folder / "key");
+    }
+
+    void TearDown() override
+    {
+        player.session.shutdown();
+        server.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Steps the Player as the frame loop does until the condition holds (at most `limit`).
+    bool stepUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 8000ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            player.update(0.016f);
+            std::this_thread::sleep_for(4ms);
+        }
+        return true;
+    }
+
+    // Through the title card and the ID card into The Schematic.
+    void enterOnline()
+    {
+        ASSERT_TRUE(stepUntil([&] { return player.sessionApplied() && !player.loading; }));
+        EXPECT_EQ(player.profile.cardText, "TALQ 0000  0000  0042");
+        EXPECT_EQ(player.gameState.wallet.vox, startingVox);
+        player.editedAvatar.traveller.alias = "Buyer";
+        player.handleIdCardInput(cardConfirm);
+        ASSERT_EQ(player.editedAvatar.profileSet, 1);
+        player.handleIdCardInput(cardConfirm);
+        ASSERT_TRUE(stepUntil([&] { return player.overlay.uiMode == uiModePlay; }));
+        ASSERT_TRUE(stepUntil([&] { return player.gameState.materialiseTimer <= 0.0f; }));
+        EXPECT_EQ(player.gameState.world, World::Schematic);
+    }
+
+    GameState& game() { return player.gameState; }
+
+    void standAt(Vec3 position, float yaw, float pitch = 0.0f)
+    {
+        game().position = position;
+        game().velocity = {};
+        game().yaw = yaw;
+        game().pitch = pitch;
+    }
+
+    // Faces the point from the eye.
+    void face(Vec3 target)
+    {
+        const Vec3 eye = cameraPose(game()).eye;
+        const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+        game().yaw = std::atan2(dx, dz);
+        game().pitch = std::atan2(dy, std::sqrt(dx * dx + dz * dz));
+    }
+};
+
+TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
+{
+    enterOnline();
+
+    // Big Market: hold an offer until the server's result arrives.
+    enterWorld(game(), World::BigMarket);
+    const MarketHall& hall = definitionOf(World::BigMarket).hall;
+    std::int32_t offer = -1;
+    for (const MarketShop& shop : hall.shops)
+        for (std::int32_t i = 0; i < shop.offerCount && offer < 0; ++i) {
+            const std::int32_t id = shop.offerIds[static_cast<std::size_t>(i)];
+            if (id < moduleCount && definitionOf(World::BigMarket).offers[static_cast<std::size_t>(id)].price <= startingVox)
+                offer = id;
+        }
+    ASSERT_GE(offer, 0);
+    const MarketShop& shop = hall.shops[static_cast<std::size_t>(definitionOf(World::BigMarket).offers[static_cast<std::size_t>(offer)].shop)];
+    const InteractionTarget plate = shopTarget(offer);
+    const Vec3 before{plate.position.x + plate.facing.x * 1.1f, shop.position.y, plate.position.z + plate.facing.z * 1.1f};
+    standAt(before, 0.0f);
+    face(plate.position);
+    ASSERT_EQ(findTarget(game()).index, offer);
+    ASSERT_TRUE(beginInteraction(game()));
+    ASSERT_TRUE(stepUntil([&] { return game().purchasePending; }));
+    const std::int32_t price = offerPrice(offer);
+    ASSERT_TRUE(stepUntil([&] { return !game().purchasePending && owns(game().wallet, offer); }));
+    EXPECT_EQ(game().wallet.vox, startingVox - price);
+    EXPECT_EQ(game().lastBoughtOffer, offer);
+    // The same offer again is refused by the client's own check, before anything is sent.
+    EXPECT_FALSE(purchaseRefusal(game(), offer).empty());
+
+    // Timberfall: the axe fells the first tree; the server's node line shows it regrowing.
+    enterWorld(game(), World::Timberfall);
+    const TreeSpot& tree = definitionOf(World::Timberfall).trees[0];
+    standAt({tree.x, tree.y, tree.z - 2.0f}, 0.0f);
+    ASSERT_TRUE(equip(game(), axeItem));
+    ASSERT_TRUE(stepUntil([&] { return game().wallet.equipped == axeItem; }));
+    player.primaryHeld = 1;
+    const bool felled = stepUntil(
+        [&] {
+            standAt({tree.x, tree.y, tree.z - 2.0f}, 0.0f);
+            return game().treeNodes[0].regrowTimer > 0.0f;
+        },
+        20000ms);
+    player.primaryHeld = 0;
+    ASSERT_TRUE(felled);
+    ASSERT_TRUE(stepUntil([&] { return !game().wallet.drops.empty(); }));
+    EXPECT_GT(game().wallet.drops[0].serverId, 0u);
+
+    // Crown Foundry: the coolant lever is set by the server's switch line.
+    enterWorld(game(), World::CrownFoundry);
+    EXPECT_FALSE(game().foundry.coolantOn);
+    completeLeverPull(game(), 0);
+    ASSERT_TRUE(stepUntil([&] { return game().foundry.coolantOn; }));
+
+    // Starberry Works: one order worked through its stations pays the batch's payout.
+    enterWorld(game(), World::StarberryWorks);
+    const std::int64_t earned = game().wallet.vox;
+    const StarberryBatch& batch = definitionOf(World::StarberryWorks).batch;
+    for (const std::int32_t station : {1, 3, 5, 6}) {
+        ASSERT_TRUE(stepUntil([&] { return starberryStationUsable(game(), station); })) << station;
+        useStation(game(), station);
+    }
+    ASSERT_TRUE(stepUntil([&] { return game().wallet.vox == earned + batch.recipe; }));
+    EXPECT_EQ(game().orderStage, 0);
+
+    // Every result came from the server.
+    std::set<std::string> words;
+    for (const AppliedAction& action : server->record().actions)
+        words.insert(action.text.substr(0, action.text.find(' ')));
+    EXPECT_EQ(words, (std::set<std::string>{"BUY", "EQUIP", "H", "LEVER", "STYLE", "WORK"}));
+}
+
+TEST_F(PlayerOnline, CareVisitHealsOnlyWithTheServersResult)
+{
+    enterOnline();
+    EXPECT_EQ(game().health, startingHealth);
+    enterWorld(game(), World::Bounceback);
+    // Entering resets the vitals on the client; the server's wallet line brings its health back.
+    ASSERT_TRUE(stepUntil([&] { return game().health == startingHealth; }));
+    const ConstructDefinition& hospital = definitionOf(World::Bounceback);
+
+    // Check in at the reception reader, then wait to be called.
+    standAt({0.0f, 0.0f, -26.0f}, 0.0f);
+    game().grounded = true;
+    ASSERT_TRUE(atCareStation(game(), 0));
+    useCareStation(game(), 0);
+    ASSERT_EQ(game().careStage, CareStage::Registered);
+    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::Called; }));
+
+    // The called room examines the Traveller and offers a treatment for its reading.
+    const std::int32_t room = 1 + game().calledRoom;
+    standAt(hospital.sites.at(static_cast<std::size_t>(room)).position, 0.0f);
+    game().grounded = true;
+    ASSERT_TRUE(atCareStation(game(), room));
+    useCareStation(game(), room);
+    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::TreatmentOffered; }));
+    EXPECT_EQ(game().pretendReading, 0);
+
+    // The treatment runs, then waits for the server, whose result and wallet finish the visit.
+    const std::int32_t station = game().treatment == 0 ? 3 : game().treatment == 2 ? 4 : 5 + game().bedChoice;
+    standAt(treatmentSpot(game()), 0.0f);
+    game().grounded = true;
+    ASSERT_TRUE(atCareStation(game(), station));
+    useCareStation(game(), station);
+    ASSERT_EQ(game().careStage, CareStage::TreatmentRunning);
+    ASSERT_TRUE(stepUntil([&] { return game().carePending; }, 20000ms));
+    EXPECT_EQ(game().health, startingHealth);
+    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::Treated && !game().carePending; }));
+    ASSERT_TRUE(stepUntil([&] { return game().health == 100; }));
+    EXPECT_EQ(game().treatmentsDone, 1);
+
+    std::vector<std::string> visit;
+    for (const AppliedAction& action : server->record().actions)
+        if (action.text.rfind("CARE ", 0) == 0)
+            visit.push_back(action.text);
+    EXPECT_EQ(visit, (std::vector<std::string>{"CARE 0", "CARE " + std::to_string(room),
+                                               "CARE " + std::to_string(station), "CARE 13"}));
+}
+
+} // namespace
