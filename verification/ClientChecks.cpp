@@ -114,7 +114,9 @@ void runClientChecks(Player& player, int mode)
         return;
     }
 
-    stageNotAvailable("package contents, loading screen, creation and ID card");
+    runStartChecks(run);
+    runArrivalChecks(run);
+    stageNotAvailable("pickaxe and energy");
 }
 
 } // namespace talq

@@ -40,6 +40,15 @@ void aimAtTarget(ClientRun& run, const InteractionTarget& target);
 void pressLiftButton(ClientRun& run, std::int32_t button);
 // Stands in front of a shop offer's reader, aims at it and checks "Inspect <offer> at <shop>".
 void inspectOffer(ClientRun& run, std::int32_t offer);
+// Presses and releases the first region of the ID card screen's last list carrying the id;
+// throws "Missing ID control <id>" when there is none.
+void clickIdControl(ClientRun& run, int controlId);
+// Types the alias on the ID card, confirms it, checks the adopted card, confirms again and
+// follows the arrival to the eyes.
+void confirmIdentity(ClientRun& run, const std::string& alias);
+// The six checks of a textured model (1 Male, 2 Female) against the edited avatar, ending with
+// a drag on the creator preview.
+void checkTexturedModel(ClientRun& run, std::int32_t model);
 // Left button down (wParam 0, lParam 0) and up, as the Big Market steps press and release.
 void pressPrimary(Player& player);
 void releasePrimary(Player& player);
@@ -57,6 +66,11 @@ bool fingersWrapHandle(const std::array<float, 5>& distances);
 // First-person hand poses and held items, on game states of the run's own. `handState` is the
 // run's first local state (The Schematic, empty hand, raise 0).
 void runHandChecks(ClientRun& run, GameState& handState);
+// Package contents, the loading screen, creation on the ID card and the arrival of "Lumen".
+void runStartChecks(ClientRun& run);
+// The arrival in The Schematic, first person, the HUD, the panels and the axe; ends with the
+// pickaxe chosen from the quick-select.
+void runArrivalChecks(ClientRun& run);
 // The Big Market sequence: starts in the Big Market in play on the profile wallet, ends at the
 // spawn point with that wallet back.
 void runMarketChecks(ClientRun& run);
