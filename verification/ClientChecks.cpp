@@ -116,7 +116,9 @@ void runClientChecks(Player& player, int mode)
 
     runStartChecks(run);
     runArrivalChecks(run);
-    stageNotAvailable("pickaxe and energy");
+    runToolChecks(run);
+    runGloveChecks(run);
+    stageNotAvailable("harvest and mining");
 }
 
 } // namespace talq

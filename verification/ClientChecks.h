@@ -49,6 +49,11 @@ void confirmIdentity(ClientRun& run, const std::string& alias);
 // The six checks of a textured model (1 Male, 2 Female) against the edited avatar, ending with
 // a drag on the creator preview.
 void checkTexturedModel(ClientRun& run, std::int32_t model);
+// Taps Tab, clicks the World's card, waits for its geometry and watches the portal open; throws
+// "Portal build reversed" when the opening ever goes back.
+void summonPortalTo(ClientRun& run, World world);
+// Walks forward through the open portal and checks the arrival in first person.
+void walkThroughPortal(ClientRun& run, World world);
 // Left button down (wParam 0, lParam 0) and up, as the Big Market steps press and release.
 void pressPrimary(Player& player);
 void releasePrimary(Player& player);
@@ -71,6 +76,11 @@ void runStartChecks(ClientRun& run);
 // The arrival in The Schematic, first person, the HUD, the panels and the axe; ends with the
 // pickaxe chosen from the quick-select.
 void runArrivalChecks(ClientRun& run);
+// The pickaxe from the quick-select, its swings and durability, the empty hand, sprint and jump.
+void runToolChecks(ClientRun& run);
+// The portal countdown, the logout cancel, Timberfall's arrival and the gravity glove; ends at
+// the Timberfall spawn point with the empty hand.
+void runGloveChecks(ClientRun& run);
 // The Big Market sequence: starts in the Big Market in play on the profile wallet, ends at the
 // spawn point with that wallet back.
 void runMarketChecks(ClientRun& run);
