@@ -3,6 +3,8 @@
 #include "constructs/Tables.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Portals.h"
+#include "overlay/IdCard.h"
+#include "overlay/Overlay.h"
 #include "shell/Player.h"
 #include "verification/RunFrame.h"
 
@@ -135,6 +137,62 @@ TEST_F(MarketSteps, AimingAtATargetOutOfReachFailsItsLine)
     ClientRun again{*player, second, {}, true};
     EXPECT_THROW(pressLiftButton(again, 0), std::runtime_error);
     EXPECT_EQ(second.str(), "- [ ] Target the reader on the glass\n");
+}
+
+
+// The portal and ID card steps on a client that has arrived in The Schematic.
+struct HubSteps : ::testing::Test {
+    static Player* player;
+    static void SetUpTestSuite()
+    {
+        player = new Player;
+        player->create(true);
+        player->active = 1;
+        player->enterStartWorld(true);
+        player->gameState.materialiseTimer = 0.0f;
+    }
+    static void TearDownTestSuite()
+    {
+        delete player;
+        player = nullptr;
+    }
+};
+Player* HubSteps::player = nullptr;
+
+TEST_F(HubSteps, PortalIsSummonedWatchedAndCrossed)
+{
+    std::ostringstream report;
+    ClientRun run{*player, report, {}, false};
+    summonPortalTo(run, World::StarberryWorks);
+    EXPECT_EQ(report.str(), "- [x] Loaded Starberry Works\n- [x] Palm charges before construction\n"
+                            "- [x] Open Starberry Works\n");
+    report.str("");
+    walkThroughPortal(run, World::StarberryWorks);
+    EXPECT_EQ(report.str(), "- [x] Walk through in first person to Starberry Works\n");
+    // Walking on from there crosses nothing.
+    report.str("");
+    EXPECT_THROW(walkThroughPortal(run, World::Schematic), std::runtime_error);
+    EXPECT_EQ(report.str(), "- [ ] Walk through in first person to The Schematic\n");
+}
+
+TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
+{
+    std::ostringstream report;
+    ClientRun run{*player, report, {}, false};
+    player->setUiMode(uiModeIdCard);
+    player->overlay.idCardRegions.clear();
+    try {
+        clickIdControl(run, cardVoxEmblem);
+        FAIL() << "clicked a card that was never drawn";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Missing ID control 9");
+    }
+    player->render();
+    player->editedAvatar.cardEmblemTimer = 0.0f;
+    clickIdControl(run, cardVoxEmblem);
+    EXPECT_GT(player->editedAvatar.cardEmblemTimer, 0.0f);
+    EXPECT_THROW(clickIdControl(run, 999), std::runtime_error);
+    player->setUiMode(uiModePlay);
 }
 
 } // namespace
