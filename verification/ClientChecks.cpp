@@ -118,7 +118,8 @@ void runClientChecks(Player& player, int mode)
     runArrivalChecks(run);
     runToolChecks(run);
     runGloveChecks(run);
-    stageNotAvailable("harvest and mining");
+    runHarvestChecks(run);
+    stageNotAvailable("Big Market again, palm inventory and logout");
 }
 
 } // namespace talq

@@ -81,6 +81,9 @@ void runToolChecks(ClientRun& run);
 // The portal countdown, the logout cancel, Timberfall's arrival and the gravity glove; ends at
 // the Timberfall spawn point with the empty hand.
 void runGloveChecks(ClientRun& run);
+// Timberfall's harvest rules with the axe and the pickaxe; ends at the Timberfall spawn point
+// with the empty hand.
+void runHarvestChecks(ClientRun& run);
 // The Big Market sequence: starts in the Big Market in play on the profile wallet, ends at the
 // spawn point with that wallet back.
 void runMarketChecks(ClientRun& run);
