@@ -119,7 +119,8 @@ void runClientChecks(Player& player, int mode)
     runToolChecks(run);
     runGloveChecks(run);
     runHarvestChecks(run);
-    stageNotAvailable("Big Market again, palm inventory and logout");
+    runRevisitChecks(run);
+    stageNotAvailable("second Traveller, shield and window sizes");
 }
 
 } // namespace talq

@@ -54,6 +54,10 @@ void checkTexturedModel(ClientRun& run, std::int32_t model);
 void summonPortalTo(ClientRun& run, World world);
 // Walks forward through the open portal and checks the arrival in first person.
 void walkThroughPortal(ClientRun& run, World world);
+// Presses on the first region of the open panel carrying the source id, moves to and releases
+// on the first (or, with lastMatch, the last) carrying the target id, then renders; throws
+// "Missing projection <id>" for a missing region.
+void dragControl(Player& player, int sourceId, int targetId, bool lastMatch);
 // Left button down (wParam 0, lParam 0) and up, as the Big Market steps press and release.
 void pressPrimary(Player& player);
 void releasePrimary(Player& player);
@@ -84,6 +88,9 @@ void runGloveChecks(ClientRun& run);
 // Timberfall's harvest rules with the axe and the pickaxe; ends at the Timberfall spawn point
 // with the empty hand.
 void runHarvestChecks(ClientRun& run);
+// The Big Market sequence again, module slots by dragging, a wallet reload and the logout
+// portal back to the ID card; ends there after the quit control, running again.
+void runRevisitChecks(ClientRun& run);
 // The Big Market sequence: starts in the Big Market in play on the profile wallet, ends at the
 // spawn point with that wallet back.
 void runMarketChecks(ClientRun& run);
