@@ -120,7 +120,8 @@ void runClientChecks(Player& player, int mode)
     runGloveChecks(run);
     runHarvestChecks(run);
     runRevisitChecks(run);
-    stageNotAvailable("second Traveller, shield and window sizes");
+    runSecondChecks(run);
+    stageNotAvailable("limb chains, previews and motion");
 }
 
 } // namespace talq

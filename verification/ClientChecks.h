@@ -91,6 +91,9 @@ void runHarvestChecks(ClientRun& run);
 // The Big Market sequence again, module slots by dragging, a wallet reload and the logout
 // portal back to the ID card; ends there after the quit control, running again.
 void runRevisitChecks(ClientRun& run);
+// A second, Male Traveller on the profile's "second" folder, the shield against energy and two
+// window sizes; ends in The Schematic at 1440 x 720.
+void runSecondChecks(ClientRun& run);
 // The Big Market sequence: starts in the Big Market in play on the profile wallet, ends at the
 // spawn point with that wallet back.
 void runMarketChecks(ClientRun& run);
