@@ -122,6 +122,8 @@ void runClientChecks(Player& player, int mode)
     runRevisitChecks(run);
     runSecondChecks(run);
     stageNotAvailable("limb chains, previews and motion");
+    runTraversalChecks(run);
+    writeReportText(report, "\nCompleted\n");
 }
 
 } // namespace talq

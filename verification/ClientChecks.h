@@ -94,6 +94,9 @@ void runRevisitChecks(ClientRun& run);
 // A second, Male Traveller on the profile's "second" folder, the shield against energy and two
 // window sizes; ends in The Schematic at 1440 x 720.
 void runSecondChecks(ClientRun& run);
+// The Schematic's deck layout walked on a game state of its own, then fifteen camera views;
+// skipped when the Schematic has no deck layout.
+void runTraversalChecks(ClientRun& run);
 // The Big Market sequence: starts in the Big Market in play on the profile wallet, ends at the
 // spawn point with that wallet back.
 void runMarketChecks(ClientRun& run);
