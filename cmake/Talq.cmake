@@ -55,16 +55,19 @@ function(talq_add_resource number file)
   endif()
 endfunction()
 
-# talq_add_verify_run(NAME test ARGS arg... REPORT file LAST_LINE text [CONTAINS text...]
-#                     [CAPTURES "file=WIDTHxHEIGHT"...] [FILE_SIZES "file=BYTES"...] [TIMEOUT seconds]
-#                     [PROGRAM target])
+# talq_add_verify_run(NAME test ARGS arg... [REPORT file LAST_LINE text] [CONTAINS text...]
+#                     [CAPTURES "file=WIDTHxHEIGHT"...] [FILE_SIZES "file=BYTES"...]
+#                     [JSON_SHAPES "file=AxBxC"...] [TIMEOUT seconds] [PROGRAM target])
 #   Registers a built-in run of the program as a CTest test labelled "verify". The test runs the
 #   real executable with ARGS in a fresh scratch folder and passes only when it exits 0, REPORT
 #   (relative to that folder) has no "- [ ] " line and ends with the line LAST_LINE, every
-#   CONTAINS text is in it, each capture is a PNG of its size and each file has its size.
+#   CONTAINS text is in it, each capture is a PNG of its size and each file has its size. Without
+#   REPORT the run must leave no report in build/. Each JSON_SHAPES file holds nested arrays of
+#   exactly A, B and C entries, without spaces or line breaks.
 #   PROGRAM runs another executable target in place of talq (a run wired to a test server).
 function(talq_add_verify_run)
-  cmake_parse_arguments(ARG "" "NAME;REPORT;LAST_LINE;TIMEOUT;PROGRAM" "ARGS;CONTAINS;CAPTURES;FILE_SIZES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;REPORT;LAST_LINE;TIMEOUT;PROGRAM" "ARGS;CONTAINS;CAPTURES;FILE_SIZES;JSON_SHAPES"
+                        ${ARGN})
   if(NOT ARG_PROGRAM)
     set(ARG_PROGRAM talq)
   endif()
@@ -76,10 +79,11 @@ function(talq_add_verify_run)
   string(JOIN "|" contains ${ARG_CONTAINS})
   string(JOIN "|" captures ${ARG_CAPTURES})
   string(JOIN "|" file_sizes ${ARG_FILE_SIZES})
+  string(JOIN "|" json_shapes ${ARG_JSON_SHAPES})
   add_test(NAME ${ARG_NAME}
     COMMAND ${CMAKE_COMMAND} "-DTALQ=$<TARGET_FILE:${ARG_PROGRAM}>" "-DDIR=${PROJECT_BINARY_DIR}/verify/${ARG_NAME}"
             "-DRUN_ARGS=${run_args}" "-DREPORT=${ARG_REPORT}" "-DLAST_LINE=${ARG_LAST_LINE}"
-            "-DCONTAINS=${contains}" "-DCAPTURES=${captures}" "-DFILE_SIZES=${file_sizes}"
+            "-DCONTAINS=${contains}" "-DCAPTURES=${captures}" "-DFILE_SIZES=${file_sizes}" "-DJSON_SHAPES=${json_shapes}"
             "-DRUN_TIMEOUT=${ARG_TIMEOUT}" -P ${PROJECT_SOURCE_DIR}/cmake/VerifyRun.cmake)
   math(EXPR test_timeout "${ARG_TIMEOUT} + 30")
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS verify TIMEOUT ${test_timeout})

@@ -177,7 +177,9 @@ bool placePortal(GameState& game, World w, bool home)
             Vec3 q = p + heading * d;
             q.y = baseHeight;
             const float fq = candidateFloor(here, q);
-            if (fq < -20.0f || std::fabs(fq - f0) > 1.75f) {
+            // Decks stand as low as -42 m: there only a point with no deck under it is skipped.
+            const bool noFloor = decks ? fq <= noGround : fq < -20.0f;
+            if (noFloor || std::fabs(fq - f0) > 1.75f) {
                 continue;
             }
             // Walk line from the Traveller to the candidate.

@@ -96,6 +96,28 @@ TEST_F(PortalTest, FirstCandidateIsStraightAheadAndTheSummonOpensAfterItsTime)
     EXPECT_TRUE(game.portal.open);
 }
 
+TEST_F(PortalTest, PortalsStandOnEveryDeckHeight)
+{
+    for (const float y : {0.0f, -12.0f, -27.0f, -42.0f}) {
+        DeckLayout& layout = testing::installSchematicDecks();
+        if (y != 0.0f) {
+            layout.deckTriangles.clear();
+            testing::addDeckSquare(layout, -20.0f, 20.0f, -20.0f, 20.0f, y);
+            buildDeckGrid(layout);
+        }
+        game = GameState{};
+        enterWorld(game, World::Schematic);
+        game.position = {0.0f, y, -10.0f};
+        game.yaw = 0.0f;
+        run(substep);
+        ASSERT_TRUE(game.grounded) << y;
+        EXPECT_TRUE(placePortal(game, World::Timberfall, false)) << y;
+        run(1.6f);
+        EXPECT_TRUE(game.portal.open) << y;
+        EXPECT_NEAR(game.portal.position.y, y, 0.1f) << y;
+    }
+}
+
 TEST_F(PortalTest, SideHeadingTurnsTheTraveller)
 {
     obstacleTable()[worldIndex(World::Timberfall)] = {{0.0f, 0.0f, 3.5f, 2.5f}};

@@ -4,6 +4,7 @@
 #include "graphics/Images.h"
 #include "platform/Window.h"
 #include "resources/Resources.h"
+#include "traveller/LoadedTravellerModels.h"
 
 #include <epoxy/gl.h>
 
@@ -141,6 +142,7 @@ void Graphics::release()
     for (Batch& batch : batches)
         releaseBatch(batch);
     releaseBatch(dynamicBuffer);
+    releaseBatch(firstPersonBatch);
     for (DistrictChunk& chunk : schematicChunks)
         releaseBatch(chunk.batch);
     schematicChunks.clear();
@@ -253,6 +255,8 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
             throw;
         }
         installTravellerModels(*this, bodies.get());
+        // Figures are built with the models from now on (they stay loaded until exit).
+        setTexturedTravellerModels(&loadedTravellerModels());
         std::span<const std::uint8_t> character = loadResource(413);
         loadTexture(character, characterTexture, false);
     }

@@ -9,7 +9,9 @@
 #include "graphics/Images.h"
 #include "graphics/Scene.h"
 #include "graphics/Shaders.h"
+#include "scenery/Materialise.h"
 #include "traveller/TravellerModel.h"
+#include "traveller/TravellerRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -130,6 +132,15 @@ struct Graphics {
     std::uint32_t handProgram = 0;    // handVS + handPS
     std::uint32_t handLayout = 0;     // vertex array of the HandVertex layout
     std::uint32_t handBuffer = 0;     // the "Hand" uniform block, 896 bytes, binding 1
+    std::vector<Vertex> firstPersonVertices; // the first-person view's geometry, refilled each frame
+    Batch firstPersonBatch;
+    // Overlay points of the palm lenses (0 left, 1 right) and of the palm-inventory figure's
+    // module spots (2..8), written by the first-person view; kept while it is not drawn.
+    std::array<Vec3, 9> palmPoints{};
+    TravellerAvatar* avatar = nullptr; // the own avatar for the world view; set each frame, not owned
+    const Traveller* previewTraveller = nullptr; // shown by a home portal's creator scene; not owned
+    MaterialiseCloud ownMaterialise;     // the own avatar's arrival and dissolve
+    MaterialiseCloud previewMaterialise; // the ID card figure's reveal
 
     Graphics() = default;
     Graphics(const Graphics&) = delete;
@@ -184,6 +195,14 @@ struct Graphics {
     void drawHand(const GameState& game, int hand, const HandPose& pose, float aspect, float tanHalfFov);
     void drawHand(int hand, const HandConstants& constants);
     void releaseHands();
+    // The first-person view: both hands, their palm points and everything they carry, drawn
+    // over the World after a depth clear. Nothing while the arrival materialise runs.
+    void drawFirstPersonView(const GameState& game, const ViewCamera& camera);
+    // The ID card's Traveller on its card backdrop (orthographic), then the post chain. With a
+    // game state the figure is posed by it, else it is revealed by its arrivalProgress. capture:
+    // transparent background at capture scale, no visor face; keepOnlyMaterial53 keeps the hair
+    // alone (a capture with a state keeps everything else).
+    void drawTravellerPreview(TravellerAvatar& avatar, bool capture, const GameState* state, bool keepOnlyMaterial53);
     // Clears the bound target's depth to the farthest value (0) over the whole target, whatever
     // the scissor and depth mask: the first-person list and the hands are drawn after it.
     void clearFirstPersonDepth();

@@ -1,7 +1,12 @@
 #include "graphics/Graphics.h"
 
 #include "geometry/Format.h"
+#include "geometry/Primitives.h"
 #include "platform/Window.h"
+#include "traveller/Figure.h"
+#include "traveller/FirstPerson.h"
+#include "traveller/OtherTravellers.h"
+#include "traveller/Skeleton.h"
 
 #include <epoxy/gl.h>
 
@@ -96,8 +101,10 @@ bool Graphics::portalRectangle(const ViewCamera& camera, const PortalView& porta
 
 ViewCamera Graphics::portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const
 {
-    Vec3 anchor = portal.world >= 0 && portal.world <= 6 ? worlds[static_cast<std::size_t>(portal.world)].look.spawn
-                                                         : Vec3{0.0f, originFloorHeight, 0.0f};
+    // A home portal looks into the creator scene, which stands about the origin.
+    Vec3 anchor = portal.home                              ? Vec3{}
+                  : portal.world >= 0 && portal.world <= 6 ? worlds[static_cast<std::size_t>(portal.world)].look.spawn
+                                                           : Vec3{0.0f, originFloorHeight, 0.0f};
     return portalViewCamera(camera, portal, anchor);
 }
 
@@ -216,6 +223,8 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     } else if (state.buildDynamicGeometry) {
         state.buildDynamicGeometry(frameVertices, world, camera, portalView);
     }
+    if (!preview && state.buildFigures)
+        state.buildFigures(*this, frameVertices, world, camera, portalView, capture);
     uploadVertices(dynamicBuffer, frameVertices, false);
 
     // Constants.
@@ -327,6 +336,134 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
                                static_cast<GLint>(clientHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glEnable(GL_SCISSOR_TEST);
     }
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure("D3D", 0x88760000u | error));
+}
+
+void Graphics::drawFirstPersonView(const GameState& game, const ViewCamera& view)
+{
+    FirstPersonInput input;
+    input.game = &game;
+    input.camera = Camera{view.eye, view.yaw, view.pitch, view.viewAngle, view.right, view.forward};
+    input.tanHalfFov = std::tan(view.viewAngle * 0.5f);
+    input.aspect = static_cast<float>(clientWidth) / static_cast<float>(std::max(clientHeight, 1u));
+    input.uiWidth = uiWidth;
+    input.uiHeight = uiHeight;
+    input.ownAvatar = avatar;
+    FirstPersonFrame hands;
+    if (!buildFirstPersonView(firstPersonVertices, palmPoints, hands, input))
+        return;
+
+    // Everything of the hands draws over the World, even with an empty list.
+    clearFirstPersonDepth();
+    if (!firstPersonVertices.empty()) {
+        uploadVertices(firstPersonBatch, firstPersonVertices, false);
+        frame.low.w = 0.0f; // no behind-glove dimming on the hands' own geometry
+        uploadFrame();
+        usePipeline(Pipeline::World, true);
+        glUseProgram(programs.world[lookVariant(static_cast<int>(frame.fw.w))]);
+        glBindVertexArray(vertexLayout);
+        drawBatch(firstPersonBatch);
+    }
+    for (int hand = 0; hand < 2; ++hand)
+        drawHand(game, hand, hands.hands[static_cast<std::size_t>(hand)], input.aspect, input.tanHalfFov);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameBuffer);
+}
+
+void Graphics::drawTravellerPreview(TravellerAvatar& avatar, bool capture, const GameState* state,
+                                    bool keepOnlyMaterial53)
+{
+    if (!ready())
+        return;
+    makeCurrent(window);
+
+    /* The figure, built facing the viewer, then turned */
+    const float turn = avatar.yaw;
+    avatar.yaw = 0.0f;
+    frameVertices.clear();
+    if (state)
+        buildTraveller(frameVertices, avatar, state, {});
+    else
+        buildMaterialisingAvatar(previewMaterialise, frameVertices, avatar);
+    const bool filterHair = keepOnlyMaterial53 || (state && capture);
+    if (filterHair || capture) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i + 2 < frameVertices.size(); i += 3) {
+            const int code = static_cast<int>(frameVertices[i].material) & 63;
+            if (filterHair && (code == 53) != keepOnlyMaterial53)
+                continue;
+            if (capture && code == 57)
+                continue;
+            for (std::size_t k = 0; k < 3; ++k)
+                frameVertices[kept++] = frameVertices[i + k];
+        }
+        frameVertices.resize(kept);
+    }
+    avatar.yaw = turn;
+    const Basis turning = yawFrame(turn);
+    if (turn != 0.0f)
+        transformVertices(frameVertices, 0, {}, turning, 1.0f);
+    uploadVertices(dynamicBuffer, frameVertices, false);
+
+    /* Constants: an orthographic view of the card */
+    const float s = capture ? 0.465f * uiHeight : 231.0f;
+    frame = Frame{};
+    frame.eye = {0.0f, 0.973f, -5.0f, avatar.time};
+    frame.rt = {1.0f, 0.0f, 0.0f, 2.0f * s / uiWidth};
+    frame.up = {0.0f, 1.0f, 0.0f, 2.0f * s / uiHeight};
+    frame.fw = {0.0f, 0.0f, 1.0f, -7.0f};
+    if (capture)
+        frame.edge = {0.0f, -0.006f, 0.0f, 0.0f};
+    else
+        frame.edge = {(uiWidth / 2.0f + 253.0f) * 2.0f / uiWidth - 1.0f, 1.0f - (uiHeight / 2.0f + 11.0f) * 2.0f / uiHeight,
+                      0.0f, 0.0f};
+    const std::int32_t highlight = std::clamp(decodeAppearance(avatar.traveller.appearanceCode).highlight, 0, 8);
+    frame.sun = colourVector(highlightColours[static_cast<std::size_t>(highlight)], capture ? 1.0f : 0.0f);
+    if (avatar.arrivalTimer > 0.0f) {
+        const float v = std::clamp(avatar.arrivalTimer / 1.28f, 0.0f, 1.0f);
+        frame.formation = {(245.0f - 490.0f * smoothstep01(v)) / s + 0.973f, 0.0f, 0.0f, 1.0f};
+    }
+    const Vec3 bootA = applyRows(turning, avatar.traveller.skeleton.joints[8]);
+    const Vec3 bootB = applyRows(turning, avatar.traveller.skeleton.joints[14]);
+    frame.lx = {bootA.x, bootA.y, bootA.z, 0.0f};
+    frame.ly = {bootB.x, bootB.y, bootB.z, 0.0f};
+    frame.params = {1.0f / static_cast<float>(clientWidth), 1.0f / static_cast<float>(clientHeight), 0.0f, 0.0f};
+
+    /* Card backdrop, then the figure */
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frameBuffer);
+    for (GLuint unit = 0; unit < 8; ++unit)
+        glBindSampler(unit, unit == 2 ? shadowSampler : linearClamp);
+    const RenderSurface* colour = msaaSamples > 1 ? &msaaColour : &sceneColour;
+    setTarget(colour, &depth, clientWidth, clientHeight);
+    const float nearest = 0.0f;
+    clearTarget(nullptr, &nearest);
+    uploadFrame();
+    const int variant = lookVariant(-7);
+    for (GLuint unit = 0; unit < 3; ++unit)
+        glBindTextureUnit(unit, 0);
+    usePipeline(Pipeline::FullScreen, true);
+    glUseProgram(programs.sky[variant]);
+    glBindVertexArray(emptyLayout);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    usePipeline(Pipeline::World, true);
+    glUseProgram(programs.world[variant]);
+    glBindVertexArray(vertexLayout);
+    glBindTextureUnit(3, posters);
+    glBindTextureUnit(4, plainTexture);
+    glBindTextureUnit(5, characterTexture ? characterTexture : plainTexture);
+    glBindTextureUnit(6, travellerTextures[0] ? travellerTextures[0] : plainTexture);
+    glBindTextureUnit(7, travellerTextures[1] ? travellerTextures[1] : plainTexture);
+    drawBatch(dynamicBuffer);
+
+    if (msaaSamples > 1) {
+        glDisable(GL_SCISSOR_TEST);
+        glBlitNamedFramebuffer(msaaColour.framebuffer, sceneColour.framebuffer, 0, 0, static_cast<GLint>(clientWidth),
+                               static_cast<GLint>(clientHeight), 0, 0, static_cast<GLint>(clientWidth),
+                               static_cast<GLint>(clientHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    postProcess();
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         throw std::runtime_error(formatFailure("D3D", 0x88760000u | error));

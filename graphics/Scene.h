@@ -99,6 +99,10 @@ struct SceneState {
     std::function<void(std::vector<Vertex>&, int world, const ViewCamera&, bool portalView)> buildDynamicGeometry;
     // Appends the creator scene shown through a home portal.
     std::function<void(std::vector<Vertex>&)> buildCreatorPreview;
+    // Appends the Travellers of the view of World w (own arrival or dissolve, the own figure on a
+    // care bed, other Travellers); capture leaves out what a capture must not show.
+    std::function<void(Graphics&, std::vector<Vertex>&, int world, const ViewCamera&, bool portalView, bool capture)>
+        buildFigures;
     // Draws the first-person view inside the main pass (its own pipeline; restores none).
     std::function<void(Graphics&, const ViewCamera&)> drawFirstPersonView;
 };

@@ -375,9 +375,7 @@ void Player::render()
         overlay.drawLoadingScreen(1.0f, elapsed, fade, progress, connectionStatusText(sessionStatus()));
     } else if (overlay.uiMode == uiModeIdCard) {
         /* The ID card screen over the Traveller preview */
-        // The Traveller preview (card backdrop and figure) is drawn here by the renderer; until
-        // then the screen stands on a cleared frame.
-        graphics.clearBackBuffer(0x000000);
+        graphics.drawTravellerPreview(editedAvatar, false, nullptr, false);
         overlay.beginDraw();
         overlay.drawIdCard(editedAvatar,
                            profile.cardText.empty() ? cardDisplayText(profile.travellerNumber) : profile.cardText,
@@ -395,7 +393,10 @@ void Player::render()
         }
         gameState.viewWidth = graphics.uiWidth;
         gameState.viewHeight = graphics.uiHeight;
-        graphics.drawWorld(sceneFromGame(gameState), false);
+        graphics.avatar = &ownAvatar;
+        graphics.drawWorld(sceneFromGame(gameState, &ownAvatar.traveller), false);
+        // The panels anchor to the hands: the palm points of this frame (or the last drawn).
+        overlay.target.palmPoints = graphics.palmPoints;
         overlay.beginDraw();
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
@@ -455,6 +456,7 @@ void Player::useProfileDirectory(const std::filesystem::path& folder)
 
 void Player::enterStartWorld(bool enterOnArrival)
 {
+    resetAvatar(ownAvatar, profile, 0); // the World's figure is the profile's Traveller
     setUiMode(uiModePlay);
     StartArrival arrival;
     arrival.appearanceCode = profile.traveller.appearanceCode;

@@ -4,13 +4,19 @@
 #include "constructs/Loading.h"
 #include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/GameState.h"
 #include "gameplay/OrbitPier.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "graphics/Graphics.h"
+#include "geometry/Primitives.h"
 #include "scenery/Scenery.h"
+#include "traveller/Figure.h"
+#include "traveller/OtherTravellers.h"
 
+#include <cmath>
 #include <utility>
 
 namespace talq {
@@ -64,7 +70,68 @@ WorldSource makeWorldSource(const std::int32_t& replacedWorld)
     return source;
 }
 
-SceneState sceneFromGame(const GameState& game)
+namespace {
+
+// The own figure on a care bed: in a rapid-care pod, swaying, or lying in surgery.
+void addBedFigure(VertexList& list, TravellerAvatar& avatar, const GameState& game)
+{
+    const float t = game.totalTime;
+    const std::int32_t kind = avatar.animKind;
+    const float phase = avatar.walkPhase;
+    avatar.animKind = 0;
+    avatar.walkPhase = 0.0f;
+    const std::size_t first = list.size();
+    buildTraveller(list, avatar, &game, {});
+    avatar.animKind = kind;
+    avatar.walkPhase = phase;
+    if (game.rapidCare) {
+        transformVertices(list, first, {0.0f, 0.225f, 5.364f}, yawFrame(3.14159265f + 0.37f * std::sin(4.0f * t)),
+                          1.0f);
+    } else {
+        Basis onBack; // head along +z, front up
+        onBack.rows[0] = {1.0f, 0.0f, 0.0f};
+        onBack.rows[1] = {0.0f, 0.0f, 1.0f};
+        onBack.rows[2] = {0.0f, -1.0f, 0.0f};
+        transformVertices(list, first, {22.91f, 1.338f + 0.01f * std::cos(3.0f * t), 20.0f}, onBack, 1.0f);
+    }
+}
+
+} // namespace
+
+void addFigures(Graphics& graphics, VertexList& list, const GameState& game, int world, const ViewCamera& view,
+                bool portalView, bool capture)
+{
+    if (game.shatterTimer <= 0.0f)
+        graphics.ownMaterialise.built = false;
+    const Camera camera{view.eye, view.yaw, view.pitch, view.viewAngle, view.right, view.forward};
+    const float fade = portalView ? 1.0f : ownFigureFade(game, camera);
+
+    /* Other Travellers of this World, unless one stands in the eye */
+    if (game.online && world >= 0 && world < 7)
+        for (const RemoteTraveller& r : game.remoteTravellers)
+            if (r.world == world && std::hypot(r.position.x - view.eye.x, r.position.z - view.eye.z) > 0.61f)
+                addRemoteTraveller(list, r, game.totalTime);
+
+    if (!graphics.avatar)
+        return;
+    TravellerAvatar& avatar = *graphics.avatar;
+    if (!portalView && !capture && game.world == World::Bounceback &&
+        game.careStage == CareStage::TreatmentRunning && (game.rapidCare || game.treatment == 2))
+        addBedFigure(list, avatar, game);
+    if (fade > 0.0f)
+        updateOwnMaterialise(graphics.ownMaterialise, list, avatar, game, true);
+}
+
+bool firstPersonVisible(const GameState& game)
+{
+    switch (game.world) {
+    case World::Bounceback: return !game.cameraOverride && !careSceneRunning(game);
+    case World::OrbitPier: return game.ride < 0 && !game.cameraOverride;
+    default: return true;
+    }
+}
+
+SceneState sceneFromGame(const GameState& game, const Traveller* preview)
 {
     SceneState scene;
     scene.world = static_cast<int>(game.world);
@@ -95,12 +162,23 @@ SceneState sceneFromGame(const GameState& game)
     scene.materialiseTimer = game.materialiseTimer;
     scene.travellerY = game.position.y;
     scene.originFloorHeight = floorHeight(game.world, Vec3{});
+    scene.firstPersonVisible = firstPersonVisible(game);
     // The scene lives within the frame, so the game state outlives every call.
     const GameState* state = &game;
     scene.buildDynamicGeometry = [state](std::vector<Vertex>& list, int world, const ViewCamera& view,
                                          bool portalView) {
         const Camera c{view.eye, view.yaw, view.pitch, view.viewAngle, view.right, view.forward};
         buildDynamicGeometry(list, static_cast<World>(world), c, *state, portalView);
+    };
+    scene.buildCreatorPreview = [state, preview](std::vector<Vertex>& list) {
+        buildCreatorPreview(list, preview, *state);
+    };
+    scene.buildFigures = [state](Graphics& graphics, std::vector<Vertex>& list, int world, const ViewCamera& view,
+                                 bool portalView, bool capture) {
+        addFigures(graphics, list, *state, world, view, portalView, capture);
+    };
+    scene.drawFirstPersonView = [state](Graphics& graphics, const ViewCamera& view) {
+        graphics.drawFirstPersonView(*state, view);
     };
     return scene;
 }

@@ -4,6 +4,7 @@
 
 #include "audio/Audio.h"
 #include "graphics/Scene.h"
+#include "geometry/Vertex.h"
 
 #include <cstdint>
 
@@ -11,6 +12,8 @@ namespace talq {
 
 struct ConstructDefinition;
 struct GameState;
+struct Graphics;
+struct Traveller;
 
 // A World's look from its definition's sky and surface lines.
 WorldLook worldLook(const ConstructDefinition& definition);
@@ -20,8 +23,18 @@ WorldLook worldLook(const ConstructDefinition& definition);
 // their static triangles on the batch workers.
 WorldSource makeWorldSource(const std::int32_t& replacedWorld);
 
-// One world frame's inputs from the game state.
-SceneState sceneFromGame(const GameState& game);
+// The hands are drawn: in Bounceback not while the care camera owns the view (unless
+// overridden), in Orbit Pier not on a ride seat nor with the override; elsewhere always.
+bool firstPersonVisible(const GameState& game);
+
+// One world frame's inputs from the game state; a home portal shows preview (null: the default
+// Traveller) in the wallet's appearance.
+SceneState sceneFromGame(const GameState& game, const Traveller* preview = nullptr);
+
+// The Travellers of one view of World w: other Travellers (online), the own figure on a care bed
+// (main view, no capture) and the own arrival, presence or dissolve while it can be seen.
+void addFigures(Graphics& graphics, VertexList& list, const GameState& game, int world, const ViewCamera& view,
+                bool portalView, bool capture);
 
 // The sound mix's inputs from the game state.
 MixInput mixFromGame(const GameState& game);

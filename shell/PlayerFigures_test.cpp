@@ -1,0 +1,147 @@
+#include "shell/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace talq;
+
+namespace {
+
+struct PlayerFigures : ::testing::Test {
+    Player player;
+    void SetUp() override
+    {
+        player.create(true);
+        player.active = 1;
+        player.gameState.materialiseTimer = 0.0f;
+    }
+    void capture(const std::string& name)
+    {
+        if (const char* dir = std::getenv("TALQ_PANEL_CAPTURES"))
+            player.graphics.captureFrame(std::string(dir) + "/player-" + name + ".png");
+    }
+    // Pixels of a client rectangle whose brightest channel is above `level`.
+    static int brightPixels(const std::vector<std::uint8_t>& image, std::uint32_t width, int x0, int y0, int x1, int y1,
+                            int level)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint8_t* p = &image[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
+                n += std::max({p[0], p[1], p[2]}) > level ? 1 : 0;
+            }
+        return n;
+    }
+    static int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerFigures, IdCardDrawsTheEditedTravellerLive)
+{
+    player.setUiMode(uiModeIdCard);
+    TravellerAvatar& card = player.editedAvatar;
+    card.arrivalProgress = 1.0f;
+    card.arrivalDuration = 1e9f; // keep the figure whole while frames run
+    player.render();
+    capture("id-card");
+    const std::vector<std::uint8_t> first = player.graphics.readBackBuffer();
+    // The card backdrop and the figure: nothing of the old black frame is left in the figure's place.
+    const std::uint32_t w = player.graphics.clientWidth;
+    const float toClient = static_cast<float>(w) / player.graphics.uiWidth;
+    const int cx = static_cast<int>((player.graphics.uiWidth / 2 + 253) * toClient);
+    const int cy = static_cast<int>((player.graphics.uiHeight / 2 + 11) * toClient);
+    EXPECT_GT(brightPixels(first, w, cx - 60, cy - 200, cx + 60, cy + 200, 40), 2000);
+
+    struct Edit {
+        const char* what;
+        void (*apply)(Traveller&);
+    };
+    const Edit edits[] = {
+        {"hair colour", [](Traveller& t) { t.hairColour = (t.hairColour + 3) % 8; }},
+        {"hair style", [](Traveller& t) { t.hairStyle = (t.hairStyle + 2) % 6; }},
+        {"base colour", [](Traveller& t) { t.appearanceCode += 36; }},
+        {"expression", [](Traveller& t) { t.appearanceCode += 72 * 5; }},
+    };
+    std::vector<std::uint8_t> before = first;
+    for (const Edit& e : edits) {
+        e.apply(card.traveller);
+        player.render();
+        const std::vector<std::uint8_t> after = player.graphics.readBackBuffer();
+        EXPECT_GT(differingPixels(before, after), 40) << e.what;
+        before = after;
+    }
+}
+
+TEST_F(PlayerFigures, AHomePortalShowsTheCreatorScene)
+{
+    GameState& game = player.gameState;
+    game.pitch = 0.0f;
+    game.yaw = 0.0f;
+    game.portal.open = true;
+    game.portal.leadsHome = true;
+    game.portal.age = 5.0f;
+    game.portalOpenTime = 5.0f;
+    game.portal.yaw = 0.0f;
+    game.portal.position = game.position + Vec3{0.0f, 0.0f, 3.2f};
+    player.render();
+    capture("home-portal");
+    const std::array<std::int32_t, 4> r = player.graphics.portalScissor;
+    ASSERT_LT(r[0], r[2]);
+    ASSERT_LT(r[1], r[3]);
+    const std::vector<std::uint8_t> image = player.graphics.readBackBuffer();
+    // The Traveller, its pedestal rings and the motes light the doorway.
+    const int lit = brightPixels(image, player.graphics.clientWidth, r[0] + 8, r[1] + 8, r[2] - 8, r[3] - 8, 70);
+    EXPECT_GT(lit, 1500) << lit;
+    const int cx = (r[0] + r[2]) / 2;
+    const int cy = (r[1] + r[3]) / 2;
+    const int figure = brightPixels(image, player.graphics.clientWidth, cx - 60, cy - 80, cx + 60, cy + 140, 40);
+    EXPECT_GT(figure, 4000) << figure; // the figure fills the middle of the doorway
+}
+
+TEST_F(PlayerFigures, AnotherTravellerStandsWhereItsRecordSays)
+{
+    GameState& game = player.gameState;
+    game.pitch = 0.0f;
+    game.yaw = 0.0f;
+    player.render();
+    const std::vector<std::uint8_t> alone = player.graphics.readBackBuffer();
+
+    RemoteTraveller other;
+    other.world = static_cast<std::int32_t>(game.world);
+    other.position = game.position + Vec3{0.0f, 0.0f, 3.0f};
+    other.yaw = 3.14159265f; // facing us
+    other.appearanceCode = 4428;
+    game.remoteTravellers.push_back(other);
+    player.render();
+    const std::vector<std::uint8_t> offline = player.graphics.readBackBuffer();
+    EXPECT_LT(differingPixels(alone, offline), 2000); // only online records are drawn
+
+    // Online the boards show too: compare with the online frame without the other Traveller.
+    game.online = true;
+    const std::vector<RemoteTraveller> present = game.remoteTravellers;
+    game.remoteTravellers.clear();
+    player.render();
+    const std::vector<std::uint8_t> onlineAlone = player.graphics.readBackBuffer();
+    game.remoteTravellers = present;
+    player.render();
+    capture("remote");
+    const std::vector<std::uint8_t> online = player.graphics.readBackBuffer();
+    EXPECT_GT(differingPixels(onlineAlone, online), 15000);
+
+    // One standing in the eye is left out.
+    game.remoteTravellers[0].position = game.position + Vec3{0.3f, 0.0f, 0.3f};
+    player.render();
+    EXPECT_LT(differingPixels(onlineAlone, player.graphics.readBackBuffer()), 2000);
+}

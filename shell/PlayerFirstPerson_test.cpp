@@ -1,0 +1,141 @@
+#include "shell/Player.h"
+#include "shell/WorldView.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+using namespace talq;
+
+namespace {
+
+struct PlayerFirstPerson : ::testing::Test {
+    Player player;
+    void SetUp() override
+    {
+        player.create(true);
+        player.active = 1;
+        player.gameState.materialiseTimer = 0.0f;
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            player.update(0.05f);
+            player.render();
+        }
+    }
+    void capture(const std::string& name)
+    {
+        if (const char* dir = std::getenv("TALQ_PANEL_CAPTURES"))
+            player.graphics.captureFrame(std::string(dir) + "/player-" + name + ".png");
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerFirstPerson, ARenderPlacesThePalmPointsOnTheHands)
+{
+    frames(1);
+    capture("first-person");
+    const auto& points = player.overlay.target.palmPoints;
+    const float W = player.graphics.uiWidth;
+    const float H = player.graphics.uiHeight;
+    EXPECT_LT(points[0].x, W / 2); // the left palm
+    EXPECT_GT(points[1].x, W / 2); // the right palm
+    for (int h = 0; h < 2; ++h) {
+        EXPECT_GT(points[h].y, H / 2) << h;
+        EXPECT_GT(points[h].x, 0.0f) << h;
+    }
+
+    // While the arrival materialise runs the hands are not drawn and the points stay.
+    const auto kept = points;
+    player.gameState.yaw += 0.4f;
+    player.gameState.materialiseTimer = 2.0f;
+    player.render();
+    EXPECT_EQ(player.overlay.target.palmPoints, kept);
+}
+
+TEST_F(PlayerFirstPerson, DestinationCardsFlyFromTheLeftPalm)
+{
+    player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
+    player.update(0.05f);
+    player.handleMessage(WM_KEYUP, VK_TAB, 0);
+    ASSERT_EQ(player.overlay.uiMode, uiModeDestinations);
+    frames(2);
+    capture("destinations-from-palm");
+    const Vec3 palm = player.overlay.target.palmPoints[0];
+    EXPECT_GT(palm.x, 40.0f);
+    EXPECT_GT(palm.y, player.graphics.uiHeight / 2);
+}
+
+TEST_F(PlayerFirstPerson, PalmInventorySpotsSitOnTheStandingFigure)
+{
+    player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
+    frames(9); // a long hold opens the palm inventory
+    player.handleMessage(WM_KEYUP, VK_TAB, 0);
+    ASSERT_EQ(player.overlay.uiMode, uiModePalm);
+    frames(1);
+    capture("palm-figure");
+    const float W = player.graphics.uiWidth;
+    const float H = player.graphics.uiHeight;
+    // Each module has its slot region, then its spot region on the figure.
+    std::array<Vec3, 7> spots{};
+    std::array<int, 7> seen{};
+    for (const HitRegion& r : player.overlay.hitRegions) {
+        if (r.id < 40 || r.id > 46 || seen[static_cast<std::size_t>(r.id - 40)]++ == 0)
+            continue;
+        spots[static_cast<std::size_t>(r.id - 40)] = {r.x + r.width / 2, r.y + r.height / 2, 0.0f};
+    }
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(seen[static_cast<std::size_t>(i)], 2) << i;
+        const Vec3 c = spots[static_cast<std::size_t>(i)];
+        EXPECT_LT(std::fabs(c.x - W / 2), 0.15f * W) << i; // on the figure in the middle
+        EXPECT_GT(c.y, 0.1f * H) << i;
+        EXPECT_LT(c.y, 0.95f * H) << i;
+        EXPECT_EQ(player.overlay.target.palmPoints[static_cast<std::size_t>(2 + i)].x, c.x) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_GT(std::hypot(c.x - spots[static_cast<std::size_t>(j)].x, c.y - spots[static_cast<std::size_t>(j)].y),
+                      4.0f)
+                << i << " and " << j;
+    }
+    EXPECT_LT(spots[0].y, spots[1].y); // head above chest
+    EXPECT_LT(spots[1].y, spots[6].y); // chest above belt
+    EXPECT_LT(spots[6].y, spots[4].y); // belt above knee
+    EXPECT_GT(spots[2].x, spots[3].x); // the +x forearm on the right
+}
+
+TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)
+{
+    struct Case {
+        const char* what;
+        std::function<void(GameState&)> set;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"The Schematic", [](GameState&) {}, true},
+        {"a Foundry ride value", [](GameState& g) { g.world = World::CrownFoundry; g.ride = 1; }, true},
+        {"Orbit Pier on foot", [](GameState& g) { g.world = World::OrbitPier; }, true},
+        {"Orbit Pier seated", [](GameState& g) { g.world = World::OrbitPier; g.ride = 0; }, false},
+        {"Orbit Pier override", [](GameState& g) { g.world = World::OrbitPier; g.cameraOverride = true; }, false},
+        {"Bounceback walking", [](GameState& g) { g.world = World::Bounceback; }, true},
+        {"Bounceback examination",
+         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::Examination; }, false},
+        {"Bounceback treatment",
+         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::TreatmentRunning; }, false},
+        {"Bounceback offered",
+         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::TreatmentOffered; }, true},
+        {"Bounceback bench", [](GameState& g) { g.world = World::Bounceback; g.bench = 3; }, false},
+        {"Bounceback override",
+         [](GameState& g) { g.world = World::Bounceback; g.cameraOverride = true; }, false},
+    };
+    for (const Case& c : cases) {
+        GameState game;
+        c.set(game);
+        EXPECT_EQ(firstPersonVisible(game), c.visible) << c.what;
+        EXPECT_EQ(static_cast<bool>(sceneFromGame(game).drawFirstPersonView), true) << c.what;
+    }
+}
