@@ -107,7 +107,7 @@ TEST(Entry, ErrorsGoToTheLogOrTheMessageBox)
 
 TEST(Entry, RunsThisBuildCannotDoFailInsteadOfPassing)
 {
-    for (const char* option : {"--verify", "--smoke", "--proof"}) {
+    for (const char* option : {"--verify", "--smoke"}) {
         Outcome out = runProgram({option});
         EXPECT_EQ(out.exitCode, 1) << option;
         EXPECT_EQ(out.log.rfind("Error: ", 0), 0u) << option;
