@@ -62,7 +62,17 @@ TEST_F(PlayerFigures, IdCardDrawsTheEditedTravellerLive)
     const float toClient = static_cast<float>(w) / player.graphics.uiWidth;
     const int cx = static_cast<int>((player.graphics.uiWidth / 2 + 253) * toClient);
     const int cy = static_cast<int>((player.graphics.uiHeight / 2 + 11) * toClient);
-    EXPECT_GT(brightPixels(first, w, cx - 60, cy - 200, cx + 60, cy + 200, 40), 2000);
+    const int whole = brightPixels(first, w, cx - 60, cy - 200, cx + 60, cy + 200, 40);
+    EXPECT_GT(whole, 2000);
+
+    // Half revealed: the figure rises out of its sparkles.
+    card.arrivalProgress = 0.5f;
+    player.render();
+    capture("id-card-reveal");
+    const std::vector<std::uint8_t> rising = player.graphics.readBackBuffer();
+    EXPECT_GT(differingPixels(first, rising), 8000);
+    card.arrivalProgress = 1.0f;
+    player.render();
 
     struct Edit {
         const char* what;
