@@ -139,3 +139,44 @@ TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)
         EXPECT_EQ(static_cast<bool>(sceneFromGame(game).drawFirstPersonView), true) << c.what;
     }
 }
+
+TEST(WorldFigures, TheOwnFigureLiesOnItsCareBed)
+{
+    struct Case {
+        const char* what;
+        bool rapidCare;
+        std::int32_t treatment;
+        Vec3 bed; // where the figure is moved to
+    };
+    const Case cases[] = {
+        {"rapid-care pod", true, 1, {0.0f, 0.225f, 5.364f}},
+        {"surgery", false, 2, {22.91f, 1.348f, 20.0f}},
+    };
+    for (const Case& c : cases) {
+        Graphics graphics;
+        TravellerAvatar avatar;
+        avatar.traveller.appearanceCode = 5868;
+        graphics.avatar = &avatar;
+        GameState game;
+        game.world = World::Bounceback;
+        game.careStage = CareStage::TreatmentRunning;
+        game.rapidCare = c.rapidCare;
+        game.treatment = c.treatment;
+        game.position = {-30.0f, 0.0f, -30.0f};
+        ViewCamera view;
+        view.eye = {-30.0f, 1.6f, -30.0f};
+        VertexList list;
+        addFigures(graphics, list, game, static_cast<int>(World::Bounceback), view, false, false);
+        int onBed = 0;
+        for (const Vertex& v : list)
+            onBed += vectorLength(v.position - c.bed) < 1.2f ? 1 : 0;
+        EXPECT_GT(onBed, 1000) << c.what;
+        // A capture leaves the bed figure out.
+        VertexList captured;
+        addFigures(graphics, captured, game, static_cast<int>(World::Bounceback), view, false, true);
+        int capturedOnBed = 0;
+        for (const Vertex& v : captured)
+            capturedOnBed += vectorLength(v.position - c.bed) < 1.2f ? 1 : 0;
+        EXPECT_EQ(capturedOnBed, 0) << c.what;
+    }
+}
