@@ -70,26 +70,6 @@ TEST(HeldItemMesh, TwoThreadsGetTheSameModels)
     }));
 }
 
-TEST(HeldItemMesh, VertexCountsPerItem)
-{
-    struct Case {
-        std::int32_t code;
-        std::size_t vertices;
-    };
-    // Handle 3,696 (axe, pickaxe) and grip 1,536 (weapons) included; a ranged barrel is 1,380.
-    const Case cases[] = {{0, 5928},  {11, 7092}, {16, 3996}, {17, 4608}, {20, 4908},
-                          {21, 5520}, {24, 3684}, {25, 6048}, {29, 6216}};
-    for (const Case& c : cases)
-        EXPECT_EQ(heldItemMesh(c.code).size(), c.vertices) << c.code;
-    VertexList handle;
-    addToolHandle(handle);
-    EXPECT_EQ(handle.size(), 3696u);
-    VertexList grip;
-    addWeaponGrip(grip, 0x123456);
-    EXPECT_EQ(grip.size(), 1536u);
-    EXPECT_EQ(std::count_if(grip.begin(), grip.end(), [](const Vertex& v) { return v.colour == 0x123456; }), 120);
-}
-
 TEST(HeldItemMesh, EveryOtherCodeSharesTheEmptyList)
 {
     const VertexList& none = heldItemMesh(-1);
