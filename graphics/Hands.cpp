@@ -247,6 +247,7 @@ void installTravellerModels(Graphics& graphics, PreparedTravellerModels&& prepar
         graphics.uploadTexture(prepared.images[slot], graphics.travellerTextures[slot]);
         travellerModels[slot] = std::move(prepared.models[slot]);
     }
+    useLoadedTravellerModels();
 }
 
 void loadTravellerModels(Graphics& graphics) { installTravellerModels(graphics, prepareTravellerModels()); }

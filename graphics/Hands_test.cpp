@@ -77,9 +77,12 @@ TEST_F(HandContext, DrawsTheRightHandWhereItStands)
     graphics.createHands();
     graphics.setTarget(&graphics.sceneColour, &graphics.depth, 64, 48);
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float nearest = 1.0f; // left by a world pass: nothing could be drawn over it
     glDisable(GL_SCISSOR_TEST);
     glClearBufferfv(GL_COLOR, 0, clear);
+    glClearBufferfv(GL_DEPTH, 0, &nearest);
     glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_FALSE); // a mask left off must not keep the clear either
     glScissor(0, 0, 4, 4); // a small scissor must not keep the depth clear from the whole target
     graphics.clearFirstPersonDepth();
     glScissor(0, 0, 64, 48);

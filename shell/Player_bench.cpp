@@ -80,5 +80,26 @@ BENCHMARK(WorldFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Warm start: the client created in test mode (device, shaders, the hands and both body models,
+// the seven Worlds) up to its first finished frame.
+void StartToFirstFrame(benchmark::State& run)
+{
+    double wall = 0.0;
+    int starts = 0;
+    for (auto _ : run) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            Player player;
+            player.create(true);
+            player.render();
+            glFinish();
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        ++starts;
+    }
+    run.counters["first_frame_s"] = wall / starts;
+}
+BENCHMARK(StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 } // namespace talq

@@ -3,6 +3,7 @@
 
 #include "gameplay/Portals.h"
 
+#include "traveller/Figure.h"
 #include "traveller/TravellerModel.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,16 @@ TEST(Player, StartsWithTheHandsAndBothTexturedModels)
     }
     EXPECT_EQ(travellerModels[0].female, 1);
     EXPECT_EQ(travellerModels[1].female, 0);
+    // Female and Male figures are now built from the textured models, with their faces.
+    for (std::int32_t code : {5868, 4428}) {
+        const TravellerModel& model = travellerModels[code == 5868 ? 0 : 1];
+        TravellerAvatar avatar;
+        avatar.traveller.appearanceCode = code;
+        VertexList figure;
+        buildTraveller(figure, avatar, nullptr, {});
+        const std::size_t face = model.expressions[static_cast<std::size_t>(decodeAppearance(code).face)].size() / 3;
+        EXPECT_GE(static_cast<std::size_t>(avatar.triangleCount), model.triangles.size() + face) << code;
+    }
 }
 
 TEST(Player, ResizeAppliesAtTheNextRender)

@@ -1,5 +1,6 @@
 #include "traveller/TravellerModel.h"
 
+#include "traveller/Figure.h"
 #include "traveller/VisorExpressions.h"
 
 #include <algorithm>
@@ -43,6 +44,33 @@ std::uint32_t unorm16(float value)
 } // namespace
 
 std::array<TravellerModel, 2> travellerModels;
+
+namespace {
+
+// The loaded models as figure assembly reads them.
+class LoadedTravellerModels final : public TexturedTravellerModels {
+public:
+    bool hasModel(int slot) const override { return valid(slot) && !model(slot).vertices.empty(); }
+    std::array<Vec3, skeletonJointCount> bindJoints(int slot) const override { return model(slot).bindJoints; }
+    float eyeHeight(int slot) const override { return model(slot).eyeHeight; }
+    bool female(int slot) const override { return model(slot).female != 0; }
+    void skin(int slot, VertexList& out, const Skeleton& skeleton, const Appearance& look,
+              std::int32_t hairColour) const override
+    {
+        if (hasModel(slot))
+            skinTravellerModel(model(slot), out, skeleton, look, hairColour);
+    }
+
+private:
+    static bool valid(int slot) { return slot == 0 || slot == 1; }
+    static const TravellerModel& model(int slot) { return travellerModels[valid(slot) ? static_cast<std::size_t>(slot) : 0]; }
+};
+
+const LoadedTravellerModels loadedModels;
+
+} // namespace
+
+void useLoadedTravellerModels() { setTexturedTravellerModels(&loadedModels); }
 
 std::uint32_t packTexcoord(float u, float v) { return unorm16(u) | unorm16(v) << 16; }
 
@@ -155,10 +183,9 @@ void markEyeLevelTriangles(TravellerModel& model)
             std::min({a.z, b.z, c.z}) <= -0.04f)
             band.push_back(t);
     }
-    std::vector<Vec3> positions;
-    positions.reserve(model.vertices.size());
-    for (const TravellerModelVertex& v : model.vertices)
-        positions.push_back(v.position);
+    std::vector<Vec3> positions(model.vertices.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = model.vertices[i].position;
     for (int face = 0; face < visorExpressionCount; ++face) {
         VisorTarget target{positions, band, eye, &model.expressions[static_cast<std::size_t>(face)]};
         drawVisorExpression(face, target);

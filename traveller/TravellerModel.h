@@ -47,6 +47,9 @@ struct TravellerModel {
 // The two loaded models, slot 0 Female and slot 1 Male: filled once at start-up, read-only
 // afterwards (figures are built from them on several threads). An empty slot draws Classic.
 extern std::array<TravellerModel, 2> travellerModels;
+// Figures are built with the two slots above from now on (an empty slot still draws Classic).
+// Call once the slots are filled, before figures are built.
+void useLoadedTravellerModels();
 
 // The arrays of one body resource, copied out after the layout checks.
 struct TravellerArrays {

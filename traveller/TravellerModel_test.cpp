@@ -114,27 +114,22 @@ TEST(TravellerMesh, EveryExpressionLiesOnTheFrontMostVisor)
         for (const Vertex& v : e)
             EXPECT_EQ(v.material, 57.0f);
     }
-    auto positionsOf = [](const std::vector<TravellerModelVertex>& vertices) {
-        std::vector<Vec3> p;
-        for (const TravellerModelVertex& v : vertices)
-            p.push_back(v.position);
-        return p;
-    };
-    const std::vector<Vec3> plate = positionsOf(model.vertices);
-    VisorTarget target{plate, model.triangles, model.eyeHeight, nullptr};
+    std::vector<Vec3> positions;
+    for (const TravellerModelVertex& v : model.vertices)
+        positions.push_back(v.position);
+    VisorTarget target{positions, model.triangles, model.eyeHeight, nullptr};
     EXPECT_NEAR(projectOnVisor(target, 0.0f, 0.0f).z, -0.0816f, 1e-6f);
     // A second plate in front of the first wins.
-    std::vector<TravellerModelVertex> stacked = model.vertices;
+    std::vector<Vec3> stacked = positions;
     std::vector<std::array<std::uint32_t, 3>> triangles = model.triangles;
     for (int i = 0; i < 4; ++i) {
-        TravellerModelVertex v = model.vertices[static_cast<std::size_t>(i)];
-        v.position.z = -0.1f;
+        Vec3 v = positions[static_cast<std::size_t>(i)];
+        v.z = -0.1f;
         stacked.push_back(v);
     }
     triangles.push_back({7, 8, 9});
     triangles.push_back({7, 9, 10});
-    const std::vector<Vec3> stackedPlate = positionsOf(stacked);
-    VisorTarget front{stackedPlate, triangles, model.eyeHeight, nullptr};
+    VisorTarget front{stacked, triangles, model.eyeHeight, nullptr};
     EXPECT_NEAR(projectOnVisor(front, 0.5f, 0.3f).z, -0.1016f, 1e-6f);
     try {
         projectOnVisor(target, 3.0f, 0.0f); // 0.114 m to the side, off the plate

@@ -192,8 +192,24 @@ std::vector<std::uint8_t> buildBodyGlb(int slot, TravellerLayout& row)
     modelBindPose(rest);
     const std::vector<Part> parts = bodyParts(shape, rest.bindJoints);
     Mesh mesh;
-    for (const Part& part : parts)
-        addPart(mesh, part);
+    rest.eyeHeight = static_cast<float>(shape.eye);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const std::size_t first = mesh.positions.size();
+        addPart(mesh, parts[k]);
+        // Limbs (after the torso, head and neck; +x side first) stay on their side of x = 0 and
+        // bind only to the trunk and that side's joints.
+        if (k < 3)
+            continue;
+        const bool plus = (k - 3) / 6 == 0;
+        for (std::size_t i = first; i < mesh.positions.size(); ++i) {
+            const P3 p = mesh.positions[i];
+            modelCheck(plus ? p.x > 0 : p.x < 0, "a limb crosses the middle");
+            const SkinBinding skin = skinWeights(rest, {static_cast<float>(p.x), static_cast<float>(p.y),
+                                                        static_cast<float>(p.z)});
+            for (std::int32_t joint : {skin.jointA, skin.jointB})
+                modelCheck(joint <= 2 || (plus ? joint <= 8 : joint >= 9), "a limb binds to the other side");
+        }
+    }
 
     const double height = female ? 1.7 : 1.8;
     const double scale = 1.86 / height;
