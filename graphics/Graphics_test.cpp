@@ -1,6 +1,7 @@
 #include "graphics/Graphics.h"
 
 #include "graphics/Images.h"
+#include "graphics/SampleScene.h"
 #include "platform/Window.h"
 
 #include <epoxy/gl.h>
@@ -512,6 +513,24 @@ TEST_F(SceneContext, HologramAndInkMaterials)
     EXPECT_EQ(corner[3], 0.0f);                     // the ink is fully transparent
     std::vector<std::uint8_t> out = graphics.readBackBuffer();
     EXPECT_EQ(out[3], 255); // the world view stays opaque
+}
+
+TEST_F(SceneContext, FoundryPourGlowsInItsOwnColour)
+{
+    state.world = 4;
+    graphics.worlds[4].look = sample::look(4);
+    struct Case {
+        std::uint32_t colour;
+        bool blue;
+    } cases[] = {{0x28e4ff, true}, {0xffa030, false}};
+    for (const Case& c : cases) {
+        mainGeometry.clear();
+        addWall(mainGeometry, -6, 6, -3, 5, 3.0f, c.colour, 21.0f);
+        graphics.drawWorld(state, true);
+        auto centre = scene(graphics.sceneColour, 32, 24);
+        EXPECT_EQ(centre[2] > centre[0], c.blue) << std::hex << c.colour;
+        EXPECT_GT(std::max(centre[0], centre[2]), 0.5f) << std::hex << c.colour; // it glows
+    }
 }
 
 TEST_F(SceneContext, PortalSurfaceShowsTheDestinationOnlyFromTheFront)

@@ -535,11 +535,21 @@ vec4 surfaceColour()
     else if (m == 21)
         np = 0.082 * P.xz;
 #if LOOK == 28
-    if (m == 6)
+    // The open sea far out takes the sky's own sea pattern, so the two meet without a seam.
+    vec3 seaDir = -V;
+    bool openSea = m == 6 && P.y < -1.0;
+    bool farSea = openSea && length(P.xz) > 150.0;
+    if (farSea)
+        np = seaDir.xz / min(seaDir.y - 0.02, -0.02) * 0.6 + vec2(t * 0.05, t * 0.03);
+    else if (m == 6)
         np = P.xz * 0.8 + vec2(t * 0.3, t * 0.2);
 #elif LOOK == 29
-    if (m == 1 || m == 13)
+    if (m == 1 || m == 13 || m == 19)
         np = P.xz * 0.6 + noise(P.xz * 0.25) * 2.0;
+#elif LOOK == 9
+    // The water court: on the fall's sides the pattern runs down round the column.
+    if (m == 6 && abs(N.y) < 0.5)
+        np = vec2(atan(P.z, P.x) * 5.0, P.y * 0.7 + t * 2.6);
 #elif LOOK == 27
     if (m != 5 && m != 21)
         np = P.xz * 0.3 + r.xz * 2.0;
@@ -649,7 +659,16 @@ vec4 surfaceColour()
         }
         c += vec3(1.0, 0.9, 0.7) * 0.35 * exp(-dot(P.xz - vec2(22.0, 20.0), P.xz - vec2(22.0, 20.0)) * 0.08) * step(0.9, N.y);
         float haze = 1.0 - exp(-max(0.0, dist - 6.0) * fog.w);
-        return vec4(mix(c, fog.rgb, saturate(haze)), 1.0);
+        c = mix(c, fog.rgb, saturate(haze));
+        if (farSea) {
+            // What the sky draws below the horizon in this direction.
+            vec3 sd = normalize(vec3(-0.44, 0.39, 1.0));
+            vec3 sky = mix(low.rgb, vec3(1.0, 0.78, 0.5), 0.35) +
+                       sun.rgb * (0.3 * pow(max(dot(seaDir, sd), 0.0), 60.0) + 0.15 * pow(max(dot(seaDir, sd), 0.0), 6.0));
+            vec3 sea = mix(sky, mix(vec3(0.02, 0.45, 0.52), vec3(0.35, 0.95, 0.9), fr), smoothstep(0.0, -0.03, seaDir.y));
+            c = mix(c, sea, smoothstep(150.0, 400.0, length(P.xz)));
+        }
+        return vec4(c, 1.0);
     }
 #endif
 
@@ -690,11 +709,21 @@ vec4 surfaceColour()
         vec3 key = normalize(vec3(-0.57, 0.86, 0.43));
         float ribs = 0.75 + 0.25 * step(0.5, fract(P.x / 2.4 + P.z / 9.0));
         vec3 c = keyLit(al, key, cream * 1.05, vec3(0.55, 0.5, 0.55), shadow * ribs);
-        if (m == 10 && abs(N.y) < 0.5) {
+        if (m == 10 && abs(N.y) < 0.2) { // upright walls; tilted sign boards stay plain
             vec2 w = vec2(dot(P.xz, vec2(-N.z, N.x)), P.y);
             float pane = step(0.12, fract(w.x / 1.6)) * step(0.15, fract(w.y / 2.2)) * step(2.0, P.y);
             float ridge = smoothstep(0.02, 0.0, w.y * 0.1 - 0.6 - 0.1 * sin(w.x * 0.3)) + smoothstep(0.02, 0.0, w.y * 0.1 - 0.8 - 0.08 * sin(w.x * 0.21 + 2.0));
             c = mix(c, mix(vec3(1.0, 0.55, 0.2), vec3(0.9, 0.35, 0.3), saturate(ridge)) * 1.2, pane * 0.85);
+        } else if (m == 19 && N.y > 0.5) {
+            // Marble: a darker stone with pale veins under a softer key, shaded where it meets
+            // the kettle and the walls, and in the machines' shadows.
+            float vein = smoothstep(0.62, 0.8, fr) * (1.0 - smoothstep(0.8, 0.95, fr));
+            vec3 stone = mix(al * 0.66, al * 0.92, vein);
+            float contact = smoothstep(6.2, 8.5, length(P.xz - vec2(0.0, 1.0))) *
+                            smoothstep(0.0, 1.6, min(33.0 - abs(P.x), 25.5 - abs(P.z)));
+            c = keyLit(stone, key, cream * 0.72, vec3(0.5, 0.47, 0.5), shadow * mix(1.0, ribs, 0.4)) *
+                (0.6 + 0.4 * contact);
+            c += specular(key, 80.0) * 0.1 * shadow;
         } else if (m == 1 || m == 13) {
             float vein = smoothstep(0.7, 0.9, fr);
             c = mix(c, c * 1.3 + 0.05, vein * 0.5) + specular(key, 60.0) * 0.2;
@@ -703,7 +732,9 @@ vec4 surfaceColour()
         }
         float syrup = exp(-max(length(P.xz - vec2(0.0, 1.0)) - 4.0, 0.0) * 0.8);
         c += vec3(1.0, 0.45, 0.15) * 0.3 * syrup * (0.7 + 0.3 * sin(t * 2.0));
-        c += vec3(1.0, 0.7, 0.35) * 0.25 * smoothstep(0.6, 0.0, abs(P.y - 0.3)) * (0.5 + 0.5 * sin(P.x * 1.3)) * step(P.y, 1.0);
+        // Lamps along the pipes under the floor light the sides of what stands on it.
+        c += vec3(1.0, 0.7, 0.35) * 0.25 * smoothstep(0.6, 0.0, abs(P.y - 0.3)) * (0.5 + 0.5 * sin(P.x * 1.3)) *
+             step(P.y, 1.0) * step(abs(N.y), 0.5);
         return vec4(mix(c, fog.rgb, 0.28 * (1.0 - exp(-0.007 * dist))), 1.0);
     }
 #endif
@@ -718,12 +749,16 @@ vec4 surfaceColour()
         if (m == 3 || m == 4)
             c = pow(al, vec3(1.82)) * (m == 3 ? 1.21 : 2.37);
         else if (m == 21) {
+            // Falling streaks in the surface's own colour: an orange pour, a blue gate.
             float streak = smoothstep(0.6, 0.9, noise(vec2(P.x * 4.0 + P.z * 4.0, P.y * 0.6 + t * 3.0)));
-            c = mix(iron * 1.2, vec3(2.0, 0.9, 0.2), streak);
+            c = mix(pow(al, vec3(2.2)) * 1.2, al * al * 2.0 + 0.05, streak);
         } else if (m == 5) {
             c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fr));
         } else {
             vec3 steel = mix(al, vec3(0.09, 0.13, 0.22), 0.35);
+            // Riveted plates: seams every 2 m (1.5 m up the walls), each plate a little different.
+            vec2 plate = abs(N.y) > 0.5 ? P.xz / 2.0 : vec2(dot(P.xz, vec2(-N.z, N.x)), P.y) / vec2(2.0, 1.5);
+            steel *= (0.88 + 0.24 * hash(floor(plate) + 3.1)) * (1.0 - 0.4 * grid2(plate, 0.012));
             c = keyLit(steel, light.xyz, vec3(0.7, 0.62, 0.55), vec3(0.3, 0.36, 0.5), shadow);
             if (m == 7 || m == 2)
                 c += gold * (0.4 * specular(light.xyz, 30.0) + 0.15 * smoothstep(0.5, 1.0, sin(P.y * 3.0 + r.y * 5.0)));
@@ -769,6 +804,11 @@ vec4 surfaceColour()
             c += (gold * 0.08 + aqua * 0.05) * smoothstep(0.7, 1.0, sin(P.x * 0.8 + t * 0.5) * sin(P.z * 0.8));
         else if (m == 3 || m == 4)
             c = al * (m == 3 ? 1.03 : 2.02);
+        else if (m == 6) {
+            float foam = smoothstep(0.55, 0.85, fr);
+            c = mix(al * vec3(0.3, 0.5, 0.72), al * 1.1, fr) + vec3(0.75, 0.95, 1.0) * foam * 0.55 +
+                aqua * 0.3 * rimPower(2.0) + gold * 0.45 * specular(key, 40.0) + top.rgb * 0.25 * skyRef;
+        }
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
 #endif
@@ -836,7 +876,7 @@ vec4 surfaceColour()
         if (look == 21)
             extra += vec3(0.05, 0.14, 0.3) * smoothstep(0.0, 1.0, r.y);
     } else if (m == 10) {
-        if (abs(N.y) < 0.5) {
+        if (abs(N.y) < 0.2) { // upright walls; tilted sign boards stay plain
             vec2 w = vec2(dot(P.xz, vec2(-N.z, N.x)), P.y);
             vec2 cell = floor(w * vec2(1.82, 1.19));
             vec2 f = fract(w * vec2(1.82, 1.19));

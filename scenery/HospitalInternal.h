@@ -1,11 +1,12 @@
 #pragma once
-// What the Zirivivide Vuverada builders share: the per-frame context, the care record they
-// read, the view test, the prop placer and the numbering of the hospital models. Scenery only.
+// What the Zirivivide Vuverada builders share besides HospitalLayout.h: the per-frame context,
+// the view test, the prop placer and the numbering of the hospital models. Scenery only.
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
 #include "geometry/Maths.h"
 #include "geometry/Vertex.h"
+#include "scenery/HospitalLayout.h"
 
 #include <array>
 #include <cmath>
@@ -14,23 +15,6 @@
 namespace talq {
 
 inline constexpr float hospitalPi = 3.14159265f;
-
-// The care fields the hospital scenery reads, taken from the game state or the resting record.
-struct CareState {
-    std::int32_t careStage = 0;       // CareStage 0..6
-    std::int32_t calledRoom = 0;      // examination room 0 or 1
-    std::int32_t wardBed = 3;         // Seabreeze Ward bed 0..5
-    std::int32_t treatment = 3;       // 0 Tonic bar, 1 Seabreeze Ward, 2 Core surgery, 3 none
-    bool podChosen = false;           // the rapid pod replaces the treatment room
-    float stageTime = 0.0f;           // seconds in the current stage
-    float stagePulse = 0.0f;          // 1 at each stage change, falling to 0
-    std::array<float, 10> doorOpening{}; // 0 closed .. 1 open, by room
-};
-
-// A hospital at rest: what a view through a portal shows.
-inline constexpr CareState restingCareState{};
-
-CareState careStateOf(const GameState& game);
 
 // One frame's hospital context; the list and the state are borrowed for the call.
 struct HospitalProps {
@@ -54,12 +38,6 @@ struct HospitalRegions {
     bool eastWing = false;
 };
 HospitalRegions hospitalRegionsAt(float x, float z);
-
-// Door centres (x, z) by room: exam fronts 0-1, exam backs 2-3, treatment rooms 4-6, returns 7-9.
-inline constexpr std::array<std::array<float, 2>, 10> roomDoors = {{
-    {-8.0f, -14.0f}, {8.0f, -14.0f}, {-8.0f, 2.0f}, {8.0f, 2.0f}, {-22.0f, 10.0f},
-    {0.0f, 10.0f}, {22.0f, 10.0f}, {-22.0f, 30.0f}, {0.0f, 30.0f}, {22.0f, 30.0f},
-}};
 
 // Model numbers: figure kind k has its head at 2k and body at 2k + 1; prop p is at 20 + p.
 inline constexpr int hospitalPropBase = 20;
@@ -86,8 +64,6 @@ bool inViewCone(const HospitalProps& props, Vec3 point, float radius, float rang
 void placeHospitalProp(const HospitalProps& props, int prop, Vec3 point, float yaw, float scale);
 // The planned length of the current care stage; 0 for stages without one.
 float careStageSeconds(const CareState& care, const CareRules& settings);
-// The door rule of the care visit, on the given care record.
-bool careDoorMayOpen(const CareState& care, int room);
 
 // Figures.
 void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float yaw, bool seated, float gaitAmplitude,

@@ -1,6 +1,8 @@
 #include "scenery/HospitalTestFixture.h"
 #include "scenery/Scenery.h"
 
+#include "gameplay/Bounceback.h"
+
 #include <cmath>
 
 namespace talq {
@@ -41,6 +43,32 @@ TEST_F(HospitalTest, ViewConeKeepsThingsAheadAndAroundTheEye)
     EXPECT_TRUE(inViewCone(p, {0, 1.6f, 30.0f}, 1.0f, 30.0f));
     EXPECT_FALSE(inViewCone(p, {0, 1.6f, 31.5f}, 1.0f, 30.0f));
     EXPECT_FALSE(inViewCone(p, {20.0f, 1.6f, 1.0f}, 0.5f, 30.0f)); // well off to the side
+}
+
+// The public door list and rule are what gameplay walls off: every listed doorway blocks while
+// shut, and both rules agree in every care stage.
+TEST(HospitalLayout, DoorsStandWhereGameplayBlocksTheDoorway)
+{
+    GameState shut;
+    for (int r = 0; r < roomDoorCount; ++r) {
+        const Vec3 door{roomDoors[static_cast<std::size_t>(r)][0], 0.0f, roomDoors[static_cast<std::size_t>(r)][1]};
+        EXPECT_FALSE(hospitalDoorClear(shut, door, 0.32f)) << r;
+        EXPECT_TRUE(hospitalDoorClear(shut, door + Vec3{0.0f, 0.0f, 1.0f}, 0.32f)) << r;
+    }
+    for (int stage = 0; stage <= 6; ++stage) {
+        for (int called = 0; called <= 1; ++called) {
+            for (int treatment = 0; treatment <= 3; ++treatment) {
+                GameState game;
+                game.careStage = static_cast<CareStage>(stage);
+                game.calledRoom = called;
+                game.treatment = treatment;
+                for (int r = 0; r < roomDoorCount; ++r) {
+                    EXPECT_EQ(careDoorMayOpen(careStateOf(game), r), hospitalDoorOpen(game, r))
+                        << stage << " " << called << " " << treatment << " room " << r;
+                }
+            }
+        }
+    }
 }
 
 TEST(HospitalCare, StageSecondsFollowTheStageAndTreatment)

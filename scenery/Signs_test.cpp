@@ -150,6 +150,45 @@ TEST_F(WorldSigns, ShopOffersNameThemselvesAndTheirPrice)
     }
 }
 
+TEST_F(WorldSigns, ShopOfferPriceStandsBelowTheNameInsideTheBacking)
+{
+    InteractionTarget offer;
+    offer.kind = TargetKind::ShopOffer;
+    offer.index = 3;
+    offer.position = {0.0f, 1.2f, 3.0f};
+    offer.facing = {0.0f, 0.0f, -1.0f};
+    offer.tilt = 0.85f;
+    list.clear();
+    buildActionSigns(context(), offer, "SURVEY VISOR", "");
+    const std::size_t withoutPrice = list.size();
+    list.clear();
+    buildActionSigns(context(), offer, "SURVEY VISOR", "4 VOX");
+    // The sign's up axis and the text panel centre.
+    const float rho = offer.tilt;
+    const Vec3 up = Vec3{0.0f, std::cos(rho), 0.0f} - offer.facing * std::sin(rho);
+    const Vec3 panel = offer.position + up * 0.403f;
+    float nameLow = 1e9f;
+    float priceLow = 1e9f;
+    float priceHigh = -1e9f;
+    std::size_t name = 0;
+    const std::size_t price = list.size() - withoutPrice; // the price is drawn last
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const float h = dot(list[i].position - panel, up);
+        if (i >= withoutPrice) {
+            priceLow = std::min(priceLow, h);
+            priceHigh = std::max(priceHigh, h);
+        } else if (list[i].colour == 0xf9e8bb) {
+            nameLow = std::min(nameLow, h);
+            ++name;
+        }
+    }
+    ASSERT_GT(name, 0u);
+    ASSERT_GT(price, 0u);
+    EXPECT_LT(priceHigh, nameLow);       // no overlap with the name
+    EXPECT_GT(priceLow, -0.084f + 0.003f); // above the underline
+    EXPECT_GT(priceLow, -0.109f);        // inside the backing
+}
+
 TEST_F(WorldSigns, TimberfallHasNoneAndThePortalViewShowsIdleSigns)
 {
     game.online = true;

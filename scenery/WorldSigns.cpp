@@ -173,7 +173,8 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
     addStrokeText(list, line1, panel + n * 0.017f + u * (plain ? 0.0f : 0.051f), r, u, plain ? 0.094f : 0.062f,
                   0xf9e8bb, 0.94f);
     if (!plain) {
-        addStrokeText(list, line2, panel + n * 0.017f + u * 0.014f, r, u, 0.055f, colour, 0.94f);
+        // The price stands below the name, clear of it and above the underline.
+        addStrokeText(list, line2, panel + n * 0.017f - u * 0.034f, r, u, 0.055f, colour, 0.94f);
     }
 }
 

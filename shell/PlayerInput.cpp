@@ -320,8 +320,10 @@ void Player::onKeyDown(std::uint32_t key)
                     game.careStage = CareStage::Called;
                     game.careClock = 0.0f;
                 } else if (game.careStage == CareStage::TreatmentRunning) {
+                    // Back to the choice of treatment: a pod left early is no longer chosen.
                     game.careStage = CareStage::TreatmentOffered;
                     game.careClock = 0.0f;
+                    game.rapidCare = false;
                 }
                 playSoundEffect(Sound::Tap);
             }

@@ -198,3 +198,33 @@ TEST_F(PlayerInput, SeatedOnARideTheLookTurnsWithinTheSeatLimits)
     EXPECT_EQ(game.yaw, yaw); // the Traveller's own view stays put
     EXPECT_EQ(game.pitch, pitch);
 }
+
+// Leaving a care scene steps the visit back one stage; a pod left early is no longer chosen.
+TEST_F(PlayerInput, LeavingACareSceneStepsTheVisitBack)
+{
+    struct Case {
+        CareStage stage;
+        bool pod;
+        std::uint32_t key;
+        CareStage after;
+    } cases[] = {
+        {CareStage::Examination, false, 'S', CareStage::Called},
+        {CareStage::TreatmentRunning, false, VK_ESCAPE, CareStage::TreatmentOffered},
+        {CareStage::TreatmentRunning, true, VK_ESCAPE, CareStage::TreatmentOffered},
+        {CareStage::TreatmentRunning, true, VK_TAB, CareStage::TreatmentOffered},
+    };
+    for (const Case& c : cases) {
+        GameState& game = player.gameState;
+        game.world = World::Bounceback;
+        game.careStage = c.stage;
+        game.treatment = 1;
+        game.rapidCare = c.pod;
+        game.careClock = 0.5f;
+        key(c.key, true);
+        key(c.key, false);
+        EXPECT_EQ(game.careStage, c.after) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_FALSE(game.rapidCare) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_EQ(game.careClock, 0.0f);
+        EXPECT_EQ(game.openPanel, 0);
+    }
+}

@@ -1,5 +1,6 @@
 #include "shell/CommandLine.h"
 #include "shell/Player.h"
+#include "shell/WorldView.h"
 
 #include "gameplay/Portals.h"
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -245,4 +249,119 @@ TEST(Player, ConnectionScreenNamesEachStatus)
     EXPECT_STREQ(connectionStatusText(55), "");
     player.session.profileApplied = false;
     player.session.status = 0;
+}
+
+namespace {
+
+// Renders the World from eye toward target (World only, no overlay) and returns the RGBA pixels.
+std::vector<std::uint8_t> viewOf(Player& player, World world, Vec3 eye, Vec3 target, float viewAngle)
+{
+    int ready = 0;
+    for (int i = 0; i < 2000 && ready == 0; ++i) {
+        ready = player.graphics.prepare(static_cast<int>(world));
+        if (ready == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ready, 1);
+    GameState& game = player.gameState;
+    enterWorld(game, world);
+    game.materialiseTimer = 0.0f;
+    const Vec3 d = target - eye;
+    const float length = vectorLength(d);
+    game.cameraOverride = true;
+    game.overrideCamera = Camera{};
+    game.overrideCamera.eye = eye;
+    game.overrideCamera.yaw = std::atan2(d.x / length, d.z / length);
+    game.overrideCamera.pitch = std::asin(d.y / length);
+    game.overrideCamera.viewAngle = viewAngle;
+    game.viewWidth = player.graphics.uiWidth;
+    game.viewHeight = player.graphics.uiHeight;
+    player.graphics.drawWorld(sceneFromGame(game), true);
+    player.graphics.endUi();
+    game.cameraOverride = false;
+    return player.graphics.readBackBuffer();
+}
+
+// Mean of one channel (0 blue, 1 green, 2 red) over a pixel rectangle of a 1280-wide frame.
+float meanChannel(const std::vector<std::uint8_t>& pixels, int channel, int x0, int y0, int x1, int y1)
+{
+    float sum = 0.0f;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += pixels[(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(channel)];
+    return sum / static_cast<float>((x1 - x0) * (y1 - y0));
+}
+
+} // namespace
+
+TEST(Player, StarberryFloorIsNotBurntOut)
+{
+    Player player;
+    player.create(true);
+    const std::vector<std::uint8_t> pixels =
+        viewOf(player, World::StarberryWorks, {-7, 1.6f, -21}, {-7, 0.9f, -10}, 1.2f);
+    std::size_t white = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        white += pixels[i] > 240 && pixels[i + 1] > 240 && pixels[i + 2] > 240 ? 1 : 0;
+    EXPECT_LT(static_cast<float>(white) / static_cast<float>(pixels.size() / 4), 0.05f);
+}
+
+TEST(Player, ControlsAndLandmarksAreInPlainSight)
+{
+    Player player;
+    player.create(true);
+    // Mean of red, green and blue over the 40 x 40 pixels at the frame's centre.
+    auto centre = [](const std::vector<std::uint8_t>& p) {
+        return std::array<float, 3>{meanChannel(p, 2, 620, 340, 660, 380), meanChannel(p, 1, 620, 340, 660, 380),
+                                    meanChannel(p, 0, 620, 340, 660, 380)};
+    };
+    struct Case {
+        const char* what;
+        World world;
+        Vec3 eye;
+        Vec3 target;
+        bool (*seen)(const std::array<float, 3>& rgb);
+    };
+    const Case cases[] = {
+        // the glowing palm print of the middle pad, where a dark panel stood in front of it
+        {"east lift button", World::BigMarket, {18.4f, 1.6f, 0}, {20.42f, 1.17f, 0},
+         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
+        {"west lift button", World::BigMarket, {-18.4f, 1.6f, 0}, {-20.42f, 1.17f, 0},
+         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
+        {"shuttle stop button", World::Schematic, {34.2f, 1.6f, 0}, {36.84f, 1.17f, 0},
+         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
+        // the open entrance gate glows in its own blue
+        {"blue gate", World::CrownFoundry, {0, 2.4f, -38}, {0, 2.4f, -46},
+         [](const std::array<float, 3>& c) { return c[2] > 150.0f && c[2] > c[0] + 60.0f; }},
+    };
+    for (const Case& c : cases) {
+        const std::array<float, 3> rgb = centre(viewOf(player, c.world, c.eye, c.target, 1.1f));
+        EXPECT_TRUE(c.seen(rgb)) << c.what << ": " << rgb[0] << " " << rgb[1] << " " << rgb[2];
+    }
+}
+
+TEST(Player, StarberryWheelsShowThroughTheKettleFrame)
+{
+    Player player;
+    player.create(true);
+    const std::vector<std::uint8_t> pixels =
+        viewOf(player, World::StarberryWorks, {-14, 12.5f, -14}, {0, 26, 1}, 1.2f);
+    // Berries and the wheels' glowing rims: strong reds the kettle's pale pink never gives.
+    std::size_t red = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        red += pixels[i + 2] > 170 && pixels[i + 1] < 110 && pixels[i] > 90 ? 1 : 0;
+    EXPECT_GT(red, 2000u);
+}
+
+TEST(Player, TiltedSignBoardsCarryNoWindowPanes)
+{
+    Player player;
+    player.create(true);
+    // The Berry hopper's hand pad, head-on: both sides of the dial are the board's dark face.
+    const std::vector<std::uint8_t> pixels =
+        viewOf(player, World::StarberryWorks, {-19.5f, 7.5f, 2}, {-21.726f, 7.08f, 2}, 1.1f);
+    for (int x0 : {550, 690}) {
+        const float red = meanChannel(pixels, 2, x0, 320, x0 + 40, 400);
+        EXPECT_LT(red, 90.0f) << x0;
+    }
 }

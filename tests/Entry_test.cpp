@@ -22,6 +22,7 @@ struct Outcome {
     std::string log;    // build/test.log, empty when absent
     std::string stderrText;
     bool buildFolder = false;
+    std::string report; // the file named by the caller, empty when absent
 };
 
 std::string readAll(const fs::path& path)
@@ -32,7 +33,7 @@ std::string readAll(const fs::path& path)
     return text.str();
 }
 
-Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = false)
+Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = false, const fs::path& report = {})
 {
     fs::path dir = fs::temp_directory_path() / ("talq-entry-" + std::to_string(getpid()) + "-" +
                                                 std::to_string(std::rand()));
@@ -67,6 +68,8 @@ Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = fals
     if (out.buildFolder && fs::exists(dir / "build" / "test.log"))
         out.log = readAll(dir / "build" / "test.log");
     out.stderrText = readAll(errPath);
+    if (!report.empty() && fs::exists(dir / report))
+        out.report = readAll(dir / report);
     fs::remove_all(dir);
     return out;
 }
@@ -119,4 +122,29 @@ TEST(Entry, UnwritableBuildFolderIsStillReported)
     Outcome out = runProgram({"--bogus"}, true);
     EXPECT_EQ(out.exitCode, 1);
     EXPECT_NE(out.stderrText.find("create_directories"), std::string::npos) << out.stderrText;
+}
+
+TEST(Entry, WorldRunsRefuseAFileOfAnotherWorld)
+{
+    const std::string generated = TALQ_GENERATED;
+    struct Case {
+        std::vector<std::string> args;
+        fs::path report;
+        std::string header;
+        std::string check;
+        std::string logStart;
+    } cases[] = {
+        {{"--verify-pier", generated + "/schematic.talq"}, "build/pier/check/Results.md",
+         "# Orbit Pier \u00b7 Native play check\n\n", "Direct launch opens the supplied Orbit Pier file",
+         "Error: Direct launch opens the supplied Orbit Pier file\n"},
+        {{"--verify-hospital", generated + "/timberfall.talq"}, "build/hospital-external.md",
+         "# Zirivivide Vuverada checks\n\n", "Opened the requested starting world",
+         "Error: Opened the requested starting world (world 2 at "},
+    };
+    for (const Case& c : cases) {
+        Outcome out = runProgram(c.args, false, c.report);
+        EXPECT_EQ(out.exitCode, 1) << c.args[0];
+        EXPECT_EQ(out.report, c.header + "- [ ] " + c.check + "\n") << c.args[0];
+        EXPECT_EQ(out.log.rfind(c.logStart, 0), 0u) << c.args[0] << ": " << out.log;
+    }
 }

@@ -13,8 +13,6 @@ namespace {
 
 } // namespace
 
-void verifyHospital(Player&, bool) { notAvailable("--verify-hospital"); }
 void runClientChecks(Player&, int mode) { notAvailable(mode == 1 ? "--verify-market" : "--verify"); }
-void verifyPier(Player&) { notAvailable("--verify-pier"); }
 
 } // namespace talq

@@ -449,11 +449,13 @@ WorldContent buildBigMarket()
         addModelEntry(content, "offer-" + std::to_string(id), offerModel(id, accent), 42000);
     }
 
+    // The car is placed unturned in both shafts and its buttons stand on their own posts by the
+    // wall away from the hall (-x in the west lift, +x in the east one), so the car carries no
+    // panel of its own; the glass is wide enough for their fitted labels.
     ElementList liftCar;
-    liftCar.tube(vec(0, -0.2, 0), vec(0, 0, 0), 2.45, 2.45, 32, {0xd8b060, 7});
-    liftCar.tube(vec(0, 0, 0), vec(0, 2.6, 0), 2.4, 2.4, 32, {0x9fe0f0, 2}, 0, false);
-    liftCar.tube(vec(0, 2.6, 0), vec(0, 2.8, 0), 2.45, 2.45, 32, {0xd8b060, 7});
-    liftCar.block(vec(2.0, 0.6, -1.2), vec(2.3, 1.8, 1.2), {0x2a2e44, 14});
+    liftCar.tube(vec(0, -0.2, 0), vec(0, 0, 0), 2.6, 2.6, 32, {0xd8b060, 7});
+    liftCar.tube(vec(0, 0, 0), vec(0, 2.6, 0), 2.6, 2.6, 32, {0x9fe0f0, 2}, 0, false);
+    liftCar.tube(vec(0, 2.6, 0), vec(0, 2.8, 0), 2.6, 2.6, 32, {0xd8b060, 7});
     addModelEntry(content, "lift-car", liftCar, 90000);
 
     ElementList waterfall;
@@ -472,9 +474,13 @@ WorldContent buildBigMarket()
     beacon.panel(vec(0, 0, 0), vec(2.4, 0, 0), vec(0, 2.4, 0), 1.0, {0xfff0c0, 24});
     addModelEntry(content, "beacon", beacon, 90000);
 
+    // A plinth whose top carries the enlarged show car, which stands 1.866 m above the B1 floor.
     ElementList turntable;
     turntable.tube(vec(0, 0, 0), vec(0, 0.4, 0), 5.0, 5.0, 48, {0x3a4050, 7});
+    turntable.tube(vec(0, 0.4, 0), vec(0, 1.78, 0), 4.4, 4.1, 48, {0x343a52, 7});
+    turntable.tube(vec(0, 1.78, 0), vec(0, 1.866, 0), 4.5, 4.5, 48, {0xd8b060, 7});
     turntable.arc(vec(0, 0.42, 0), vec(1, 0, 0), vec(0, 0, 1), 4.6, 0.3, 48, 2 * contentPi, 0, {0x36ddd9, 24});
+    turntable.arc(vec(0, 1.876, 0), vec(1, 0, 0), vec(0, 0, 1), 4.25, 0.16, 48, 2 * contentPi, 0, {0x36ddd9, 24});
     addModelEntry(content, "turntable", turntable, 90000);
 
     ElementList vendor;

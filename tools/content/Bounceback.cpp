@@ -273,6 +273,11 @@ WorldContent buildBounceback()
     }
     land.tube(vec(0, 0, 5.364), vec(0, 2.6, 5.364), 1.1, 1.0, 24, {0xbfe8ff, 2});
     land.arc(vec(22, 0.02, 20), vec(1, 0, 0), vec(0, 0, -1), 2.0, 4.0, 40, 2 * contentPi, 0, {0xfff0c0, 24});
+    // the Sun court fountain's basin, wide enough to catch the jets, and the spring's plinth
+    land.tube(vec(24, 0, -6), vec(24, 0.55, -6), 2.55, 2.45, 40, {0xf0e8dc, 14}, 0, false);
+    land.arc(vec(24, 0.56, -6), vec(1, 0, 0), vec(0, 0, -1), 2.35, 0.2, 40, 2 * contentPi, 0, {0xffd84a, 21});
+    land.arc(vec(24, 0.48, -6), vec(1, 0, 0), vec(0, 0, -1), 1.125, 2.25, 40, 2 * contentPi, 0, {0x40c0d8, 6});
+    land.tube(vec(24, 0.48, -6), vec(24, 1.3, -6), 0.32, 0.22, 16, {0xf0e8dc, 14});
     // palms and parasols round the clinic on the island
     ContentRandom random{28u};
     for (int k = 0; k < 28; ++k) {

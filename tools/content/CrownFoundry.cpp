@@ -276,6 +276,20 @@ void addFloorLooks(ElementList& land, const FoundryFloorRecord& f)
     }
 }
 
+// The furnace inside its volume: a plinth, an iron drum with two bands of molten fire doors
+// that the turning rings pass in front of, and a hot mouth under the chimney.
+void addFurnaceLooks(ElementList& land)
+{
+    land.block(vec(-6, 0, 27), vec(6, 3, 37), {0x3a4058, 7});
+    land.tube(vec(0, 3, 32), vec(0, 20, 32), 4.3, 3.8, 40, {0x3a2a26, 7});
+    auto drum = [](double y) { return 4.3 - 0.5 * (y - 3) / 17 + 0.04; };
+    const double bands[2][2] = {{4.4, 6.9}, {11.0, 13.4}};
+    for (const auto& band : bands)
+        land.tube(vec(0, band[0], 32), vec(0, band[1], 32), drum(band[0]), drum(band[1]), 40, {0xff6a20, 5}, 0,
+                  false);
+    land.arc(vec(0, 20.02, 32), vec(1, 0, 0), vec(0, 0, 1), 2.65, 2.3, 40, 2 * contentPi, 0, {0xff7a20, 5});
+}
+
 void addHall(ElementList& land)
 {
     // outer walls along the arena's octagon, with lit ribs
@@ -433,8 +447,13 @@ WorldContent buildCrownFoundry()
     ElementList& land = content.landscape;
     for (const FoundryFloorRecord& f : floors)
         addFloorLooks(land, f);
-    for (const FoundrySolidRecord& s : solids)
+    for (const FoundrySolidRecord& s : solids) {
+        if (std::fabs(s.x0 + 6) < 0.01 && std::fabs(s.z0 - 27) < 0.01 && std::fabs(s.height - 20) < 0.01) {
+            addFurnaceLooks(land);
+            continue;
+        }
         land.block(vec(s.x0, s.base, s.z0), vec(s.x1, s.base + s.height, s.z1), {0x6a7498, 7});
+    }
     addHall(land);
 
     addRecordEntry(content, "collision/decks", floors);

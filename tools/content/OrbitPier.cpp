@@ -659,11 +659,16 @@ WorldContent buildOrbitPier()
     wheel.tube(vec(0, 0, -0.8), vec(0, 0, 0.8), 1.0, 1.0, 20, {0xd8b060, 7});
     addModelEntry(content, "wheel", wheel, 65000);
 
+    // An open gondola: the rider's eye (0.57 m up) looks out over the tub's rim, and the canopy
+    // rides on four slim corner posts high enough to stay above the view.
     ElementList cabin;
-    cabin.blob(vec(0, -0.1, 0), vec(1.0, 0.55, 0.8), 16, 8, 0, {0x3fa0c0, 7});
-    cabin.tube(vec(0, 0.4, 0), vec(0, 1.7, 0), 0.95, 0.6, 16, {0xbfe8ff, 2}, 0, false);
-    cabin.blob(vec(0, 1.85, 0), vec(0.7, 0.25, 0.7), 14, 6, 0, {0xd84a3a, 7});
-    cabin.bar(vec(0, 2.0, 0), vec(0, 2.6, 0), 0.08, 0.08, {0xd8b060, 7});
+    cabin.blob(vec(0, -0.35, 0), vec(1.0, 0.55, 0.8), 16, 8, 0, {0x3fa0c0, 7});
+    cabin.arc(vec(0, 0.18, 0), vec(1, 0, 0), vec(0, 0, 1), 0.72, 0.08, 24, 2 * contentPi, 0, {0xd8b060, 7});
+    for (double x : {-0.55, 0.55})
+        for (double z : {-0.45, 0.45})
+            cabin.bar(vec(x, 0.1, z), vec(x * 0.9, 1.95, z * 0.9), 0.05, 0.05, {0xd8b060, 7});
+    cabin.blob(vec(0, 2.05, 0), vec(0.78, 0.2, 0.68), 14, 6, 0, {0xd84a3a, 7});
+    cabin.bar(vec(0, 2.2, 0), vec(0, 2.6, 0), 0.08, 0.08, {0xd8b060, 7});
     addModelEntry(content, "cabin", cabin, 65000);
 
     ElementList seats;

@@ -389,6 +389,30 @@ std::vector<Rect> levelRects(int level, const LevelPlan& plan, const FeatureInde
     return rects;
 }
 
+// The deck cells stop in a stair-step round the well; a ring of deck from the well's radius out
+// past the last carved cell gives the hole a round rim, wherever the deck goes on beyond it.
+void addWellRim(ElementList& land, DeckSet& decks, const std::vector<Rect>& rects, double h, std::uint32_t colour)
+{
+    const int segments = 64;
+    const double inner = 4.6, outer = 5.45;
+    for (int i = 0; i < segments; ++i) {
+        const double a0 = i * 2 * contentPi / segments, a1 = (i + 1) * 2 * contentPi / segments;
+        const double am = (a0 + a1) / 2;
+        bool deck = false;
+        for (const Rect& r : rects)
+            deck = deck || inside(r, 5.7 * detCos(am), 5.7 * detSin(am));
+        if (!deck)
+            continue;
+        const Vec3 p0 = vec(inner * detCos(a0), h, inner * detSin(a0)), p1 = vec(inner * detCos(a1), h, inner * detSin(a1));
+        const Vec3 q0 = vec(outer * detCos(a0), h, outer * detSin(a0)), q1 = vec(outer * detCos(a1), h, outer * detSin(a1));
+        decks.triangles.push_back(deckTriangle(p0, q1, q0, deckThickness));
+        decks.triangles.push_back(deckTriangle(p0, p1, q1, deckThickness));
+        const Vec3 lift = vec(0, 0.006, 0), down = vec(0, -deckThickness, 0);
+        land.quad(p0 + lift, p1 + lift, q1 + lift, q0 + lift, {colour, 1});
+        land.quad(p0 + down, p1 + down, p1 + lift, p0 + lift, {colour, 1});
+    }
+}
+
 // ---- checks of the routes the runs walk ---------------------------------------------------
 
 void checkSchematic(const DeckSet& decks)
@@ -557,7 +581,7 @@ void addDecorations(ElementList& land, std::vector<GardenPostRecord>& posts)
         land.arc(vec(shaftX, y + 0.05, 0), vec(1, 0, 0), vec(0, 0, 1), 3.9, 0.5, 48, 2 * contentPi, 0, {0x5ff0ff, 24});
     // the well: glowing rings at each level and the mirror basin at -42
     for (int level = 1; level < 7; ++level)
-        land.arc(vec(0, levelHeights[level] - 0.1, 0), vec(1, 0, 0), vec(0, 0, 1), 4.9, 0.6, 64, 2 * contentPi, 0,
+        land.arc(vec(0, levelHeights[level] + 0.012, 0), vec(1, 0, 0), vec(0, 0, 1), 4.78, 0.28, 64, 2 * contentPi, 0,
                  {0x7fe8ff, 24});
     land.arc(vec(0, -41.97, 0), vec(1, 0, 0), vec(0, 0, -1), 3.0, 6.0, 64, 2 * contentPi, 0, {waterColour(0, 0), 6});
     // two falls from the pavilion into the well
@@ -579,6 +603,10 @@ void addDecorations(ElementList& land, std::vector<GardenPostRecord>& posts)
     land.arc(vec(-22, -11.98, 13), vec(1, 0, 0), vec(0, 0, -1), 2.2, 4.4, 40, 2 * contentPi, 0,
              {waterColour(-22, 13), 6});
     land.quad(vec(-24, 0.03, 11), vec(-24, 0.03, 15), vec(-20, 0.03, 15), vec(-20, 0.03, 11), {0x9ad8ff, 2});
+    // the same pane under the deck, so the skylight shows to the lower pond as well
+    land.quad(vec(-24, -0.31, 11), vec(-20, -0.31, 11), vec(-20, -0.31, 15), vec(-24, -0.31, 15), {0x9ad8ff, 2});
+    land.arc(vec(-22, -0.315, 13), vec(1, 0, 0), vec(0, 0, 1), 2.05, 0.14, 4, 2 * contentPi, contentPi / 4,
+             {0x5ff0ff, 24});
     // fountain on the cloud groves
     land.tube(vec(14, 27, 17), vec(14, 27.6, 17), 2.2, 2.2, 32, {0xcfe6f0, 13});
     land.arc(vec(14, 27.62, 17), vec(1, 0, 0), vec(0, 0, -1), 1.0, 2.0, 32, 2 * contentPi, 0, {waterColour(14, 17), 6});
@@ -658,13 +686,16 @@ WorldContent buildSchematic()
     ElementList& land = content.landscape;
     for (int level = 0; level < 7; ++level) {
         double h = levelHeights[level];
-        for (const Rect& r : levelRects(level, plans[static_cast<std::size_t>(level)], index)) {
+        const std::vector<Rect> rects = levelRects(level, plans[static_cast<std::size_t>(level)], index);
+        for (const Rect& r : rects) {
             Vec3 a = vec(r.x0, h, r.z0), b = vec(r.x0, h, r.z1), c = vec(r.x1, h, r.z1), d = vec(r.x1, h, r.z0);
             decks.triangles.push_back(deckTriangle(a, b, c, deckThickness));
             decks.triangles.push_back(deckTriangle(a, c, d, deckThickness));
             land.block(vec(r.x0, h - deckThickness, r.z0), vec(r.x1, h, r.z1),
                        {plans[static_cast<std::size_t>(level)].colour, 1});
         }
+        if (level > 0)
+            addWellRim(land, decks, rects, h, plans[static_cast<std::size_t>(level)].colour);
     }
     land.append(features.looks);
     addDecorations(land, decks.posts);
@@ -683,7 +714,8 @@ WorldContent buildSchematic()
         shuttle.bar(foot, foot + vec(0, 1.1, 0), 0.08, 0.08, {0x9fe8ff, 7});
     }
     shuttle.arc(vec(0, 1.1, 0), vec(1, 0, 0), vec(0, 0, 1), 3.3, 0.12, 48, 2 * contentPi, 0, {0x9fe8ff, 24});
-    shuttle.block(vec(2.7, 0, -1.4), vec(3.1, 1.5, 1.4), {0x2a4f6f, 14});
+    // a low console behind the stop buttons, which stand 2.84 m out on +x facing the car
+    shuttle.block(vec(3.17, 0, -1.3), vec(3.3, 1.25, 1.3), {0x2a4f6f, 14});
     addModelEntry(content, "shuttle", shuttle, 10000);
 
     content.camera.eye = vec(92, 26, -118);

@@ -119,6 +119,67 @@ double walkLeg(const std::vector<GalleryRampRecord>& ramps, const std::vector<Vo
     return y;
 }
 
+// Shapes a player reads as the machine, inside machine volume i (machines() order) from lo to hi:
+// the conveyor and packing belts, the three flavour hoppers, the star press and the syrup tanks.
+// False leaves the volume to a plain tinted block.
+bool addMachineLooks(ElementList& land, std::size_t i, Vec3 lo, Vec3 hi)
+{
+    const Vec3 c = (lo + hi) * 0.5f;
+    const Paint steel{0xd8c8c0, 7}, brass{0xd8a040, 7}, belt{0x3a2a2a, 14};
+    auto belts = [&](double topY) {
+        // a belt on rollers between two rails, along x
+        land.block(vec(lo.x, lo.y, lo.z + 0.08), vec(hi.x, topY - 0.3, hi.z - 0.08), {0xb08ae0, 7});
+        land.block(vec(lo.x, topY - 0.12, lo.z + 0.1), vec(hi.x, topY - 0.04, hi.z - 0.1), belt);
+        for (double z : {lo.z + 0.05, hi.z - 0.05})
+            land.bar(vec(lo.x, topY - 0.02, z), vec(hi.x, topY - 0.02, z), 0.1, 0.12, brass);
+        for (double x = lo.x + 0.3; x < hi.x; x += 0.6)
+            land.tube(vec(x, topY - 0.2, lo.z + 0.1), vec(x, topY - 0.2, hi.z - 0.1), 0.08, 0.08, 8, steel);
+    };
+    switch (i) {
+    case 0: // conveyor
+    case 1: // packing counter
+        belts(hi.y);
+        return true;
+    case 2:
+    case 3:
+    case 4: { // mint, berry and honey hoppers: funnels on legs with a flavour band
+        const std::uint32_t flavour[3] = {0x29e7db, 0xef245d, 0xffac1b};
+        const Paint band{flavour[i - 2], 4};
+        land.tube(vec(c.x, lo.y + 0.55, c.z), vec(c.x, hi.y - 0.12, c.z), 0.35, 1.15, 24, steel);
+        land.tube(vec(c.x, hi.y - 0.12, c.z), vec(c.x, hi.y, c.z), 1.18, 1.18, 24, band);
+        land.tube(vec(c.x, lo.y + 0.2, c.z), vec(c.x, lo.y + 0.55, c.z), 0.2, 0.35, 12, brass);
+        for (double dx : {-0.8, 0.8})
+            for (double dz : {-0.8, 0.8})
+                land.bar(vec(c.x + dx, lo.y, c.z + dz), vec(c.x + dx * 0.9, hi.y - 0.2, c.z + dz * 0.9), 0.08,
+                         0.08, brass);
+        return true;
+    }
+    case 7: { // star press: a bed, two columns, a crown and the ram between them
+        land.block(vec(lo.x, lo.y, lo.z), vec(hi.x, lo.y + 0.6, hi.z), {0x8a5a8a, 7});
+        for (double z : {lo.z + 0.4, hi.z - 0.4})
+            land.tube(vec(c.x, lo.y + 0.6, z), vec(c.x, hi.y - 0.6, z), 0.28, 0.28, 12, steel);
+        land.block(vec(lo.x + 0.4, hi.y - 0.6, lo.z), vec(hi.x - 0.4, hi.y, hi.z), {0xff6a9a, 7});
+        land.block(vec(c.x - 0.9, hi.y - 1.3, c.z - 0.9), vec(c.x + 0.9, hi.y - 0.6, c.z + 0.9), {0xb08ae0, 7});
+        land.arc(vec(c.x, lo.y + 0.62, c.z), vec(1, 0, 0), vec(0, 0, 1), 0.8, 0.14, 5, 2 * contentPi, 0,
+                 {0xffac1b, 4});
+        return true;
+    }
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: { // syrup tanks: banded drums with a domed lid
+        land.tube(vec(c.x, lo.y, c.z), vec(c.x, hi.y - 0.3, c.z), hi.x - c.x, hi.x - c.x, 24, {0xf0c8d8, 7});
+        land.blob(vec(c.x, hi.y - 0.3, c.z), vec(hi.x - c.x, 0.3, hi.z - c.z), 24, 6, 0, {0xf0c8d8, 7});
+        for (double y : {lo.y + 0.8, lo.y + 2.6})
+            land.tube(vec(c.x, y, c.z), vec(c.x, y + 0.18, c.z), hi.x - c.x + 0.03, hi.x - c.x + 0.03, 24, brass);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void checkFactory(const std::vector<GalleryRampRecord>& ramps, const std::vector<VolumeBoxRecord>& boxes,
                   const std::vector<SiteLine>& sites)
 {
@@ -214,7 +275,12 @@ WorldContent buildStarberryWorks()
 
     ElementList& land = content.landscape;
     // marble floor, walls with amber windows, the roof high above the berry wheels
-    addSlab(land, -33, -25.5, 33, 25.5, 0, 0.4, {0xe8dcc8, 19});
+    // (open over the two paddle channels, which a grate covers)
+    addSlab(land, -33, -25.5, 33, -13, 0, 0.4, {0xe8dcc8, 19});
+    addSlab(land, -33, -8, 33, 25.5, 0, 0.4, {0xe8dcc8, 19});
+    const double spans[3][2] = {{-33, -12.5}, {-7.5, 7.5}, {12.5, 33}};
+    for (const auto& span : spans)
+        addSlab(land, span[0], -13, span[1], -8, 0, 0.4, {0xe8dcc8, 19});
     const double c[4][2] = {{-33, -25.5}, {33, -25.5}, {33, 25.5}, {-33, 25.5}};
     for (int i = 0; i < 4; ++i) {
         const double* a = c[i];
@@ -234,24 +300,61 @@ WorldContent buildStarberryWorks()
             for (double x = r.x0 + 1; x < r.x1; x += 4)
                 land.bar(vec(x, 0, r.z0 + 0.3), vec(x, r.base, r.z0 + 0.3), 0.35, 0.35, {0xb08a60, 7});
     }
-    // the kettle column and its syrup glow, the balloon whisk's housing
-    land.tube(vec(0, 0, 1), vec(0, 36, 1), 6.2, 5.4, 48, {0xf0c8d8, 12});
+    // brass rails along the galleries' open edges and both sides of the stairs (the walks onto the
+    // stairs and along the bridge stay open)
+    const Paint rail{0xd8a040, 7};
+    addRailing(land, vec(-15, 6, -5), vec(-15, 6, 8), 1.0, rail);
+    addRailing(land, vec(15, 6, -5), vec(15, 6, 8), 1.0, rail);
+    const double bridgeSpans[3][2] = {{-27, -18.8}, {-16.2, 16.2}, {18.8, 27}};
+    for (const auto& span : bridgeSpans)
+        addRailing(land, vec(span[0], 12, 14), vec(span[1], 12, 14), 1.0, rail);
+    for (const GalleryRampRecord& r : ramps)
+        if (r.rise > 0)
+            for (double x : {static_cast<double>(r.x0), static_cast<double>(r.x1)})
+                addRailing(land, vec(x, r.base, r.z0), vec(x, r.base + r.rise, r.z1), 1.0, rail);
+    // the kettle: a bowl of syrup the balloon whisk turns in, and above it an open frame of ribs
+    // and rings round the berry wheels, so the machinery inside stays in sight
+    land.tube(vec(0, 0, 1), vec(0, 9, 1), 6.2, 5.95, 48, {0xf0c8d8, 12});
+    land.arc(vec(0, 9.0, 1), vec(1, 0, 0), vec(0, 0, 1), 2.975, 5.95, 48, 2 * contentPi, 0, {0xff6a9a, 24});
     land.arc(vec(0, 0.03, 1), vec(1, 0, 0), vec(0, 0, 1), 7.2, 1.6, 48, 2 * contentPi, 0, {0xff9ac8, 24});
-    for (double y : {6.0, 12.0, 18.0, 24.0})
-        land.arc(vec(0, y, 1), vec(1, 0, 0), vec(0, 0, 1), 6.3, 0.5, 48, 2 * contentPi, 0, {0xd8a040, 7});
+    for (int k = 0; k < 16; ++k) {
+        double a = k * contentPi / 8;
+        land.tube(vec(6.0 * detCos(a), 9, 1 + 6.0 * detSin(a)), vec(5.4 * detCos(a), 36, 1 + 5.4 * detSin(a)), 0.16,
+                  0.14, 8, {0xd8a040, 7});
+    }
+    for (double y : {6.0, 9.0, 12.0, 18.0, 24.0, 30.0, 36.0}) {
+        double r = 6.3 - 0.8 * std::max(0.0, y - 9.0) / 27.0;
+        land.arc(vec(0, y, 1), vec(1, 0, 0), vec(0, 0, 1), r, 0.5, 48, 2 * contentPi, 0, {0xd8a040, 7});
+    }
     // machines drawn over their volumes
     std::uint32_t tints[6] = {0xff6a9a, 0x29e7db, 0xef245d, 0xffac1b, 0xb08ae0, 0x8ad86a};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const VolumeBoxRecord& b = boxes[i];
         Vec3 centre = vec(b.centre[0], b.centre[1], b.centre[2]);
         Vec3 half = vec(b.half[0], b.half[1], b.half[2]);
-        land.block(centre - half, centre + half, {tints[i % 6], static_cast<std::uint32_t>(i % 3 == 0 ? 14 : 7)});
+        Vec3 lo = centre - half;
+        // the goods-lift button's floor label stands just in front of the shaft: its face steps back
+        if (std::fabs(b.centre[0] - 11.5) < 0.01 && std::fabs(b.centre[2] - 23.6) < 0.01)
+            lo.z += 0.3f;
+        if (!addMachineLooks(land, i, lo, centre + half))
+            land.block(lo, centre + half, {tints[i % 6], static_cast<std::uint32_t>(i % 3 == 0 ? 14 : 7)});
     }
     // paddle channels under glass, the chutes, the gears, the exit gate
     for (double x : {-10.0, 10.0}) {
         land.block(vec(x - 2.5, -2.4, -13), vec(x + 2.5, -2.0, -8), {0x5a3a2a, 13});
-        land.quad(vec(x - 2.5, 0.02, -13), vec(x - 2.5, 0.02, -8), vec(x + 2.5, 0.02, -8), vec(x + 2.5, 0.02, -13),
-                  {0xbfe8ff, 2});
+        land.quad(vec(x - 2.5, -2.0, -13), vec(x + 2.5, -2.0, -13), vec(x + 2.5, 0, -13), vec(x - 2.5, 0, -13),
+                  {0x8a6a4a, 13});
+        land.quad(vec(x + 2.5, -2.0, -8), vec(x - 2.5, -2.0, -8), vec(x - 2.5, 0, -8), vec(x + 2.5, 0, -8),
+                  {0x8a6a4a, 13});
+        land.quad(vec(x - 2.5, -2.0, -8), vec(x - 2.5, -2.0, -13), vec(x - 2.5, 0, -13), vec(x - 2.5, 0, -8),
+                  {0x8a6a4a, 13});
+        land.quad(vec(x + 2.5, -2.0, -13), vec(x + 2.5, -2.0, -8), vec(x + 2.5, 0, -8), vec(x + 2.5, 0, -13),
+                  {0x8a6a4a, 13});
+        for (int k = 0; k <= 6; ++k)
+            land.bar(vec(x - 2.4 + 0.8 * k, -0.06, -13), vec(x - 2.4 + 0.8 * k, -0.06, -8), 0.09, 0.12,
+                     {0xd8a040, 7});
+        for (double z : {-13.0, -8.0})
+            land.bar(vec(x - 2.5, -0.06, z), vec(x + 2.5, -0.06, z), 0.14, 0.12, {0xd8a040, 7});
     }
     for (double x : {-1.17, 1.17})
         land.bar(vec(x, 1.9, -5), vec(x, 1.4, -12.7), 0.5, 0.3, {0xd8a040, 7});
