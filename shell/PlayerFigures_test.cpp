@@ -155,3 +155,19 @@ TEST_F(PlayerFigures, AnotherTravellerStandsWhereItsRecordSays)
     player.render();
     EXPECT_LT(differingPixels(onlineAlone, player.graphics.readBackBuffer()), 2000);
 }
+
+TEST_F(PlayerFigures, TheArrivalShowsTheOwnFigureMaterialising)
+{
+    player.enterStartWorld(true);
+    ASSERT_GT(player.gameState.materialiseTimer, 3.0f);
+    player.render();
+    const std::vector<std::uint8_t> start = player.graphics.readBackBuffer();
+    player.gameState.materialiseTimer = 1.4f; // the cloud has gathered and the body forms
+    player.render();
+    capture("arrival");
+    const std::vector<std::uint8_t> forming = player.graphics.readBackBuffer();
+    player.gameState.materialiseTimer = 0.9f;
+    player.render();
+    EXPECT_GT(differingPixels(forming, player.graphics.readBackBuffer()), 3000);
+    EXPECT_GT(differingPixels(start, forming), 3000);
+}
