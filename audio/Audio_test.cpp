@@ -1,5 +1,6 @@
 #include "audio/Audio.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,13 +80,34 @@ TEST(Audio, StartedRingReusesTheFirstSourceOnTheTwentyFirstEffect)
 {
     // OpenAL Soft's silent output device stands in for a sound card.
     setenv("ALSOFT_DRIVERS", "null", 1);
-    std::vector<std::int16_t> clip(44100, 100);
+    std::vector<std::int16_t> clip(44100, 100); // one second each, so nothing ends on its own
     Audio audio;
     audio.start([&](int, int) { return std::span<const std::int16_t>(clip); });
     if (!audio.ready)
         GTEST_SKIP() << "no audio device";
-    for (int i = 0; i < 21; ++i)
-        audio.play(4, 0);
-    EXPECT_EQ(audio.nextVoice, 21u);
-    audio.updateMix(MixInput{}, true);
+    auto bufferOn = [&](int voice) {
+        ALint buffer = 0;
+        alGetSourcei(audio.effectSources[voice], AL_BUFFER, &buffer);
+        return static_cast<std::uint32_t>(buffer);
+    };
+    auto playing = [&](int voice) {
+        ALint state = 0;
+        alGetSourcei(audio.effectSources[voice], AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING;
+    };
+    // Effects 0..19 of World 1 fill the ring in order, each its own clip's buffer.
+    for (int i = 0; i < 20; ++i)
+        audio.play(i, 1);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(bufferOn(i), audio.buffers[static_cast<std::size_t>(audioSoundCount + i)]) << i;
+        EXPECT_TRUE(playing(i)) << i;
+    }
+    // The twenty-first cuts the first and takes its source; the others play on.
+    audio.play(soundPortal, 2);
+    EXPECT_EQ(bufferOn(0), audio.buffers[static_cast<std::size_t>(2 * audioSoundCount + soundPortal)]);
+    EXPECT_TRUE(playing(0));
+    EXPECT_EQ(bufferOn(1), audio.buffers[static_cast<std::size_t>(audioSoundCount + 1)]);
+    // A World above 6 plays World 0's clip.
+    audio.play(5, 9);
+    EXPECT_EQ(bufferOn(1), audio.buffers[5]);
 }

@@ -93,7 +93,7 @@ struct DeckLayout {
     Vec3 shuttle;
     Vec3 overviewEye;
     Vec3 overviewTarget;
-    std::array<float, 3> shuttleSizes{};
+    std::array<float, 3> shuttleSizes{}; // radius, a second size, travel time per stop in seconds
     float returnPlane = 0.0f;
     std::vector<DeckTriangle> deckTriangles;
     std::vector<GardenPost> gardenPosts;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -148,9 +150,8 @@ TEST_F(Install, TheBuiltInPackagesLoad)
     const std::size_t entryCounts[worldCount] = {30, 65, 223, 35, 43, 37, 58};
     for (std::size_t w = 0; w < worldCount; ++w) {
         const World world = static_cast<World>(w);
-        if (!isEmbedded(world))
-            continue;
         SCOPED_TRACE(packageFileName(world));
+        ASSERT_TRUE(isEmbedded(world)); // the build always embeds the seven packages
         EXPECT_EQ(failureOf([&] { loadWorld(world); }), "(done)");
         EXPECT_EQ(worldOfConstruct(embeddedPackage(world)), world);
         // Count the entries by walking the package.
@@ -193,6 +194,13 @@ TEST_F(Install, OpenConstructFileFailures)
     EXPECT_EQ(failureOf([&] { openConstructFile(replaced, absent, false); }), "Cannot read " + absent.string());
     EXPECT_EQ(failureOf([&] { openConstructFile(replaced, write("empty.talq", {}), false); }),
               "Cannot read " + (folder / "empty.talq").string());
+    // Only a regular file is read: a FIFO would block the open, a device would never end.
+    const std::filesystem::path fifo = folder / "fifo.talq";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder / "folder.talq");
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.talq");
+    for (const std::filesystem::path& odd : {fifo, folder / "folder.talq", folder / "zero.talq"})
+        EXPECT_EQ(failureOf([&] { openConstructFile(replaced, odd, false); }), "Cannot read " + odd.string());
 
     TestPackage bad = validPackage(World::Bounceback);
     bad.entries.push_back({"x", {}});

@@ -1,5 +1,7 @@
 #include "constructs/Package.h"
 
+#include "geometry/FileBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -63,17 +65,14 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path)
 {
     const std::u8string utf8 = path.u8string();
     const std::string cannotRead = "Cannot read " + std::string(utf8.begin(), utf8.end());
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    std::vector<std::uint8_t> bytes;
+    switch (readRegularFile(path, maxPackageSize, bytes)) {
+    case FileRead::ok: break;
+    case FileRead::failed: throw std::runtime_error("Incomplete Construct file");
+    default: throw std::runtime_error(cannotRead); // missing, not a regular file, or oversize
+    }
+    if (bytes.empty())
         throw std::runtime_error(cannotRead);
-    std::streamoff size = file.tellg();
-    if (size <= 0 || size > static_cast<std::streamoff>(maxPackageSize))
-        throw std::runtime_error(cannotRead);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (file.gcount() != size)
-        throw std::runtime_error("Incomplete Construct file");
     return bytes;
 }
 

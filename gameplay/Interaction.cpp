@@ -45,21 +45,6 @@ std::int32_t shuttleStopAt(float y)
 
 constexpr float cageHeights[3] = {0.0f, 24.0f, 56.0f};
 
-void startShuttle(GameState& game, std::int32_t stop)
-{
-    const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
-    const std::int32_t current = std::max(0, shuttleStopAt(game.position.y));
-    game.stopFrom = game.position.y;
-    game.stopTime = 0.0f;
-    game.stopTarget = stop;
-    game.stopDuration = std::sqrt(static_cast<float>(std::abs(stop - current))) * layout.shuttleSizes[1];
-    haltTraveller(game);
-    game.portal = Portal{};
-    game.summoning = false;
-    game.summonHand = false;
-    emitSound(game, Sound::Boost);
-}
-
 void castVote(GameState& game, std::int32_t board)
 {
     if (game.world != World::BigMarket || board < 0 || board > 2 ||
@@ -94,6 +79,21 @@ void retractHand(GameState& game, float dt)
 }
 
 } // namespace
+
+void startShuttle(GameState& game, std::int32_t stop)
+{
+    const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
+    const std::int32_t current = std::max(0, shuttleStopAt(game.position.y));
+    game.stopFrom = game.position.y;
+    game.stopTime = 0.0f;
+    game.stopTarget = stop;
+    game.stopDuration = std::sqrt(static_cast<float>(std::abs(stop - current))) * layout.shuttleSizes[2];
+    haltTraveller(game);
+    game.portal = Portal{};
+    game.summoning = false;
+    game.summonHand = false;
+    emitSound(game, Sound::Boost);
+}
 
 bool isAimedAt(const InteractionTarget& t, const Camera& camera, float reach)
 {

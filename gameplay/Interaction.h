@@ -17,6 +17,9 @@ InteractionTarget findTarget(const GameState& game);
 // The offer under the crosshair, or -1.
 std::int32_t aimedOffer(const GameState& game);
 bool canUseTarget(const GameState& game, const InteractionTarget& target);
+// The Schematic shuttle sets off toward stop 0..2: sqrt(stops crossed) x the shuttle line's travel
+// time per stop, the Traveller halted and any portal gone; the step carries it there.
+void startShuttle(GameState& game, std::int32_t stop);
 // The primary press: takes the target under the crosshair; true when the press was consumed.
 bool beginInteraction(GameState& game);
 // Once per substep, from the glove update.

@@ -227,5 +227,37 @@ TEST(LeanToTarget, BendsTowardTheHeldPlate)
     EXPECT_EQ(leanToTarget(game, c).eye, c.eye);
 }
 
+TEST(Shuttle, TravelTakesTheThirdShuttleValuePerStop)
+{
+    testing::InstalledWorld schematic(World::Schematic, definitionOf(World::Schematic));
+    DeckLayout& layout = testing::installSchematicDecks();
+    struct Case { float fromY; std::int32_t stop; float seconds; } cases[] = {
+        {0.0f, 2, 4.1f},                   // one stop up
+        {0.0f, 0, 4.1f},                   // one stop down
+        {-42.0f, 2, 4.1f * 1.41421356f},   // two stops: sqrt(2) x 4.1
+        {5.0f, 1, 4.1f},                   // between stops counts as stop 0
+    };
+    for (const Case& c : cases) {
+        GameState game;
+        game.world = World::Schematic;
+        game.position = {layout.shuttle.x, c.fromY, layout.shuttle.z};
+        game.velocity = {1.0f, 0.0f, 2.0f};
+        testing::SoundLog log;
+        log.attach(game);
+        startShuttle(game, c.stop);
+        EXPECT_NEAR(game.stopDuration, c.seconds, 1e-4f) << c.fromY << " to " << c.stop;
+        EXPECT_EQ(game.velocity.x, 0.0f);
+        EXPECT_EQ(log.count(Sound::Boost), 1);
+        int steps = 0;
+        while (game.stopTarget >= 0 && steps < 2000) {
+            stepTraveller(game, substep, StepInput{});
+            ++steps;
+        }
+        EXPECT_NEAR(static_cast<float>(steps) * substep, c.seconds, 2.0f * substep) << c.fromY << " to " << c.stop;
+        EXPECT_FLOAT_EQ(game.position.y, layout.heights[static_cast<std::size_t>(3 * c.stop)]);
+        EXPECT_EQ(log.count(Sound::Chime), 1);
+    }
+}
+
 } // namespace
 } // namespace talq

@@ -175,6 +175,7 @@ void starberryWorkFailed(GameState& game)
     game.orderStage = orderNone;
     game.glazed = false;
     game.stageTimer = 0.0f;
+    game.payoutFlash = 0.0f; // no payout came of it
 }
 
 } // namespace talq

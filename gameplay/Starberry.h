@@ -28,7 +28,8 @@ bool starberryStationUsable(const GameState& game, std::int32_t station);
 void useStation(GameState& game, std::int32_t station);
 // Once per substep in Starberry Works; true when the Traveller left the World.
 bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition);
-// The server refused a "WORK": the order starts again. A running lift ride finishes.
+// The server refused a "WORK": the order starts again and the payout flash ends. A running
+// lift ride finishes, so the Traveller is never left between floors.
 void starberryWorkFailed(GameState& game);
 
 } // namespace talq

@@ -154,7 +154,9 @@ TEST_F(StarberryTest, AFailedWorkStartsTheOrderAgain)
     game.glazed = true;
     game.stageTimer = 2.0f;
     game.ridingLift = true;
+    game.payoutFlash = 2.5f;
     starberryWorkFailed(game);
+    EXPECT_FLOAT_EQ(game.payoutFlash, 0.0f);
     EXPECT_EQ(game.orderStage, orderNone);
     EXPECT_EQ(game.ingredient, -1);
     EXPECT_FALSE(game.glazed);

@@ -43,7 +43,7 @@ inline DeckLayout& installSchematicDecks(float half = 20.0f)
     layout.present = true;
     layout.heights = {-42.0f, -30.0f, -10.0f, 0.0f, 10.0f, 30.0f, 42.0f};
     layout.shuttle = {40.0f, 0.0f, 40.0f};
-    layout.shuttleSizes = {3.6f, 4.1f, 0.0f};
+    layout.shuttleSizes = {3.6f, 2.8f, 4.1f}; // radius, second value, travel time per stop
     layout.returnPlane = -49.5f;
     addDeckSquare(layout, -half, half, -half, half, 0.0f);
     buildDeckGrid(layout);

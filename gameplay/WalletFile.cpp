@@ -1,11 +1,14 @@
 #include "gameplay/WalletFile.h"
 
 #include "gameplay/Items.h"
+#include "geometry/FileBytes.h"
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <locale>
 #include <stdexcept>
 #include <string>
@@ -20,6 +23,8 @@ constexpr const char* invalidWallet = "Invalid Traveller wallet. Save preserved.
 constexpr const char* unknownWallet = "Unknown test wallet.";
 constexpr char kindListMark = 'K';
 constexpr std::int32_t maxDropCount = 256;
+// Far above the largest body (256 drops with kinds), so a long or endless file is not read whole.
+constexpr std::size_t maxWalletFileBytes = 1 << 20;
 
 [[noreturn]] void refuse() { throw std::runtime_error(invalidWallet); }
 
@@ -28,6 +33,27 @@ void check(bool condition)
     if (!condition) {
         refuse();
     }
+}
+
+// Writes all bytes to a new or emptied file that is never reached through a symbolic link,
+// then syncs and closes it; false on any failure.
+bool writeFileSynced(const std::filesystem::path& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = true;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
 }
 
 // fsync of a file or folder by path; false when it cannot be opened or synced.
@@ -135,7 +161,13 @@ void loadWallet(Wallet& wallet, const std::filesystem::path& path)
     if (!std::filesystem::exists(path, error)) {
         return;
     }
-    std::ifstream in(path);
+    std::vector<std::uint8_t> bytes;
+    switch (readRegularFile(path, maxWalletFileBytes, bytes)) {
+    case FileRead::ok: break;
+    case FileRead::tooLarge: refuse();
+    default: throw std::runtime_error(unknownWallet);
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     in.imbue(std::locale::classic());
     std::string magic;
     std::int32_t header = 0;
@@ -146,47 +178,57 @@ void loadWallet(Wallet& wallet, const std::filesystem::path& path)
     readWallet(wallet, in);
 }
 
+namespace {
+
+// The save's steps after the count and the path check; false when the save failed.
+bool writeWalletFile(Wallet& wallet)
+{
+    const std::filesystem::path& path = wallet.path;
+    if (wallet.fileTimeKnown && walletFileTime(path) != wallet.fileTime) {
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::filesystem::create_directories(folder, error);
+
+    // The text is made in memory, so a failing disk can only fail the write below.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << walletMagic << ' ' << wallet.appearanceCode << ' ';
+    writeWalletFields(wallet, text);
+
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    if (!writeFileSynced(temporary, text.str())) {
+        return false;
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        return false;
+    }
+    syncPath(folder, true);
+    return true;
+}
+
+} // namespace
+
 void saveWalletFile(Wallet& wallet)
 {
     ++wallet.saveCount;
     if (wallet.path.empty()) {
         return;
     }
-    const std::filesystem::path& path = wallet.path;
-    if (wallet.fileTimeKnown && walletFileTime(path) != wallet.fileTime) {
-        wallet.saveFailed = true;
-        return;
+    bool saved = false;
+    try {
+        saved = writeWalletFile(wallet);
+    } catch (const std::exception&) {
+        saved = false; // out of memory or a path the library refuses: the save failed, the game goes on
     }
-    std::error_code error;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::filesystem::create_directories(folder, error);
-
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-        out.imbue(std::locale::classic());
-        out << walletMagic << ' ' << wallet.appearanceCode << ' ';
-        writeWalletFields(wallet, out);
-        out.close();
-        if (!out) {
-            wallet.saveFailed = true;
-            return;
-        }
+    wallet.saveFailed = !saved;
+    if (saved) {
+        wallet.fileTime = walletFileTime(wallet.path);
+        wallet.fileTimeKnown = true;
     }
-    if (!syncPath(temporary, false)) {
-        wallet.saveFailed = true;
-        return;
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        wallet.saveFailed = true;
-        return;
-    }
-    syncPath(folder, true);
-    wallet.saveFailed = false;
-    wallet.fileTime = walletFileTime(path);
-    wallet.fileTimeKnown = true;
 }
 
 void saveWallet(GameState& game) { saveWalletFile(game.wallet); }

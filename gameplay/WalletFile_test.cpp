@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talq {
@@ -223,6 +226,85 @@ TEST_F(WalletFileTest, UnwritablePlaceSetsSaveFailed)
     loadWallet(w, folder / "file" / "w.sav");
     saveWalletFile(w);
     EXPECT_TRUE(w.saveFailed);
+}
+
+TEST_F(WalletFileTest, FullDiskSetsSaveFailedThrowsNothingAndKeepsTheFile)
+{
+    Wallet w;
+    loadWallet(w, folder / "w.sav");
+    w.vox = 77;
+    saveWalletFile(w);
+    ASSERT_FALSE(w.saveFailed);
+    const std::string before = readAll(folder / "w.sav");
+    for (int i = 0; i < 200; ++i)
+        w.drops.push_back(Drop{});
+    for (Drop& d : w.drops)
+        d.amount = 123456789;
+
+    // No file may grow: every write fails as on a full disk.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        saveWalletFile(w);
+    } catch (...) {
+        threw = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(threw);
+    EXPECT_TRUE(w.saveFailed);
+    EXPECT_EQ(readAll(folder / "w.sav"), before);
+    EXPECT_EQ(w.saveCount, 2);
+    // With room again the next save succeeds.
+    saveWalletFile(w);
+    EXPECT_FALSE(w.saveFailed);
+}
+
+TEST_F(WalletFileTest, ALinkAtTheTemporaryNameIsNeverWrittenThrough)
+{
+    Wallet w;
+    loadWallet(w, folder / "w.sav");
+    writeAll(folder / "target", "precious");
+    fs::create_symlink(folder / "target", folder / "w.sav.tmp");
+    saveWalletFile(w);
+    EXPECT_TRUE(w.saveFailed);
+    EXPECT_EQ(readAll(folder / "target"), "precious");
+    EXPECT_FALSE(fs::exists(folder / "w.sav"));
+}
+
+TEST_F(WalletFileTest, OnlyARegularFileIsReadAsAWallet)
+{
+    fs::create_directories(folder / "folder.sav");
+    ASSERT_EQ(::mkfifo((folder / "fifo.sav").c_str(), 0600), 0);
+    struct Case { fs::path path; const char* text; } cases[] = {
+        {folder / "fifo.sav", "Unknown test wallet."},
+        {folder / "folder.sav", "Unknown test wallet."},
+        {"/dev/zero", "Unknown test wallet."},
+    };
+    for (const Case& c : cases) {
+        Wallet w;
+        try {
+            loadWallet(w, c.path);
+            ADD_FAILURE() << c.path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.text) << c.path;
+        }
+    }
+    // A regular file far larger than any wallet is not read whole.
+    writeAll(folder / "huge.sav", "TALQ6 1 " + std::string(2 << 20, ' '));
+    Wallet w;
+    try {
+        loadWallet(w, folder / "huge.sav");
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid Traveller wallet. Save preserved.");
+    }
 }
 
 } // namespace

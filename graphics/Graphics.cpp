@@ -38,8 +38,19 @@ void checkGl(const char* subject)
         return;
     while (glGetError() != GL_NO_ERROR) {
     }
-    throw std::runtime_error(formatFailure(subject, error == GL_OUT_OF_MEMORY ? outOfMemory : 0x88760000u | error));
+    throw std::runtime_error(formatFailure(subject, glFailureCode(error)));
 }
+
+} // namespace
+
+std::uint32_t glFailureCode(std::uint32_t error)
+{
+    if (error == GL_NO_ERROR)
+        return invalidCall; // the window system refused the frame
+    return error == GL_OUT_OF_MEMORY ? outOfMemory : 0x88760000u | error;
+}
+
+namespace {
 
 bool formatHasSamples(GLenum format, std::uint32_t samples)
 {
@@ -182,6 +193,9 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     glEnable(GL_SCISSOR_TEST);
     glEnable(GL_MULTISAMPLE);
     glCreateFramebuffers(1, &passFramebuffer);
+    // The overlay's program and its empty vertex layout come first: every loading frame shows.
+    glCreateVertexArrays(1, &emptyLayout);
+    buildCompositeProgram(programs, worldShaderSource);
     resize(width, height);
     report(0.06f);
 
@@ -190,7 +204,6 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     glCreateBuffers(1, &frameBuffer);
     glNamedBufferData(frameBuffer, sizeof(Frame), nullptr, GL_STREAM_DRAW);
     glCreateVertexArrays(1, &vertexLayout);
-    glCreateVertexArrays(1, &emptyLayout);
     glEnableVertexArrayAttrib(vertexLayout, 0);
     glEnableVertexArrayAttrib(vertexLayout, 1);
     glEnableVertexArrayAttrib(vertexLayout, 2);
@@ -330,23 +343,20 @@ void Graphics::resize(std::uint32_t width, std::uint32_t height)
     clientWidth = width;
     clientHeight = height;
     uiSizeFor(width, height, uiWidth, uiHeight);
-    try {
-        createRenderSurface(backBuffer, width, height, 1, false, true);
-        createRenderSurface(sceneColour, width, height, 1, false, false);
-        createRenderSurface(portalColour, width, height, 1, false, false);
-        createRenderSurface(bloomA, bloomSize(width), bloomSize(height), 1, false, false);
-        createRenderSurface(bloomB, bloomSize(width), bloomSize(height), 1, false, false);
-        msaaSamples = chooseMsaa(software && !forceFeatures, lowVideoMemory, width, height, [](std::uint32_t samples) {
-            return formatHasSamples(GL_DEPTH_COMPONENT32F, samples) && formatHasSamples(GL_RGBA16F, samples);
-        });
-        if (msaaSamples > 1) {
-            createRenderSurface(msaaColour, width, height, msaaSamples, false, false);
-            msaaSamples = msaaColour.samples;
-        }
-        createRenderSurface(depth, width, height, msaaSamples, true, false);
-    } catch (const std::runtime_error&) {
-        throw std::runtime_error(formatFailure("Window resize", incomplete));
+    // A surface that cannot be made fails with its own text, "Render surface failed (...)".
+    createRenderSurface(backBuffer, width, height, 1, false, true);
+    createRenderSurface(sceneColour, width, height, 1, false, false);
+    createRenderSurface(portalColour, width, height, 1, false, false);
+    createRenderSurface(bloomA, bloomSize(width), bloomSize(height), 1, false, false);
+    createRenderSurface(bloomB, bloomSize(width), bloomSize(height), 1, false, false);
+    msaaSamples = chooseMsaa(software && !forceFeatures, lowVideoMemory, width, height, [](std::uint32_t samples) {
+        return formatHasSamples(GL_DEPTH_COMPONENT32F, samples) && formatHasSamples(GL_RGBA16F, samples);
+    });
+    if (msaaSamples > 1) {
+        createRenderSurface(msaaColour, width, height, msaaSamples, false, false);
+        msaaSamples = msaaColour.samples;
     }
+    createRenderSurface(depth, width, height, msaaSamples, true, false);
     releaseSurface(reflectionDepth);
     glCreateTextures(GL_TEXTURE_2D, 1, &overlayTexture);
     glTextureStorage2D(overlayTexture, 1, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
@@ -360,7 +370,6 @@ void Graphics::endUi() {}
 
 void Graphics::endUi(const OverlayImage& image)
 {
-    // The first loading frame comes before the shaders exist: it shows the cleared back buffer.
     if (!ready() || programs.composite == 0)
         return;
     if (image.pixels == nullptr || image.width != clientWidth || image.height != clientHeight ||
@@ -390,7 +399,7 @@ void Graphics::endUi(const OverlayImage& image)
         throw std::runtime_error(formatFailure("End UI", 0x88760000u | error));
 }
 
-void Graphics::present(int interval)
+void Graphics::present(int interval, const char* failureSubject)
 {
     if (!hasWindow(window) || !ready())
         return;
@@ -406,8 +415,10 @@ void Graphics::present(int interval)
     glBlitNamedFramebuffer(backBuffer.framebuffer, 0, 0, 0, static_cast<GLint>(clientWidth),
                            static_cast<GLint>(clientHeight), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glEnable(GL_SCISSOR_TEST);
-    if (!presentWindow(window, interval) || glGetError() != GL_NO_ERROR)
-        throw std::runtime_error(formatFailure("Display", invalidCall));
+    const bool shown = presentWindow(window, interval);
+    const GLenum error = glGetError();
+    if (!shown || error != GL_NO_ERROR)
+        throw std::runtime_error(formatFailure(failureSubject, glFailureCode(error)));
 }
 
 void Graphics::clearBackBuffer(std::uint32_t colour)

@@ -167,7 +167,8 @@ struct Graphics {
     void endUi();
     void endUi(const OverlayImage& image);
     // Copies the back buffer to the window, flipped, and shows it. Nothing without a window.
-    void present(int interval);
+    // A failure throws "<failureSubject> failed (0x%08x)" with the GL error's code.
+    void present(int interval, const char* failureSubject);
     // Clears the back buffer to a 0xRRGGBB colour, alpha 1.
     void clearBackBuffer(std::uint32_t colour);
     // The back buffer's pixels, B, G, R, A, top row first, no padding.
@@ -252,6 +253,10 @@ std::uint32_t compileHandShader(std::span<const std::uint8_t> source, const char
 void uiSizeFor(std::uint32_t width, std::uint32_t height, float& uiWidth, float& uiHeight);
 // Bloom and reflection size: a third of the client, at least 1.
 std::uint32_t bloomSize(std::uint32_t clientSize);
+
+// The failure code of a GL error: out of memory as 0x8007000e, others as 0x8876xxxx with the
+// error's number; no error (the window system refused the frame) as 0x887a0001.
+std::uint32_t glFailureCode(std::uint32_t glError);
 // Multisampling: 4, then 2, skipping a count on software, on low memory above 600 pixels of
 // width, or above 9,950,000 samples; a count is taken when `supported` says so.
 std::uint32_t chooseMsaa(bool software, bool lowVideoMemory, std::uint32_t width, std::uint32_t height,

@@ -1,5 +1,6 @@
 #include "graphics/Graphics.h"
 
+#include "geometry/Format.h"
 #include "graphics/Images.h"
 #include "graphics/SampleScene.h"
 #include "platform/Window.h"
@@ -278,6 +279,47 @@ TEST_F(GraphicsContext, ResizeRebuildsAndIgnoresZero)
     graphics.resize(1024, 768);
     EXPECT_FLOAT_EQ(graphics.uiWidth, 1160.0f);
     EXPECT_FLOAT_EQ(graphics.uiHeight, 870.0f);
+}
+
+TEST_F(GraphicsContext, EveryLoadingFrameShowsTheOverlay)
+{
+    const std::uint32_t w = 64;
+    const std::uint32_t h = 36;
+    std::vector<std::uint8_t> white(w * h * 4, 0xFF); // opaque, premultiplied
+    std::vector<std::pair<float, std::uint8_t>> shown; // progress, red of the centre pixel
+    graphics.initialise(context, w, h, false, true, [&](float p) {
+        graphics.clearBackBuffer(0x000000);
+        graphics.endUi(OverlayImage{white.data(), w, h, w * 4});
+        const std::vector<std::uint8_t> pixels = graphics.readBackBuffer();
+        shown.emplace_back(p, pixels[(h / 2 * w + w / 2) * 4 + 2]);
+    });
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& [p, red] : shown)
+        EXPECT_EQ(red, 255) << "progress " << p;
+}
+
+TEST_F(GraphicsContext, ASurfaceTooLargeToMakeFailsAsARenderSurface)
+{
+    start(640, 360, true);
+    try {
+        graphics.resize(1u << 20, 4); // wider than any texture the device can make
+        ADD_FAILURE() << "resize succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Render surface failed (0x", 0), 0u) << e.what();
+    }
+}
+
+TEST(GlFailureCode, KeepsTheErrorsNumber)
+{
+    struct Case { std::uint32_t error; std::uint32_t code; } cases[] = {
+        {0x0505, 0x8007000Eu}, // out of memory
+        {0x0502, 0x88760502u}, // invalid operation
+        {0x0506, 0x88760506u}, // invalid framebuffer operation
+        {0, 0x887A0001u},      // no GL error: the window system refused the frame
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glFailureCode(c.error), c.code) << c.error;
+    EXPECT_EQ(formatFailure("D3D", glFailureCode(0x0502)), "D3D failed (0x88760502)");
 }
 
 TEST_F(GraphicsContext, MultisamplingWhenForcedOnSoftware)

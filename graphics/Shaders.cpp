@@ -88,9 +88,33 @@ std::uint32_t linkProgram(const char* name, std::uint32_t vertex, std::uint32_t 
     return program;
 }
 
+void buildCompositeProgram(ShaderPrograms& programs, const char* source)
+{
+    if (programs.composite)
+        return;
+    const std::string defines = "#define LOOK -1\n#define SHADOWS 0\n";
+    GLuint fullVS = compileEntry("Full", GL_VERTEX_SHADER, source, defines);
+    GLuint composite = 0;
+    try {
+        composite = compileEntry("Composite", GL_FRAGMENT_SHADER, source, defines);
+        programs.composite = linkProgram("Composite", fullVS, composite);
+    } catch (...) {
+        glDeleteShader(fullVS);
+        if (composite)
+            glDeleteShader(composite);
+        throw;
+    }
+    glDeleteShader(fullVS);
+    glDeleteShader(composite);
+}
+
 void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex)
 {
+    // A composite program built ahead (for the first loading frames) is kept.
+    const std::uint32_t composite = programs.composite;
+    programs.composite = 0;
     releasePrograms(programs);
+    programs.composite = composite;
     std::vector<GLuint> shaders;
     auto defines = [&](int look) {
         return "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n";
@@ -115,14 +139,14 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
         GLuint glow = compile("Glow", GL_FRAGMENT_SHADER, -1);
         GLuint blur = compile("Blur", GL_FRAGMENT_SHADER, -1);
         GLuint finish = compile("Finish", GL_FRAGMENT_SHADER, -1);
-        GLuint composite = compile("Composite", GL_FRAGMENT_SHADER, -1);
         GLuint depth = compile("Depth", GL_FRAGMENT_SHADER, -1);
         programs.glow = linkProgram("Glow", fullVS, glow);
         programs.blur = linkProgram("Blur", fullVS, blur);
         programs.finish = linkProgram("Finish", fullVS, finish);
         programs.shadow = linkProgram("Shadow", shadowVS, 0);
-        programs.composite = linkProgram("Composite", fullVS, composite);
         programs.depth = linkProgram("Depth", meshVS, depth);
+        if (programs.composite == 0)
+            programs.composite = linkProgram("Composite", fullVS, compile("Composite", GL_FRAGMENT_SHADER, -1));
     } catch (...) {
         for (GLuint s : shaders)
             glDeleteShader(s);

@@ -36,8 +36,10 @@ struct ShaderPrograms {
     std::uint32_t composite = 0; // Full + Composite
 };
 
-// Compiles the vertex entries, calls `afterVertex`, then the fragment entries, and links.
-// Without shadows, Lit never samples the shadow map.
+// Full + Composite alone (nothing when it exists), so the overlay shows before the other programs.
+void buildCompositeProgram(ShaderPrograms& programs, const char* source);
+// Compiles the vertex entries, calls `afterVertex`, then the fragment entries, and links; a
+// composite program built ahead is kept. Without shadows, Lit never samples the shadow map.
 void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex);
 void releasePrograms(ShaderPrograms& programs);
 

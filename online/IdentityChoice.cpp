@@ -166,7 +166,7 @@ bool chooseTraveller(TravellerKey& identity, NativeWindow* owner, const std::fil
 
     /* The older identity kept on this computer, until the server has moved it */
     const std::filesystem::path legacyFile = folder / "Traveller.dat";
-    if (std::filesystem::exists(legacyFile) && !std::filesystem::exists(folder / "Converted")) {
+    if (keyFileExists(legacyFile) && !std::filesystem::exists(folder / "Converted")) {
         if (dialogs.messageBox && dialogs.messageBox(owner, legacyMoveOffer()) == dialogYes)
             readLegacySession(identity, legacyFile, dialogs.unprotect);
     }

@@ -303,6 +303,16 @@ TEST_F(IdentityChoice, LegacyMoveOfferedOnlyUntilConverted)
     EXPECT_EQ(after.shown, std::vector<std::string>{"task"});
 }
 
+TEST_F(IdentityChoice, AFailedExistenceTestOfTheLegacyFileNamesExists)
+{
+    // A link to itself cannot be resolved: neither present nor absent.
+    std::filesystem::create_symlink(folder / "Traveller.dat", folder / "Traveller.dat");
+    const std::string text = chooseError();
+    EXPECT_EQ(text.rfind("exists: ", 0), 0u) << text;
+    EXPECT_NE(text.find("Traveller.dat"), std::string::npos) << text;
+    EXPECT_TRUE(script.shown.empty());
+}
+
 TEST_F(IdentityChoice, AcceptedLegacyMoveGoesStraightToTheSaveDialog)
 {
     writeFile("Traveller.dat", "protected");

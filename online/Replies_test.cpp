@@ -223,6 +223,7 @@ TEST_F(ReplyLines, ResultLinesByWord)
         game.orderStage = 3;
         game.glazed = true;
         game.ridingLift = true;
+        game.payoutFlash = 2.5f;
         ASSERT_TRUE(apply(std::string("OK 1 -1\n") + c.line)) << c.line;
         EXPECT_FLOAT_EQ(game.denyFlash, c.expect == refusal ? 0.48f : 0.0f) << c.line;
         EXPECT_EQ(sounds.count(Sound::Tap), c.expect == refusal ? 1 : 0) << c.line;
@@ -230,6 +231,7 @@ TEST_F(ReplyLines, ResultLinesByWord)
         EXPECT_EQ(game.ingredient, shiftReset ? -1 : 2) << c.line;
         EXPECT_EQ(game.orderStage, shiftReset ? 0 : 3) << c.line;
         EXPECT_EQ(game.glazed, !shiftReset) << c.line;
+        EXPECT_FLOAT_EQ(game.payoutFlash, shiftReset ? 0.0f : 2.5f) << c.line;
         EXPECT_TRUE(game.ridingLift) << c.line; // a goods-lift ride under way still ends at a floor
     }
 }

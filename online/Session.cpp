@@ -3,6 +3,8 @@
 #include "online/Exchange.h"
 
 #include <exception>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace talq {
@@ -17,7 +19,10 @@ void createPrivateFolders(const std::filesystem::path& folder) {
         missing.push_back(level);
         if (level == level.parent_path()) break;
     }
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw std::runtime_error("create_directories: " + error.message() + ": \"" + folder.string() + "\"");
     for (const std::filesystem::path& level : missing)
         std::filesystem::permissions(level, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 }
@@ -58,7 +63,7 @@ void startSession(Session& session, const std::filesystem::path& folder) {
     if (!session.identity.key) {
         createPrivateFolders(folder);
         const std::filesystem::path keyPath = folder / "test.talqkey";
-        if (std::filesystem::exists(keyPath)) {
+        if (keyFileExists(keyPath)) {
             session.identity.openKey(keyPath);
         } else {
             session.identity.generateKey();

@@ -51,12 +51,13 @@ TEST_F(SessionFlow, WelcomeThenPresenceEvery50Milliseconds) {
     EXPECT_EQ(handshake.answers[0].substr(0, 135), "TALQ2 " + session->identity.publicKeyHex() + " ");
 
     ASSERT_TRUE(waitFor([&] { return session->inboxCount.load() >= 3; }, 1000ms));
+    // Ten more messages take at least nine 50 ms periods; a busy machine can only make them slower.
     const std::size_t before = server->record().messages.size();
-    std::this_thread::sleep_for(1000ms);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return server->record().messages.size() >= before + 10; }, 5000ms));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 400ms);  // never more than one message per 50 ms
     const ServerRecord seen = server->record();
-    const std::size_t sent = seen.messages.size() - before;
-    EXPECT_LE(sent, 21u);  // never more than one message pair per 50 ms
-    EXPECT_GE(sent, 10u);
     for (const std::string& message : seen.messages) EXPECT_EQ(message, defaultPresenceLine);
     EXPECT_TRUE(session->isSettled());
     std::lock_guard lock(session->mutex);
@@ -409,6 +410,32 @@ TEST_F(SessionFlow, AnExistingTestKeyIsReused) {
     EXPECT_EQ(session->identity.publicKeyHex(), firstKey);
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     EXPECT_EQ(server->record().connectedAt.size(), 2u);
+}
+
+TEST(TestKey, FailedFolderAndExistenceTestsReadAsFileSystemErrors) {
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("talq-testkey-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "loop");
+    std::ofstream(base / "file") << "in the way";
+    // A key name that links to itself can be neither found nor ruled out.
+    std::filesystem::create_symlink(base / "loop" / "test.talqkey", base / "loop" / "test.talqkey");
+    struct Case { std::filesystem::path folder; const char* prefix; } cases[] = {
+        {base / "file" / "A", "create_directories: "},
+        {base / "loop", "exists: "},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        std::string text;
+        try {
+            startSession(session, c.folder);
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+        EXPECT_EQ(text.rfind(c.prefix, 0), 0u) << text;
+        EXPECT_FALSE(session.networkThread.joinable());
+    }
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "online/TravellerKey.h"
 
+#include "geometry/FileBytes.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,6 +113,13 @@ void checkSession(bool ok) {
     if (!ok) throw std::runtime_error(sessionData);
 }
 
+bool keyFileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (error) throw std::runtime_error("exists: " + error.message() + ": \"" + path.string() + "\"");
+    return exists;
+}
+
 void wipeString(std::string& text) {
     if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
     text.clear();
@@ -140,14 +149,18 @@ void TravellerKey::generateKey() {
 }
 
 void TravellerKey::openKey(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(badKeyFile);
-    if (std::filesystem::file_size(path) != keyFileSize) throw std::runtime_error(badKeyFile);
-    std::string line;
-    if (!std::getline(in, line) || line != keyFileHeader) throw std::runtime_error(badKeyFile);
+    // Only a regular file of exactly the key file's size is read: a folder, FIFO or device is refused.
+    std::vector<std::uint8_t> bytes;
+    const bool read = readRegularFile(path, keyFileSize, bytes) == FileRead::ok && bytes.size() == keyFileSize;
+    const std::size_t headerSize = std::strlen(keyFileHeader);
+    const bool headed = read && std::memcmp(bytes.data(), keyFileHeader, headerSize) == 0 && bytes[headerSize] == '\n';
+    if (!headed) {
+        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+        throw std::runtime_error(badKeyFile);
+    }
     SecretBytes<keyBlobSize> blob;
-    in.read(reinterpret_cast<char*>(blob.data()), keyBlobSize);
-    if (static_cast<std::size_t>(in.gcount()) != keyBlobSize) throw std::runtime_error(badKeyFile);
+    std::memcpy(blob.data(), bytes.data() + headerSize + 1, keyBlobSize);
+    OPENSSL_cleanse(bytes.data(), bytes.size());
     key = importBlob(blob.data());
     keyPath = path;
 }

@@ -55,4 +55,8 @@ void checkSession(bool ok);
 // Overwrites a string's bytes in a way the compiler cannot drop, then empties it.
 void wipeString(std::string& text);
 
+// Whether the path names an existing file or folder. A test that cannot be made (anything but
+// absence) throws the standard file-system error: "exists: " + reason + ": \"" + path + "\"".
+bool keyFileExists(const std::filesystem::path& path);
+
 }  // namespace talq

@@ -174,6 +174,18 @@ TEST_F(KeyFiles, MalformedFilesAreRefusedWithTheirTexts) {
     EXPECT_EQ(errorOf([&] { key.openKey(folder / "missing.talqkey"); }), "Invalid TALQ character key.");
 }
 
+TEST_F(KeyFiles, OnlyARegularFileIsReadAsAKey) {
+    // A folder, a FIFO (whose open would wait for a writer) and devices, all named like a key file.
+    fs::create_directories(folder / "folder.talqkey");
+    ASSERT_EQ(::mkfifo((folder / "fifo.talqkey").c_str(), 0600), 0);
+    for (const fs::path& odd : {folder / "folder.talqkey", folder / "fifo.talqkey", fs::path("/dev/zero"),
+                                fs::path("/dev/null")}) {
+        TravellerKey key;
+        EXPECT_EQ(errorOf([&] { key.openKey(odd); }), "Invalid TALQ character key.") << odd;
+        EXPECT_FALSE(key.key) << odd;
+    }
+}
+
 TEST_F(KeyFiles, ExistingFilesAreNeverOverwritten) {
     const fs::path path = writeBytes("taken.talqkey", "keep me");
     const fs::path link = folder / "link.talqkey";

@@ -90,6 +90,23 @@ void Overlay::drawHudPanel(const GameState& game)
     drawMeter(cx + 118.0f, 108.0f, 2, game.energy / meterMaximum(game, 2));
 }
 
+void Overlay::drawNotice(const GameState& game)
+{
+    if (game.noticeTimer <= 0.0f || game.notice.empty())
+        return;
+    Overlay& overlay = *this;
+    const float cx = overlay.target.uiWidth / 2;
+    const float fade = std::clamp(game.noticeTimer / 0.5f, 0.0f, 1.0f);
+    const float halfWidth = std::min(static_cast<float>(game.notice.size()) * 5.2f + 24.0f, 290.0f);
+    fillRoundedRect(overlay, {cx - halfWidth, 150.0f, 2.0f * halfWidth, 28.0f}, 14.0f, 14.0f, 0x01091B, 0.62f * fade);
+    // Short gold rules either side, as around the World's title.
+    for (float s : {-1.0f, 1.0f})
+        overlay.drawLine(cx + s * (halfWidth + 8.0f), 164.0f, cx + s * (halfWidth + 48.0f), 164.0f, 0xE6BD72, 1.0f,
+                         0.54f * fade);
+    overlay.drawSpacedText(game.notice, {cx - halfWidth + 12.0f, 154.0f, 2.0f * halfWidth - 24.0f, 20.0f}, 13.5f,
+                           0xFFE6A9, 1, 0.2f, fade);
+}
+
 void Overlay::drawWorldPanels(const GameState& game, int worldIndex, float x, float y, float scale, bool tiles)
 {
     Overlay& overlay = *this;

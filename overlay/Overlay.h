@@ -148,6 +148,9 @@ struct Overlay {
     void drawVoxCounter(std::int64_t vox, float x, float centreY, float size, float pulse);
     void drawVoxEmblem(float x, float y, float size, float time);
     void drawMeter(float x, float y, int kind, float fraction);
+    // The game's notice text centred under the HUD strip while its timer runs, fading out over
+    // its last half second.
+    void drawNotice(const GameState& game);
     // The destinations panel: seven World cards fanning in from the palm and the ID card button
     // (overlay/Destinations.cpp). Appends card regions 20..26 and the button, 27.
     void drawDestinationCards(const GameState& game);

@@ -3,6 +3,7 @@
 
 #include "overlay/Overlay.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,16 @@ inline void savePanelCapture(Overlay& overlay, const std::string& name)
     cairo_destroy(cr);
     cairo_surface_write_to_png(flat, (std::string(dir) + "/" + name + ".png").c_str());
     cairo_surface_destroy(flat);
+}
+
+// Pixels of the box (whole pixels, one per unit) that differ between two frames of one size.
+inline int differingPixels(Overlay& a, Overlay& b, int x0, int y0, int width, int height)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y0 + height, a.target.pixelHeight); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + width, a.target.pixelWidth); ++x)
+            n += pixelAt(a, x, y) == pixelAt(b, x, y) ? 0 : 1;
+    return n;
 }
 
 // Pixels with any coverage.

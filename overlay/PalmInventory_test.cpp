@@ -194,6 +194,28 @@ TEST(PalmInventory, Capture)
     Overlay overlay;
     overlay.hoverId = 41;
     drawPalm(overlay, game);
-    EXPECT_NO_THROW(overlay.endDraw());
+    overlay.endDraw();
     savePanelCapture(overlay, "palm-inventory");
+
+    // The dragged item is drawn at the cursor and follows it.
+    auto frame = [&](Overlay& out, int dragged, std::array<float, 2> cursor, int hover) {
+        GameState shown = game;
+        shown.draggedItem = dragged;
+        shown.cursorPosition = cursor;
+        out.hoverId = hover;
+        drawPalm(out, shown);
+        out.endDraw();
+    };
+    Overlay undragged;
+    frame(undragged, -1, {1100.0f, 600.0f}, 41);
+    EXPECT_GT(differingPixels(overlay, undragged, 1060, 560, 80, 80), 100);
+    Overlay moved;
+    frame(moved, 4, {1300.0f, 700.0f}, 41);
+    EXPECT_GT(differingPixels(overlay, moved, 1060, 560, 80, 80), 100);
+    EXPECT_GT(differingPixels(overlay, moved, 1260, 660, 80, 80), 100);
+    // The hovered control is marked.
+    Overlay unhovered;
+    frame(unhovered, 4, {1100.0f, 600.0f}, -1);
+    EXPECT_GT(differingPixels(overlay, unhovered, 0, 0, 1440, 810), 20);
+    EXPECT_EQ(differingPixels(overlay, unhovered, 1060, 560, 80, 80), 0);
 }

@@ -134,6 +134,21 @@ TEST(QuickSelect, Capture)
     Overlay overlay;
     overlay.hoverId = 31;
     drawHands(overlay, game);
-    EXPECT_NO_THROW(overlay.endDraw());
+    overlay.endDraw();
     savePanelCapture(overlay, "quick-select");
+
+    // The hovered cell and the equipped weapon are marked.
+    auto frame = [&](Overlay& out, int hover, std::int32_t equipped) {
+        GameState shown = game;
+        shown.wallet.equipped = equipped;
+        out.hoverId = hover;
+        drawHands(out, shown);
+        out.endDraw();
+    };
+    Overlay unhovered;
+    frame(unhovered, -1, 21);
+    EXPECT_GT(differingPixels(overlay, unhovered, 0, 0, 1440, 810), 20);
+    Overlay otherEquipped;
+    frame(otherEquipped, 31, 16);
+    EXPECT_GT(differingPixels(overlay, otherEquipped, 0, 0, 1440, 810), 20);
 }

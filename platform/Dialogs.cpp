@@ -13,7 +13,12 @@ bool gtkReady()
 {
     static const bool ready = [] {
         gtk_disable_setlocale(); // number and date formatting stay in the C locale
-        return gtk_init_check(nullptr, nullptr) != FALSE;
+        if (gtk_init_check(nullptr, nullptr) == FALSE)
+            return false;
+        // The only files chosen here are private keys: none may enter the desktop's shared list
+        // of recent files.
+        g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+        return true;
     }();
     return ready;
 }
@@ -60,6 +65,7 @@ GtkMessageType messageType(DialogIcon icon)
     switch (icon) {
     case DialogIcon::Warning: return GTK_MESSAGE_WARNING;
     case DialogIcon::Question: return GTK_MESSAGE_QUESTION;
+    case DialogIcon::Error: return GTK_MESSAGE_ERROR;
     default: return GTK_MESSAGE_INFO;
     }
 }
@@ -104,6 +110,10 @@ int showMessageBox(NativeWindow*, const MessageBoxRequest& request)
         gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_No", dialogNo, "_Yes", dialogYes, nullptr);
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), dialogYes);
         cancel = dialogNo;
+    } else if (request.buttons == DialogButtons::Ok) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", dialogOk);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), dialogOk);
+        cancel = dialogOk;
     } else {
         gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", dialogCancel, "_OK", dialogOk, nullptr);
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), dialogOk);

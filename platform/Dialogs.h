@@ -21,8 +21,8 @@ enum : int {
     dialogNo = 7,
 };
 
-enum class DialogButtons { OkCancel, YesNo };
-enum class DialogIcon { Warning, Question, Information };
+enum class DialogButtons { OkCancel, YesNo, Ok };
+enum class DialogIcon { Warning, Question, Information, Error };
 
 struct MessageBoxRequest {
     std::string caption;

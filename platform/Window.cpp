@@ -1,5 +1,7 @@
 #include "platform/Window.h"
 
+#include "platform/Dialogs.h"
+
 #include <SDL2/SDL.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -390,15 +392,15 @@ void warpCursor(NativeWindow* native, int x, int y)
 
 void showErrorBox(const std::string& text)
 {
-    if (!videoReady() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "TALQ", text.c_str(), nullptr) != 0)
+    MessageBoxRequest box{"TALQ", text, DialogButtons::Ok, DialogIcon::Error};
+    if (showMessageBox(nullptr, box) == 0) // no display
         std::fprintf(stderr, "TALQ: %s\n", text.c_str());
 }
 
 void showInformationBox(NativeWindow* owner, const std::string& text, const std::string& caption)
 {
-    SDL_Window* parent = hasWindow(owner) ? owner->window : nullptr;
-    if (!videoReady() ||
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), parent) != 0)
+    MessageBoxRequest box{caption, text, DialogButtons::Ok, DialogIcon::Information};
+    if (showMessageBox(owner, box) == 0) // no display
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 

@@ -31,18 +31,25 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 } // namespace
 
+std::string rawCommandLine(int argc, char** argv)
+{
+    std::string raw;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            raw += ' ';
+        raw += argv[i] ? argv[i] : "";
+    }
+    return raw;
+}
+
 CommandLine readCommandLine(int argc, char** argv)
 {
     CommandLine line;
+    line.rawLine = rawCommandLine(argc, argv);
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (!validUtf8(arg))
             throw std::runtime_error("Cannot read the command line.");
-        if (i > 0) {
-            if (i > 1)
-                line.rawLine += ' ';
-            line.rawLine += arg;
-        }
         line.args.push_back(std::move(arg));
     }
     if (line.args.empty())
@@ -105,10 +112,11 @@ try {
         std::filesystem::create_directories("build", ignored);
         std::ofstream log("build/test.log", std::ios::out | std::ios::trunc | std::ios::binary);
         log << "Error: " << text << "\n";
-        if (log.good())
+        log.close(); // the text reaches the disk (or fails) here, not in the buffer
+        if (!log.fail())
             return;
     }
-    showErrorBox(text);
+    showErrorBox(text); // the log could not be written: the box, or standard error without a display
 } catch (...) {
     std::fputs("TALQ: could not report an error\n", stderr);
 }

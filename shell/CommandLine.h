@@ -32,6 +32,10 @@ struct CommandLine {
     std::vector<std::string> args;  // element 0 is the program itself
 };
 
+// The raw line: the arguments after the program name joined by single blanks, as given, even
+// when they are not valid UTF-8 (it chooses where a failure to read them is reported).
+std::string rawCommandLine(int argc, char** argv);
+
 // Builds the raw line (arguments joined by single blanks) and the argument vector; throws
 // "Cannot read the command line." when an argument is not valid UTF-8.
 CommandLine readCommandLine(int argc, char** argv);

@@ -42,7 +42,8 @@ void roomCheck(Player& player, const std::string& file)
     std::ofstream report("build/room-check.md", std::ios::out | std::ios::trunc | std::ios::binary);
     report << "# Construct check\n\nOpened and rendered " << definitionOf(static_cast<World>(world)).title
            << " from a single file.\n";
-    if (!report.good())
+    report.close(); // the text reaches the disk (or fails) here, not in the buffer
+    if (report.fail())
         throw std::runtime_error("Cannot write build/room-check.md");
 }
 
@@ -114,10 +115,9 @@ void createBuildFolder()
 
 int entry(int argc, char** argv)
 {
-    std::string rawLine;
+    const std::string rawLine = rawCommandLine(argc, argv);
     try {
         CommandLine line = readCommandLine(argc, argv);
-        rawLine = line.rawLine;
         Player player;
         if (rawLine.size() >= 2 && rawLine.rfind("--", 0) == 0)
             createBuildFolder();

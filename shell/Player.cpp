@@ -155,7 +155,7 @@ void Player::create(bool test)
     restoreShownItem();
 
     if (!testMode)
-        audio.start(ClipSource{});
+        startAudio();
     gameState.playSound = [this](Sound sound) { playSoundEffect(sound); };
 
     if (testMode) {
@@ -183,9 +183,13 @@ void Player::showProgress(float loadProgress)
     graphics.endUi(overlayImage(overlay));
     if (testMode)
         return;
-    graphics.present(0);
+    graphics.present(0, "D3D");
     showWindow(window);
 }
+
+void Player::startAudio() { audio.start(installedClips()); }
+
+void Player::mixAudio() { audio.updateMix(mixFromGame(gameState), !(active && overlay.uiMode != uiModeIdCard)); }
 
 void Player::run()
 {
@@ -194,14 +198,7 @@ void Player::run()
         dispatchMessages(window, [this](const WindowMessage& m) { handleMessage(m.message, m.wParam, m.lParam); });
         if (!running)
             break;
-        MixInput mix;
-        mix.currentWorld = static_cast<int>(gameState.world);
-        mix.portalOpen = gameState.portal.open;
-        mix.portalWorld = static_cast<int>(gameState.portal.destination);
-        mix.portalHome = gameState.portal.leadsHome;
-        mix.portalDistance = vectorLength(gameState.position - gameState.portal.position);
-        mix.onRide = gameState.ride >= 0;
-        audio.updateMix(mix, !(active && overlay.uiMode != uiModeIdCard));
+        mixAudio();
         double now = 0.0;
         if (isMinimised(window) || !active) {
             sleepMilliseconds(45);
@@ -211,7 +208,7 @@ void Player::run()
             now = steadySeconds();
             update(clampFrameStep(static_cast<float>(now - previous), false));
             render();
-            graphics.present(1);
+            graphics.present(1, "Display");
             if (overlay.uiMode != uiModePlay)
                 sleepMilliseconds(10);
         }
@@ -406,6 +403,7 @@ void Player::render()
                             (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
         if (!hidden) {
             overlay.drawHudPanel(gameState);
+            overlay.drawNotice(gameState);
             switch (overlay.uiMode) {
             case uiModeDestinations:
                 for (std::size_t w = 0; w < overlay.cardPreviews.size(); ++w)

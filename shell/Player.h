@@ -108,6 +108,10 @@ struct Player {
     // The Schematic, with the arrival materialise.
     void enterStartWorld(bool enterOnArrival);
 
+    // Starts the sound with the installed Worlds' clips (create does this outside test mode).
+    void startAudio();
+    // This frame's mix from the game state; muted in the background and on the ID card screen.
+    void mixAudio();
     // The sound hook: plays a Sound of the current World (nothing in test mode).
     void playSoundEffect(Sound sound);
     // The key and the session: what the network thread keeps current.

@@ -7,6 +7,7 @@
 #include "gameplay/Bounceback.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/GameState.h"
+#include "gameplay/OrbitPier.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
 #include "graphics/Graphics.h"
@@ -180,6 +181,28 @@ SceneState sceneFromGame(const GameState& game, const Traveller* preview)
         graphics.drawFirstPersonView(*state, view);
     };
     return scene;
+}
+
+MixInput mixFromGame(const GameState& game)
+{
+    MixInput mix;
+    mix.currentWorld = static_cast<int>(game.world);
+    mix.portalOpen = game.portal.open;
+    mix.portalWorld = static_cast<int>(game.portal.destination);
+    mix.portalHome = game.portal.leadsHome;
+    mix.portalDistance = vectorLength(game.position - game.portal.position);
+    mix.onRide = game.ride >= 0;
+    mix.rideSpeed = mix.onRide ? rideSpeed(game) : 0.0f;
+    return mix;
+}
+
+ClipSource installedClips()
+{
+    return [](int world, int sound) -> std::span<const std::int16_t> {
+        if (world < 0 || world >= static_cast<int>(worldCount) || sound < 0 || sound >= static_cast<int>(soundCount))
+            return {};
+        return assetTable()[static_cast<std::size_t>(world)].clips[static_cast<std::size_t>(sound)];
+    };
 }
 
 } // namespace talq

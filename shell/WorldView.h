@@ -2,6 +2,7 @@
 // What the renderer reads of the Worlds and of the game each frame, made from the installed
 // World tables and the game state.
 
+#include "audio/Audio.h"
 #include "graphics/Scene.h"
 #include "geometry/Vertex.h"
 
@@ -34,5 +35,12 @@ SceneState sceneFromGame(const GameState& game, const Traveller* preview = nullp
 // (main view, no capture) and the own arrival, presence or dissolve while it can be seen.
 void addFigures(Graphics& graphics, VertexList& list, const GameState& game, int world, const ViewCamera& view,
                 bool portalView, bool capture);
+
+// The sound mix's inputs from the game state.
+MixInput mixFromGame(const GameState& game);
+
+// The installed Worlds' decoded clips, as Audio::start reads them. The spans point into the asset
+// table and stay valid while it holds those Worlds.
+ClipSource installedClips();
 
 } // namespace talq

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,23 +36,37 @@ std::string readAll(const fs::path& path)
     return text.str();
 }
 
-Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = false, const fs::path& report = {})
+// fullDisk: the program may create files but not write a byte into them, as on a full disk.
+// report: a file of the run's folder to read back.
+Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = false, bool fullDisk = false,
+                   const fs::path& report = {})
 {
     fs::path dir = fs::temp_directory_path() / ("talq-entry-" + std::to_string(getpid()) + "-" +
                                                 std::to_string(std::rand()));
     fs::create_directories(dir);
-    fs::path errPath = dir / "stderr.txt";
+    // Standard error through a pipe, which a limit on file sizes does not touch.
+    int errPipe[2] = {-1, -1};
+    if (pipe(errPipe) != 0)
+        return {};
     if (buildIsFile)
         std::ofstream(dir / "build") << "in the way";
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(127);
-        FILE* err = std::freopen(errPath.c_str(), "w", stderr);
-        (void)err;
+        close(errPipe[0]);
+        dup2(errPipe[1], 2);
+        close(errPipe[1]);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        if (fullDisk) {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the program
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         std::string program = TALQ_EXECUTABLE;
         argv.push_back(program.data());
@@ -60,6 +77,17 @@ Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = fals
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    close(errPipe[1]);
+    std::string errText;
+    char buffer[4096];
+    for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        errText.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(errPipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
     Outcome out;
@@ -67,7 +95,7 @@ Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = fals
     out.buildFolder = fs::is_directory(dir / "build");
     if (out.buildFolder && fs::exists(dir / "build" / "test.log"))
         out.log = readAll(dir / "build" / "test.log");
-    out.stderrText = readAll(errPath);
+    out.stderrText = errText;
     if (!report.empty() && fs::exists(dir / report))
         out.report = readAll(dir / report);
     fs::remove_all(dir);
@@ -90,6 +118,8 @@ TEST(Entry, ErrorsGoToTheLogOrTheMessageBox)
         {{"--replace-key"}, "", "Unknown option", true},
         {{"a.talq", "b.talq"}, "", "Open one Construct at a time.", false},
         {{"\xff"}, "", "Cannot read the command line.", false},
+        {{"--\xff"}, "Error: Cannot read the command line.\n", "", true},
+        {{"--verify-room", "\xff.talq"}, "Error: Cannot read the command line.\n", "", true},
         {{}, "", "Could not open TALQ", false},
         {{"me.TALQKEY"}, "", "Open a .talq Construct file.", false},
         {{"missing.talq"}, "", "Cannot read missing.talq", false},
@@ -142,9 +172,25 @@ TEST(Entry, WorldRunsRefuseAFileOfAnotherWorld)
          "Error: Opened the requested starting world (world 2 at "},
     };
     for (const Case& c : cases) {
-        Outcome out = runProgram(c.args, false, c.report);
+        Outcome out = runProgram(c.args, false, false, c.report);
         EXPECT_EQ(out.exitCode, 1) << c.args[0];
         EXPECT_EQ(out.report, c.header + "- [ ] " + c.check + "\n") << c.args[0];
         EXPECT_EQ(out.log.rfind(c.logStart, 0), 0u) << c.args[0] << ": " << out.log;
     }
+}
+
+TEST(Entry, AReportThatCannotBeWrittenFallsBackToTheMessageBox)
+{
+    Outcome out = runProgram({"--bogus"}, false, true);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.log, "");
+    EXPECT_NE(out.stderrText.find("Unknown option"), std::string::npos) << out.stderrText;
+}
+
+TEST(Entry, RoomCheckOnAFullDiskFailsAndSaysSo)
+{
+    const std::string package = std::string(TALQ_GENERATED) + "/timberfall.talq";
+    Outcome out = runProgram({"--verify-room", package}, false, true);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_NE(out.stderrText.find("Cannot write build/room-check.md"), std::string::npos) << out.stderrText;
 }

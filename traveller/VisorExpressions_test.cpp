@@ -55,9 +55,11 @@ TEST(VisorFaces, EyesMirrorExceptTheWinkAndTheBrow)
     EXPECT_FLOAT_EQ(wink.strokes[0].width, 0.39f);
     EXPECT_FLOAT_EQ(wink.strokes[1].width, 0.22f);
     // Only face 2 is drawn as fixed-width bars.
-    for (int face = 0; face < faceCount; ++face)
-        for (const FaceStroke& s : faceStrokes(face).view())
+    for (int face = 0; face < faceCount; ++face) {
+        const FaceStrokes strokes = faceStrokes(face); // the view borrows it
+        for (const FaceStroke& s : strokes.view())
             EXPECT_EQ(s.bar, face == 2) << face;
+    }
 }
 
 TEST(ClassicVisorExpression, MappingFollowsTheVisor)
@@ -69,10 +71,12 @@ TEST(ClassicVisorExpression, MappingFollowsTheVisor)
     // Every face stays well inside the outline: within 0.6 of the half-width across.
     for (int digit : {0, 1, 2}) {
         const VisorShape shape = visorShapeFor(digit);
-        for (int face = 0; face < faceCount; ++face)
-            for (const FaceStroke& s : faceStrokes(face).view())
+        for (int face = 0; face < faceCount; ++face) {
+            const FaceStrokes strokes = faceStrokes(face); // the view borrows it
+            for (const FaceStroke& s : strokes.view())
                 for (float x : {s.x0, s.x1})
                     EXPECT_LE(std::fabs(projectOnClassicVisor(shape, x, 0.0f).x), 0.6f * shape.radiusX);
+        }
     }
 }
 
