@@ -4,7 +4,6 @@
 #include "graphics/Images.h"
 #include "platform/Window.h"
 #include "resources/Resources.h"
-#include "traveller/LoadedTravellerModels.h"
 
 #include <epoxy/gl.h>
 
@@ -255,8 +254,6 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
             throw;
         }
         installTravellerModels(*this, bodies.get());
-        // Figures are built with the models from now on (they stay loaded until exit).
-        setTexturedTravellerModels(&loadedTravellerModels());
         std::span<const std::uint8_t> character = loadResource(413);
         loadTexture(character, characterTexture, false);
     }

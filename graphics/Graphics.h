@@ -201,7 +201,7 @@ struct Graphics {
     // The ID card's Traveller on its card backdrop (orthographic), then the post chain. With a
     // game state the figure is posed by it, else it is revealed by its arrivalProgress. capture:
     // transparent background at capture scale, no visor face; keepOnlyMaterial53 keeps the hair
-    // alone (a capture with a state keeps everything else).
+    // alone (a capture with a state keeps everything else). The socket points stay as they were.
     void drawTravellerPreview(TravellerAvatar& avatar, bool capture, const GameState* state, bool keepOnlyMaterial53);
     // Clears the bound target's depth to the farthest value (0) over the whole target, whatever
     // the scissor and depth mask: the first-person list and the hands are drawn after it.

@@ -380,12 +380,14 @@ void Graphics::drawTravellerPreview(TravellerAvatar& avatar, bool capture, const
 
     /* The figure, built facing the viewer, then turned */
     const float turn = avatar.yaw;
+    const std::array<Vec3, 2> sockets = avatar.handPoints; // a preview leaves them as they were
     avatar.yaw = 0.0f;
     frameVertices.clear();
     if (state)
         buildTraveller(frameVertices, avatar, state, {});
     else
         buildMaterialisingAvatar(previewMaterialise, frameVertices, avatar);
+    avatar.handPoints = sockets;
     const bool filterHair = keepOnlyMaterial53 || (state && capture);
     if (filterHair || capture) {
         std::size_t kept = 0;

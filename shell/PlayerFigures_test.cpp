@@ -62,7 +62,17 @@ TEST_F(PlayerFigures, IdCardDrawsTheEditedTravellerLive)
     const float toClient = static_cast<float>(w) / player.graphics.uiWidth;
     const int cx = static_cast<int>((player.graphics.uiWidth / 2 + 253) * toClient);
     const int cy = static_cast<int>((player.graphics.uiHeight / 2 + 11) * toClient);
-    EXPECT_GT(brightPixels(first, w, cx - 60, cy - 200, cx + 60, cy + 200, 40), 2000);
+    const int whole = brightPixels(first, w, cx - 60, cy - 200, cx + 60, cy + 200, 40);
+    EXPECT_GT(whole, 2000);
+
+    // Half revealed: the figure rises out of its sparkles.
+    card.arrivalProgress = 0.5f;
+    player.render();
+    capture("id-card-reveal");
+    const std::vector<std::uint8_t> rising = player.graphics.readBackBuffer();
+    EXPECT_GT(differingPixels(first, rising), 8000);
+    card.arrivalProgress = 1.0f;
+    player.render();
 
     struct Edit {
         const char* what;
@@ -144,4 +154,20 @@ TEST_F(PlayerFigures, AnotherTravellerStandsWhereItsRecordSays)
     game.remoteTravellers[0].position = game.position + Vec3{0.3f, 0.0f, 0.3f};
     player.render();
     EXPECT_LT(differingPixels(onlineAlone, player.graphics.readBackBuffer()), 2000);
+}
+
+TEST_F(PlayerFigures, TheArrivalShowsTheOwnFigureMaterialising)
+{
+    player.enterStartWorld(true);
+    ASSERT_GT(player.gameState.materialiseTimer, 3.0f);
+    player.render();
+    const std::vector<std::uint8_t> start = player.graphics.readBackBuffer();
+    player.gameState.materialiseTimer = 1.4f; // the cloud has gathered and the body forms
+    player.render();
+    capture("arrival");
+    const std::vector<std::uint8_t> forming = player.graphics.readBackBuffer();
+    player.gameState.materialiseTimer = 0.9f;
+    player.render();
+    EXPECT_GT(differingPixels(forming, player.graphics.readBackBuffer()), 3000);
+    EXPECT_GT(differingPixels(start, forming), 3000);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace talq;
 
@@ -57,6 +58,44 @@ TEST_F(PlayerFirstPerson, ARenderPlacesThePalmPointsOnTheHands)
     player.gameState.materialiseTimer = 2.0f;
     player.render();
     EXPECT_EQ(player.overlay.target.palmPoints, kept);
+}
+
+TEST_F(PlayerFirstPerson, TheRaisedItemAndTheSummonDrawInFrontOfTheWorld)
+{
+    GameState& game = player.gameState;
+    game.shownItem = -1;
+    game.itemRaise = 0.0f;
+    player.render();
+    const std::vector<std::uint8_t> empty = player.graphics.readBackBuffer();
+    const std::uint32_t w = player.graphics.clientWidth;
+    const std::uint32_t h = player.graphics.clientHeight;
+    // Pixels that differ in the lower right quarter (the item hand) and the lower left (the palm).
+    auto changed = [&](const std::vector<std::uint8_t>& a, bool right) {
+        int n = 0;
+        for (std::uint32_t y = h / 2; y < h; ++y)
+            for (std::uint32_t x = right ? w / 2 : 0; x < (right ? w : w / 2); ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+                n += a[i] != empty[i] || a[i + 1] != empty[i + 1] || a[i + 2] != empty[i + 2] ? 1 : 0;
+            }
+        return n;
+    };
+
+    game.wallet.equipped = game.shownItem = 0; // the axe
+    game.itemRaise = 1.0f;
+    player.render();
+    capture("axe");
+    EXPECT_GT(changed(player.graphics.readBackBuffer(), true), 20000);
+
+    game.shownItem = -1;
+    game.itemRaise = 0.0f;
+    game.summoning = true;
+    game.summonTime = 0.5f;
+    game.summonBlend = 1.0f;
+    game.portal.destination = World::Timberfall;
+    game.portal.position = game.position + Vec3{0.0f, 0.0f, 4.0f};
+    player.render();
+    capture("summon");
+    EXPECT_GT(changed(player.graphics.readBackBuffer(), false), 5000);
 }
 
 TEST_F(PlayerFirstPerson, DestinationCardsFlyFromTheLeftPalm)
@@ -137,5 +176,46 @@ TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)
         c.set(game);
         EXPECT_EQ(firstPersonVisible(game), c.visible) << c.what;
         EXPECT_EQ(static_cast<bool>(sceneFromGame(game).drawFirstPersonView), true) << c.what;
+    }
+}
+
+TEST(WorldFigures, TheOwnFigureLiesOnItsCareBed)
+{
+    struct Case {
+        const char* what;
+        bool rapidCare;
+        std::int32_t treatment;
+        Vec3 bed; // where the figure is moved to
+    };
+    const Case cases[] = {
+        {"rapid-care pod", true, 1, {0.0f, 0.225f, 5.364f}},
+        {"surgery", false, 2, {22.91f, 1.348f, 20.0f}},
+    };
+    for (const Case& c : cases) {
+        Graphics graphics;
+        TravellerAvatar avatar;
+        avatar.traveller.appearanceCode = 5868;
+        graphics.avatar = &avatar;
+        GameState game;
+        game.world = World::Bounceback;
+        game.careStage = CareStage::TreatmentRunning;
+        game.rapidCare = c.rapidCare;
+        game.treatment = c.treatment;
+        game.position = {-30.0f, 0.0f, -30.0f};
+        ViewCamera view;
+        view.eye = {-30.0f, 1.6f, -30.0f};
+        VertexList list;
+        addFigures(graphics, list, game, static_cast<int>(World::Bounceback), view, false, false);
+        int onBed = 0;
+        for (const Vertex& v : list)
+            onBed += vectorLength(v.position - c.bed) < 1.2f ? 1 : 0;
+        EXPECT_GT(onBed, 1000) << c.what;
+        // A capture leaves the bed figure out.
+        VertexList captured;
+        addFigures(graphics, captured, game, static_cast<int>(World::Bounceback), view, false, true);
+        int capturedOnBed = 0;
+        for (const Vertex& v : captured)
+            capturedOnBed += vectorLength(v.position - c.bed) < 1.2f ? 1 : 0;
+        EXPECT_EQ(capturedOnBed, 0) << c.what;
     }
 }
