@@ -176,8 +176,9 @@ TEST_F(HandContext, LoadsBothTravellerModelsWithTheirChecks)
         int wrists[2] = {0, 0};
         for (const TravellerModelVertex& v : model.vertices) {
             const Vec3 p = v.position;
-            if (p.y > 0.76f && p.y < 0.96f && std::fabs(p.x) < 0.24f)
+            if (p.y > 0.76f && p.y < 0.96f && std::fabs(p.x) < 0.24f) {
                 EXPECT_EQ(v.skin.jointB, 1) << "coat";
+            }
             for (int side = 0; side < 2; ++side) {
                 if ((side == 0 ? p.x : -p.x) > 0.25f && p.y > 0.76f && p.y < 0.955f) {
                     EXPECT_EQ(v.skin.jointB, side == 0 ? 5 : 11);
