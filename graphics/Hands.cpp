@@ -1,4 +1,5 @@
 #include "graphics/Graphics.h"
+#include "graphics/Shaders.h"
 
 #include "generated/TravellerLayout.h"
 #include "geometry/Format.h"
@@ -20,25 +21,6 @@ constexpr std::uint32_t compileFailed = 0x80004005u;
 constexpr std::uint32_t outOfMemory = 0x8007000Eu;
 constexpr GLuint handBlockBinding = 1;
 constexpr GLuint firstHandTextureUnit = 8;
-
-std::string shaderLog(GLuint object, bool program)
-{
-    GLint length = 0;
-    if (program)
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) {
-        if (program)
-            glGetProgramInfoLog(object, length, nullptr, log.data());
-        else
-            glGetShaderInfoLog(object, length, nullptr, log.data());
-    }
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n' || log.back() == ' '))
-        log.pop_back();
-    return log;
-}
 
 [[noreturn]] void failWith(const std::string& log)
 {
@@ -70,7 +52,7 @@ std::uint32_t compileHandShader(std::span<const std::uint8_t> source, const char
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        std::string log = shaderLog(shader, false);
+        std::string log = shaderInfoLog(shader, false);
         glDeleteShader(shader);
         failWith(log);
     }
@@ -119,7 +101,7 @@ void Graphics::createHands()
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-        std::string log = shaderLog(program, true);
+        std::string log = shaderInfoLog(program, true);
         glDeleteProgram(program);
         failWith(log);
     }

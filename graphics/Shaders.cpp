@@ -13,7 +13,16 @@ namespace {
 
 constexpr std::uint32_t compileFailed = 0x80004005u;
 
-std::string infoLog(GLuint object, bool program)
+[[noreturn]] void fail(const char* name, const std::string& log)
+{
+    if (log.empty())
+        throw std::runtime_error(formatFailure(name, compileFailed));
+    throw std::runtime_error(std::string(name) + " " + log);
+}
+
+} // namespace
+
+std::string shaderInfoLog(std::uint32_t object, bool program)
 {
     GLint length = 0;
     if (program)
@@ -31,15 +40,6 @@ std::string infoLog(GLuint object, bool program)
         log.pop_back();
     return log;
 }
-
-[[noreturn]] void fail(const char* name, const std::string& log)
-{
-    if (log.empty())
-        throw std::runtime_error(formatFailure(name, compileFailed));
-    throw std::runtime_error(std::string(name) + " " + log);
-}
-
-} // namespace
 
 int lookVariant(int look)
 {
@@ -61,7 +61,7 @@ std::uint32_t compileEntry(const char* entry, std::uint32_t stage, const char* s
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        std::string log = infoLog(shader, false);
+        std::string log = shaderInfoLog(shader, false);
         glDeleteShader(shader);
         fail(entry, log);
     }
@@ -81,7 +81,7 @@ std::uint32_t linkProgram(const char* name, std::uint32_t vertex, std::uint32_t 
     if (fragment)
         glDetachShader(program, fragment);
     if (ok != GL_TRUE) {
-        std::string log = infoLog(program, true);
+        std::string log = shaderInfoLog(program, true);
         glDeleteProgram(program);
         fail(name, log);
     }

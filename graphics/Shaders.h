@@ -16,6 +16,8 @@ extern const char* const worldShaderSource;
 // with `defines` ("#define NAME value" lines) in front.
 // Throws "<entry> <compiler log>", or "<entry> failed (0x%08x)" when the log is empty.
 std::uint32_t compileEntry(const char* entry, std::uint32_t stage, const char* source, const std::string& defines = "");
+// The compiler's or linker's log of a shader (program false) or program, trailing blanks dropped.
+std::string shaderInfoLog(std::uint32_t object, bool program);
 // Links the stages (fragment may be 0); errors as for compileEntry, under `name`.
 std::uint32_t linkProgram(const char* name, std::uint32_t vertex, std::uint32_t fragment);
 
