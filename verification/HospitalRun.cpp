@@ -69,14 +69,6 @@ float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.
 
 bool inHospital(const GameState& game) { return game.world == World::Bounceback; }
 
-void lookFrom(Vec3 eye, Vec3 target, float& yaw, float& pitch)
-{
-    const Vec3 d = target - eye;
-    const float length = std::max(vectorLength(d), 0.00001f);
-    yaw = std::atan2(d.x / length, d.z / length);
-    pitch = std::asin(d.y / length);
-}
-
 std::string walkText(float x, float z)
 {
     char text[1024] = {};
@@ -118,16 +110,7 @@ struct HospitalRun {
 
     void captureFramed(const std::string& name, Vec3 eye, Vec3 target, float viewAngle)
     {
-        GameState& g = game();
-        g.cameraOverride = true;
-        g.overrideCamera = Camera{};
-        g.overrideCamera.eye = eye;
-        lookFrom(eye, target, g.overrideCamera.yaw, g.overrideCamera.pitch);
-        g.overrideCamera.viewAngle = viewAngle;
-        struct OverrideOff {
-            GameState& game;
-            ~OverrideOff() { game.cameraOverride = false; }
-        } off{g};
+        const FixedView view(game(), eye, target, viewAngle);
         captureHospital(report, player, name, true);
     }
 

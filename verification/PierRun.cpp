@@ -72,15 +72,6 @@ bool riding(const GameState& game) { return game.world == World::OrbitPier && ga
 
 float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-// Yaw and pitch that look from the eye toward the target.
-void lookFrom(Vec3 eye, Vec3 target, float& yaw, float& pitch)
-{
-    const Vec3 d = target - eye;
-    const float length = std::max(vectorLength(d), 0.00001f);
-    yaw = std::atan2(d.x / length, d.z / length);
-    pitch = std::asin(d.y / length);
-}
-
 void keyTap(Player& player, std::uint32_t key)
 {
     sendWindowMessage(player, WM_KEYDOWN, key, 0);
@@ -97,16 +88,7 @@ struct PierRun {
 
     void captureFixedView(const std::string& name, Vec3 eye, Vec3 target, float viewAngle)
     {
-        GameState& g = game();
-        g.cameraOverride = true;
-        g.overrideCamera = Camera{};
-        g.overrideCamera.eye = eye;
-        lookFrom(eye, target, g.overrideCamera.yaw, g.overrideCamera.pitch);
-        g.overrideCamera.viewAngle = viewAngle;
-        struct OverrideOff {
-            GameState& game;
-            ~OverrideOff() { game.cameraOverride = false; }
-        } off{g};
+        const FixedView view(game(), eye, target, viewAngle);
         capturePier(player, checkFolder, name);
     }
 

@@ -266,21 +266,29 @@ void capturePier(Player& player, const std::filesystem::path& folder, const std:
     captureTo(player, folder / (name + ".png"));
 }
 
-void captureSchematic(Player& player, const std::string& name, Vec3 eye, Vec3 target, float viewAngle)
+void lookFrom(Vec3 eye, Vec3 target, float& yaw, float& pitch)
 {
-    GameState& game = player.gameState;
     const Vec3 d = target - eye;
     const float length = std::max(vectorLength(d), 0.00001f);
+    yaw = std::atan2(d.x / length, d.z / length);
+    pitch = std::asin(d.y / length);
+}
+
+FixedView::FixedView(GameState& game, Vec3 eye, Vec3 target, float viewAngle) : game(game)
+{
     game.cameraOverride = true;
     game.overrideCamera = Camera{};
     game.overrideCamera.eye = eye;
-    game.overrideCamera.yaw = std::atan2(d.x / length, d.z / length);
-    game.overrideCamera.pitch = std::asin(d.y / length);
+    lookFrom(eye, target, game.overrideCamera.yaw, game.overrideCamera.pitch);
     game.overrideCamera.viewAngle = viewAngle;
-    struct OverrideOff {
-        GameState& game;
-        ~OverrideOff() { game.cameraOverride = false; }
-    } off{game};
+}
+
+FixedView::~FixedView() { game.cameraOverride = false; }
+
+void captureSchematic(Player& player, const std::string& name, Vec3 eye, Vec3 target, float viewAngle)
+{
+    GameState& game = player.gameState;
+    const FixedView view(game, eye, target, viewAngle);
     game.viewWidth = player.graphics.uiWidth;
     game.viewHeight = player.graphics.uiHeight;
     player.graphics.drawWorld(sceneFromGame(game), true);

@@ -115,4 +115,16 @@ int pollPrepare(Player& player, World world, int limit, int pauseMilliseconds);
 // result was 1 and the World's batch has vertices.
 void prepareWorldForCapture(std::ostream& report, Player& player, World world);
 
+// The yaw and pitch that look from eye toward target.
+void lookFrom(Vec3 eye, Vec3 target, float& yaw, float& pitch);
+
+// Holds the camera override at eye, looking at target, while it lives.
+struct FixedView {
+    FixedView(GameState& game, Vec3 eye, Vec3 target, float viewAngle);
+    ~FixedView();
+    FixedView(const FixedView&) = delete;
+    FixedView& operator=(const FixedView&) = delete;
+    GameState& game;
+};
+
 } // namespace talq
