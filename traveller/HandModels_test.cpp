@@ -172,8 +172,9 @@ TEST(HandConstants, ViewLensHandleAndLight)
         HandPose pose = rest;
         pose.heldRaise = k.heldRaise;
         HandConstants h = handConstants(game, k.hand, pose, 1.0f, 0.6f);
-        if (k.lens >= 0)
+        if (k.lens >= 0) {
             EXPECT_NEAR(h.palm[3], k.lens, 1e-6f) << k.heldRaise;
+        }
         EXPECT_NEAR(h.handle[3], k.contact, 1e-6f) << k.hand << " " << k.heldRaise;
     }
 
