@@ -138,6 +138,46 @@ struct ThrowingErrors {
 
 } // namespace
 
+std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* pixels, int width, int height, bool ycc, int quality)
+{
+    // The plain C code paths of the library give the same bytes on every processor.
+    setenv("JSIMD_FORCENONE", "1", 1);
+    jpeg_compress_struct info{};
+    ThrowingErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = throwJpegError;
+    unsigned char* buffer = nullptr;
+    unsigned long bufferSize = 0;
+    std::vector<std::uint8_t> out;
+    try {
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &buffer, &bufferSize);
+        info.image_width = static_cast<JDIMENSION>(width);
+        info.image_height = static_cast<JDIMENSION>(height);
+        info.input_components = 3;
+        info.in_color_space = ycc ? JCS_YCbCr : JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, quality, TRUE);
+        info.dct_method = JDCT_ISLOW;
+        info.optimize_coding = FALSE;
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            auto row = const_cast<JSAMPROW>(&pixels[static_cast<std::size_t>(info.next_scanline) *
+                                                    static_cast<std::size_t>(width) * 3]);
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        out.assign(buffer, buffer + bufferSize);
+    } catch (...) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        throw;
+    }
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
 std::vector<std::uint8_t> writeAtlasJpeg(const AtlasStyle& style)
 {
     const int size = 1024;
@@ -164,40 +204,7 @@ std::vector<std::uint8_t> writeAtlasJpeg(const AtlasStyle& style)
         }
     }
 
-    // The plain C code paths of the library give the same bytes on every processor.
-    setenv("JSIMD_FORCENONE", "1", 1);
-    jpeg_compress_struct info{};
-    ThrowingErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = throwJpegError;
-    unsigned char* buffer = nullptr;
-    unsigned long bufferSize = 0;
-    std::vector<std::uint8_t> out;
-    try {
-        jpeg_create_compress(&info);
-        jpeg_mem_dest(&info, &buffer, &bufferSize);
-        info.image_width = size;
-        info.image_height = size;
-        info.input_components = 3;
-        info.in_color_space = JCS_YCbCr;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 82, TRUE);
-        info.dct_method = JDCT_ISLOW;
-        info.optimize_coding = FALSE;
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = &ycc[static_cast<std::size_t>(info.next_scanline) * size * 3];
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        out.assign(buffer, buffer + bufferSize);
-    } catch (...) {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        throw;
-    }
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
+    std::vector<std::uint8_t> out = encodeJpeg(ycc.data(), size, size, true, 82);
     contentCheck(out.size() <= 1048576, "material atlas above 1 MiB");
     return out;
 }

@@ -208,6 +208,9 @@ WorldContent buildWorld(int world);
 
 // ---- the shared parts of every package ----------------------------------------------------
 
+// A baseline JPEG of three 8-bit channels per pixel, rows top first, in RGB or YCbCr, with fixed
+// settings that give the same bytes on every processor.
+std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* pixels, int width, int height, bool ycc, int quality);
 std::vector<std::uint8_t> writeAtlasJpeg(const AtlasStyle& style);
 std::vector<std::vector<std::uint8_t>> synthesiseClips(const SoundStyle& style);
 std::vector<std::uint8_t> renderPreview(const WorldContent& content);

@@ -2,7 +2,6 @@
 
 #include "tools/content/Content.h"
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>
@@ -202,13 +201,6 @@ void appendPng(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-[[noreturn]] void throwJpegError(j_common_ptr info)
-{
-    char message[JMSG_LENGTH_MAX] = {};
-    (*info->err->format_message)(info, message);
-    throw std::runtime_error(std::string("JPEG encoder: ") + message);
-}
-
 } // namespace
 
 std::vector<std::uint8_t> encodePng(const Image& image, bool withAlpha)
@@ -247,42 +239,7 @@ std::vector<std::uint8_t> encodePng(const Image& image, bool withAlpha)
 
 std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality)
 {
-    // The plain C code paths of the library give the same bytes on every processor.
-    setenv("JSIMD_FORCENONE", "1", 1);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = throwJpegError;
-    unsigned char* buffer = nullptr;
-    unsigned long bufferSize = 0;
-    std::vector<std::uint8_t> out;
-    try {
-        jpeg_create_compress(&info);
-        jpeg_mem_dest(&info, &buffer, &bufferSize);
-        info.image_width = static_cast<JDIMENSION>(image.width);
-        info.image_height = static_cast<JDIMENSION>(image.height);
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, quality, TRUE);
-        info.dct_method = JDCT_ISLOW;
-        info.optimize_coding = FALSE;
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            auto row = const_cast<JSAMPROW>(&image.rgb[static_cast<std::size_t>(info.next_scanline) *
-                                                       static_cast<std::size_t>(image.width) * 3]);
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        out.assign(buffer, buffer + bufferSize);
-    } catch (...) {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        throw;
-    }
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    return talq::encodeJpeg(image.rgb.data(), image.width, image.height, false, quality);
 }
 
 std::vector<std::uint8_t> writeGlb(const std::string& json, std::uint32_t jsonLength,
