@@ -5,6 +5,8 @@
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
+#include "gameplay/Interaction.h"
+#include "gameplay/WorldRules.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,7 +49,13 @@ std::int32_t careBenchAt(const GameState& game);
 
 // Care stage 3 or 5, or seated on a waiting bench: the care camera owns the view.
 bool careSceneRunning(const GameState& game);
+// The care-station targets on offer, each with two empty texts; with all set or before check-in,
+// only the reception reader.
+void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder);
 Camera careCamera(const GameState& game);
 Camera lookAtCamera(Vec3 eye, Vec3 target, float viewAngle);
+
+// The World's row of hooks into the core rules.
+extern const WorldRules bouncebackRules;
 
 } // namespace talq

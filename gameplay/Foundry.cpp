@@ -6,6 +6,7 @@
 #include "gameplay/Damage.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Glove.h"
+#include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
@@ -870,5 +871,108 @@ bool callFoundryLift(GameState& game, std::int32_t level)
     emitSound(game, Sound::Boost);
     return true;
 }
+
+namespace {
+
+constexpr float cageHeights[3] = {0.0f, 24.0f, 56.0f};
+
+bool aboardCage(const GameState& game, std::int32_t /*car*/) { return game.foundry.cageTarget >= 0 || inFoundryCage(game); }
+
+InteractionTarget findFoundryTarget(const GameState& game, const Camera& camera)
+{
+    if (inFoundryCage(game)) {
+        return buttonPanelTarget(camera, TargetKind::CageButton, 0, std::round(game.position.y));
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const InteractionTarget t = leverTarget(i);
+        if (isAimedAt(t, camera, 3.2f)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+bool foundryTargetUsable(const GameState& game, const InteractionTarget& t)
+{
+    switch (t.kind) {
+    case TargetKind::RelayLever: return isLeverUsable(game, t.index);
+    case TargetKind::CageButton:
+        return t.index >= 0 && t.index <= 2 && foundryCageInService(game) && !game.portal.open &&
+               (game.position.y < 55.0f || game.foundry.topReached) &&
+               std::fabs(cageHeights[t.index] - game.position.y) > 0.2f;
+    default: return false;
+    }
+}
+
+void completeFoundryHold(GameState& game)
+{
+    const InteractionTarget done = releaseTarget(game);
+    switch (done.kind) {
+    case TargetKind::RelayLever: completeLeverPull(game, done.index); break;
+    case TargetKind::CageButton: callFoundryLift(game, done.index); break;
+    default: break;
+    }
+}
+
+// The cage carries the Traveller between the landings.
+bool cageTravel(GameState& game, float dt)
+{
+    FoundryState& cage = game.foundry;
+    if (game.world == World::CrownFoundry && cage.cageTarget >= 0) {
+        cage.cageElapsed = std::min(cage.cageElapsed + dt, cage.cageDuration);
+        const auto target = static_cast<float>(cage.cageTarget);
+        const float k = cage.cageDuration > 0.0f ? smoothstep01(cage.cageElapsed / cage.cageDuration) : 1.0f;
+        game.position.y = cage.cageFrom + (target - cage.cageFrom) * k;
+        cage.cageStartY = game.position.y;
+        game.walkBlend = 0.0f;
+        game.sprintBlend = 0.0f;
+        if (cage.cageElapsed >= cage.cageDuration) {
+            cage.cageTarget = -1;
+            cage.cageStartY = target;
+            game.position = {24.0f, target, -17.0f};
+            cage.savedSpot = game.position;
+            game.yaw = 0.0f;
+            game.pitch = 0.0f;
+            game.grounded = true;
+            game.velocity = {};
+            emitSound(game, Sound::Chime);
+            if (target == 56.0f && !cage.topReached) {
+                cage.topReached = true;
+                cage.hurtCooldown = 1.5f;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void foundryUseLands(GameState& game) { foundryAutoTarget(game); }
+
+bool foundryTick(GameState& game, float dt, Vec3 previousPosition)
+{
+    return tickFoundry(game, dt, previousPosition) || game.world != World::CrownFoundry;
+}
+
+void resetFoundryVitals(GameState& game)
+{
+    const ConstructDefinition& foundry = definitionOf(World::CrownFoundry);
+    resetFoundryActors(game.foundry, foundry, foundry.spawn);
+}
+
+} // namespace
+
+extern const WorldRules foundryRules{
+    .standingRule = foundryPlayerSpotValid,
+    .aboardLift = aboardCage,
+    .findTarget = findFoundryTarget,
+    .targetUsable = foundryTargetUsable,
+    .completeHold = completeFoundryHold,
+    .pulling = leverBeingPulled,
+    .pull = pullLever,
+    .travel = cageTravel,
+    .useLands = foundryUseLands,
+    .tick = foundryTick,
+    .resetVitals = resetFoundryVitals,
+};
 
 } // namespace talq

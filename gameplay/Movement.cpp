@@ -1,14 +1,11 @@
 #include "gameplay/Movement.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Bounceback.h"
-#include "gameplay/Foundry.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "gameplay/Portals.h"
 #include "constructs/SpatialQueries.h"
+#include "gameplay/WorldRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,25 +19,6 @@ constexpr float twoPi = 6.2831853f;
 bool schematicDecks(World world)
 {
     return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
-}
-
-bool starberryGalleryRule(const GameState& game, Vec3 p)
-{
-    const auto& galleries = definitionOf(World::StarberryWorks).galleries;
-    const float d = rampFloorHeight(galleries, p);
-    const float e = rampFloorHeight(galleries, game.position);
-    if (e - 0.54f > d || d > game.position.y + 0.47f) {
-        return false;
-    }
-    if (game.grounded) {
-        const Vec3 probes[4] = {{0.24f, 0, 0}, {-0.24f, 0, 0}, {0, 0, 0.24f}, {0, 0, -0.24f}};
-        for (const Vec3& o : probes) {
-            if (rampFloorHeight(galleries, p + o) < d - 0.46f) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 // Lowest deck underside above the head room of the before position, 4096 when none.
@@ -95,20 +73,11 @@ bool canStandAt(const GameState& game, Vec3 p)
         }
         return schematicSpotFree(definitionOf(World::Schematic).deckLayout, p, 0.32f, 1.8f, game.position);
     }
-    if (!clearOfTrees(game, p, 0.32f) || !isSpotFree(game.world, p, 0.319f)) {
+    if (!propsClear(game, p, 0.32f) || !isSpotFree(game.world, p, 0.319f)) {
         return false;
     }
-    switch (game.world) {
-    case World::BigMarket:
-        if (inBigMarket(game)) {
-            return std::fabs(floorHeight(game.world, p) - floorHeight(game.world, game.position)) < 0.42f;
-        }
-        return true;
-    case World::CrownFoundry: return foundryPlayerSpotValid(game, p);
-    case World::StarberryWorks: return starberryGalleryRule(game, p);
-    case World::Bounceback: return hospitalDoorClear(game, p, 0.32f);
-    default: return true;
-    }
+    const auto rule = worldRules(game.world).standingRule;
+    return rule == nullptr || rule(game, p);
 }
 
 void fallReset(GameState& game)

@@ -2,14 +2,11 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
-#include "gameplay/Bounceback.h"
-#include "gameplay/Foundry.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/WorldRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +22,6 @@ constexpr float frameOffsets[5] = {-1.21f, -0.7f, 0.0f, 0.7f, 1.21f};
 const DeckLayout& schematicLayout() { return definitionOf(World::Schematic).deckLayout; }
 
 bool schematicDecks(World world) { return world == World::Schematic && schematicLayout().present; }
-
-bool onMarketStairs(Vec3 p)
-{
-    const auto& s = definitionOf(World::BigMarket).hall.stairs;
-    return std::fabs(std::fabs(p.x) - s[0]) < s[2] && std::fabs(p.z) < s[1];
-}
 
 float summonFactor(const GameState& game) { return isUpgradeInstalled(game.wallet, portalRelay) ? 0.7f : 1.0f; }
 
@@ -123,17 +114,19 @@ bool placePortal(GameState& game, World w, bool home)
 {
     const bool shattered = game.shatterTimer > 0.0f;
     const bool decks = schematicDecks(game.world);
-    if ((game.world == World::Bounceback && careSceneRunning(game)) ||
-        (home && (shattered || w != World::Schematic)) ||
+    if ((home && (shattered || w != World::Schematic)) ||
         (game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || (decks && game.stopTarget >= 0) ||
         shattered || game.summoning || static_cast<std::uint32_t>(w) > 6u) {
         return false;
     }
-    if (inBigMarket(game) && (game.liftCar >= 0 || marketLiftAt(game) >= 0 || game.target.index >= 0 ||
-                              onMarketStairs(game.position))) {
-        showNotice(game, "Step onto the concourse to place a Portal.", 2.5f);
-        return false;
+    if (const auto refusal = worldRules(game.world).portalRefusal) {
+        if (const char* notice = refusal(game)) {
+            if (*notice != '\0') {
+                showNotice(game, notice, 2.5f);
+            }
+            return false;
+        }
     }
     if (game.wallet.vox < worldFare(w)) {
         showNotice(game, "Earn VOX in Timberfall", 2.0f);
@@ -162,7 +155,8 @@ bool placePortal(GameState& game, World w, bool home)
             f0 = p.y;
         }
     }
-    const bool hall = inBigMarket(game);
+    const bool hall = inHall(game);
+    const auto pathClear = worldRules(here).portalPathClear;
     const bool baseAtTraveller = decks || hall || here == World::CrownFoundry || here == World::StarberryWorks;
     const float baseHeight = baseAtTraveller ? p.y : 0.0f;
     const float r = isBuiltInWorld(here) ? 0.32f : 0.21f;
@@ -191,22 +185,13 @@ bool placePortal(GameState& game, World w, bool home)
                 probe.y = decks ? previousFloor : baseHeight;
                 if (decks && insideShuttleCircle(schematicLayout(), probe)) {
                     clear = false;
-                } else if (hall) {
-                    if (onMarketStairs(probe)) {
-                        clear = false;
-                    }
-                    for (const MarketLift& lift : definitionOf(World::BigMarket).hall.lifts) {
-                        const float dx = probe.x - lift.position.x;
-                        const float dz = probe.z - lift.position.z;
-                        if (std::sqrt(dx * dx + dz * dz) <= lift.radius + 0.25f) {
-                            clear = false;
-                        }
-                    }
-                }
-                if (clear && here == World::Bounceback && !hospitalDoorClear(game, probe, r)) {
+                } else if (pathClear != nullptr && !pathClear(game, probe)) {
                     clear = false;
                 }
-                if (clear && (!isSpotFree(here, probe, r) || !clearOfTrees(game, probe, 0.32f))) {
+                if (clear && !doorsClear(game, probe, r)) {
+                    clear = false;
+                }
+                if (clear && (!isSpotFree(here, probe, r) || !propsClear(game, probe, 0.32f))) {
                     clear = false;
                 }
                 if (clear) {
@@ -237,7 +222,7 @@ bool placePortal(GameState& game, World w, bool home)
                     }
                 }
                 if (clear && d > 1.25f) {
-                    if (!isSpotFree(here, point, 0.08f) || !clearOfTrees(game, point, 0.21f) ||
+                    if (!isSpotFree(here, point, 0.08f) || !propsClear(game, point, 0.21f) ||
                         candidateFloor(here, point) > fq + 0.55f) {
                         clear = false;
                     }
@@ -580,8 +565,11 @@ void arriveInWorld(GameState& game, World w)
 
 void resetVitals(GameState& game)
 {
-    const ConstructDefinition& foundry = definitionOf(World::CrownFoundry);
-    resetFoundryActors(game.foundry, foundry, foundry.spawn);
+    for (std::size_t w = 0; w < worldCount; ++w) {
+        if (const auto reset = worldRules(static_cast<World>(w)).resetVitals) {
+            reset(game);
+        }
+    }
     if (game.wallet.equipped == -1 && (game.wallet.starterTools & starterAxeBit) != 0) {
         game.foundry.temporaryAxe = true;
     }

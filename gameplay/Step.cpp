@@ -1,21 +1,16 @@
 #include "gameplay/Step.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Bounceback.h"
 #include "gameplay/Damage.h"
 #include "gameplay/Drops.h"
-#include "gameplay/Foundry.h"
 #include "gameplay/Glove.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "gameplay/Movement.h"
 #include "gameplay/Portals.h"
 #include "gameplay/CameraPose.h"
-#include "gameplay/OrbitPier.h"
-#include "gameplay/Starberry.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/WorldRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +31,7 @@ bool schematicDecks(World world)
 // The item the hand should show (step order: rides, care, the hall, holds, panels, offers).
 std::int32_t wantedItem(const GameState& game)
 {
-    if (game.world == World::OrbitPier || game.world == World::Bounceback || inBigMarket(game) || game.holding ||
+    if (game.world == World::OrbitPier || game.world == World::Bounceback || inHall(game) || game.holding ||
         game.foundry.leverShown >= 0 || game.openPanel == 2 || game.openPanel == 3 || game.selectedOffer >= 0) {
         return -1;
     }
@@ -49,50 +44,7 @@ std::int32_t wantedItem(const GameState& game)
 // Lift, cage and shuttle travel; true while one of them owns the step.
 bool tickTravel(GameState& game, float dt)
 {
-    if (game.world == World::StarberryWorks && game.ridingLift) {
-        const ConstructDefinition& works = definitionOf(World::StarberryWorks);
-        game.liftRideElapsed += dt;
-        const float u = saturate(game.liftRideElapsed / works.batch.cycles[3]);
-        const float s = smoothstep01(u);
-        game.position.y = game.liftStartY + (12.0f - 2.0f * game.liftStartY) * s;
-        game.liftHeight = game.position.y;
-        if (u >= 1.0f) {
-            game.ridingLift = false;
-            game.grounded = true;
-            game.velocity = {};
-            if (works.sites.size() > 7) {
-                game.position.z = works.sites[7].position.z - 2.02f;
-            }
-            game.yaw = 3.14159265f;
-            game.pitch = 0.0f;
-            emitSound(game, Sound::Chime);
-        }
-        return true;
-    }
-    FoundryState& cage = game.foundry;
-    if (game.world == World::CrownFoundry && cage.cageTarget >= 0) {
-        cage.cageElapsed = std::min(cage.cageElapsed + dt, cage.cageDuration);
-        const auto target = static_cast<float>(cage.cageTarget);
-        const float k = cage.cageDuration > 0.0f ? smoothstep01(cage.cageElapsed / cage.cageDuration) : 1.0f;
-        game.position.y = cage.cageFrom + (target - cage.cageFrom) * k;
-        cage.cageStartY = game.position.y;
-        game.walkBlend = 0.0f;
-        game.sprintBlend = 0.0f;
-        if (cage.cageElapsed >= cage.cageDuration) {
-            cage.cageTarget = -1;
-            cage.cageStartY = target;
-            game.position = {24.0f, target, -17.0f};
-            cage.savedSpot = game.position;
-            game.yaw = 0.0f;
-            game.pitch = 0.0f;
-            game.grounded = true;
-            game.velocity = {};
-            emitSound(game, Sound::Chime);
-            if (target == 56.0f && !cage.topReached) {
-                cage.topReached = true;
-                cage.hurtCooldown = 1.5f;
-            }
-        }
+    if (const auto travel = worldRules(game.world).travel; travel != nullptr && travel(game, dt)) {
         return true;
     }
     if (schematicDecks(game.world) && game.stopTarget >= 0) {
@@ -107,10 +59,6 @@ bool tickTravel(GameState& game, float dt)
         }
         return true;
     }
-    if (game.liftCar >= 0) {
-        tickMarketLevelTravel(game, dt);
-        return true;
-    }
     return false;
 }
 
@@ -119,7 +67,7 @@ void startItemUse(GameState& game, const StepInput& input, bool busy, bool& land
 {
     const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
     if (game.world == World::Bounceback || game.target.index >= 0 || game.foundry.leverShown >= 0 ||
-        reachWeight(game) > 0.0f || inBigMarket(game) || game.selectedOffer != -1 || input.primary == 0 ||
+        reachWeight(game) > 0.0f || inHall(game) || game.selectedOffer != -1 || input.primary == 0 ||
         game.itemRaise < 0.999f || game.itemCooldown > 0.0f || busy || !isHoldable(game.shownItem) ||
         game.shownItem != wantedItem(game)) {
         return;
@@ -161,8 +109,8 @@ void landItemUse(GameState& game)
     const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
     const std::int32_t u = temporaryAxe ? axeItem : game.wallet.equipped;
     const bool tool = u == axeItem || u == pickaxeItem;
-    if (game.world == World::Timberfall && tool) {
-        harvestHit(game);
+    if (const auto toolLands = worldRules(game.world).toolLands; tool && toolLands != nullptr) {
+        toolLands(game);
     }
     if (!(isWeapon(u) || (tool && game.world == World::CrownFoundry))) {
         return;
@@ -182,8 +130,8 @@ void landItemUse(GameState& game)
             }
         }
     }
-    if (game.world == World::CrownFoundry) {
-        foundryAutoTarget(game);
+    if (const auto useLands = worldRules(game.world).useLands) {
+        useLands(game);
     }
 }
 
@@ -264,19 +212,13 @@ float ownFigureFade(const GameState& game, const Camera& camera)
 void stepTraveller(GameState& game, float dt, StepInput input)
 {
     // Rides own the Traveller first.
-    if (game.world == World::OrbitPier && updateRide(game, dt, input)) {
+    if (const auto ride = worldRules(game.world).ride; ride != nullptr && ride(game, dt, input)) {
         return;
     }
 
     // Input gates.
-    if (game.world == World::Bounceback) {
-        input.primary = 0;
-        if (careSceneRunning(game)) {
-            input = StepInput{};
-            game.push = {};
-            game.velocity = {};
-            game.jumpBuffer = 0.0f;
-        }
+    if (const auto gateInput = worldRules(game.world).gateInput) {
+        gateInput(game, input);
     }
     const bool shattered = game.shatterTimer > 0.0f;
     const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
@@ -449,14 +391,8 @@ void stepTraveller(GameState& game, float dt, StepInput input)
         game.primaryWasHeld = input.primary != 0;
         return;
     }
-    const World here = game.world;
-    if (here == World::StarberryWorks && (tickStarberryShift(game, dt, before.position) || game.world != here)) {
-        return;
-    }
-    if (here == World::CrownFoundry && (tickFoundry(game, dt, before.position) || game.world != here)) {
-        return;
-    }
-    if (here == World::Bounceback && updateCare(game, dt)) {
+    const auto tick = worldRules(game.world).tick;
+    if (tick != nullptr && tick(game, dt, before.position)) {
         return;
     }
     updateDrops(game, dt);

@@ -149,4 +149,9 @@ bool clearOfTrees(const GameState& game, Vec3 point, float radius)
     return true;
 }
 
+extern const WorldRules timberfallRules{
+    .propsClear = clearOfTrees,
+    .toolLands = harvestHit,
+};
+
 } // namespace talq
