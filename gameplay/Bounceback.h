@@ -6,7 +6,6 @@
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
 #include "gameplay/Interaction.h"
-#include "gameplay/WorldRules.h"
 
 #include <cstdint>
 #include <vector>
@@ -54,8 +53,5 @@ bool careSceneRunning(const GameState& game);
 void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder);
 Camera careCamera(const GameState& game);
 Camera lookAtCamera(Vec3 eye, Vec3 target, float viewAngle);
-
-// The World's row of hooks into the core rules.
-extern const WorldRules bouncebackRules;
 
 } // namespace talq

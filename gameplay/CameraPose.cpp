@@ -5,7 +5,7 @@
 #include "gameplay/Movement.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +15,6 @@ namespace talq {
 namespace {
 
 constexpr float eyeHeight = 1.57f;
-
-bool schematicDecks(World world)
-{
-    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
-}
 
 float probeFloor(World world, Vec3 p)
 {

@@ -5,7 +5,7 @@
 #include "gameplay/CameraPose.h"
 #include "gameplay/Items.h"
 #include "gameplay/WalletFile.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,6 @@
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
-#include "gameplay/WorldRules.h"
 
 #include <cstdint>
 
@@ -77,8 +76,5 @@ bool inFoundryCage(const GameState& game);
 // Both relays are restored.
 bool foundryCageInService(const GameState& game);
 bool callFoundryLift(GameState& game, std::int32_t level);
-
-// The World's row of hooks into the core rules.
-extern const WorldRules foundryRules;
 
 } // namespace talq

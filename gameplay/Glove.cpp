@@ -6,7 +6,7 @@
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>

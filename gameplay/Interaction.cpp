@@ -5,7 +5,7 @@
 #include "gameplay/Items.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>

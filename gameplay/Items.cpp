@@ -2,7 +2,7 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/WalletFile.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>

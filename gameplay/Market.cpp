@@ -5,6 +5,7 @@
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 

@@ -2,7 +2,6 @@
 // Big Market: purchases at the shop offers, the two glass lift cars and the ballot votes.
 
 #include "gameplay/GameState.h"
-#include "gameplay/WorldRules.h"
 
 #include <cstdint>
 #include <string_view>
@@ -39,8 +38,5 @@ void voteResult(GameState& game, bool success);
 
 // The shop whose hand pad the Traveller stands at, -1 for none.
 std::int32_t shopPadInReach(const GameState& game, bool needFacing);
-
-// The World's row of hooks into the core rules.
-extern const WorldRules bigMarketRules;
 
 } // namespace talq

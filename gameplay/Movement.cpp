@@ -5,7 +5,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "constructs/SpatialQueries.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +15,6 @@ namespace talq {
 namespace {
 
 constexpr float twoPi = 6.2831853f;
-
-bool schematicDecks(World world)
-{
-    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
-}
 
 // Lowest deck underside above the head room of the before position, 4096 when none.
 float lowestUnderside(const DeckLayout& layout, Vec3 before)

@@ -4,6 +4,7 @@
 #include "gameplay/Glove.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>

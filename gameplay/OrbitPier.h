@@ -5,7 +5,6 @@
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
-#include "gameplay/WorldRules.h"
 #include "gameplay/StepInput.h"
 
 #include <cstdint>
@@ -55,8 +54,5 @@ float rideTime(const GameState& game, std::int32_t ride);
 Camera rideCamera(const GameState& game);
 // Speed of the seat in metres per second, from its motion over +-0.05 s.
 float rideSpeed(const GameState& game);
-
-// The World's row of hooks into the core rules.
-extern const WorldRules orbitPierRules;
 
 } // namespace talq

@@ -6,7 +6,7 @@
 #include "gameplay/Items.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/WalletFile.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +20,6 @@ constexpr float candidateDistances[7] = {5.48f, 4.35f, 3.5f, 2.6f, 1.85f, 1.18f,
 constexpr float frameOffsets[5] = {-1.21f, -0.7f, 0.0f, 0.7f, 1.21f};
 
 const DeckLayout& schematicLayout() { return definitionOf(World::Schematic).deckLayout; }
-
-bool schematicDecks(World world) { return world == World::Schematic && schematicLayout().present; }
 
 float summonFactor(const GameState& game) { return isUpgradeInstalled(game.wallet, portalRelay) ? 0.7f : 1.0f; }
 

@@ -7,6 +7,7 @@
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 

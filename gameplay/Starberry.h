@@ -3,7 +3,6 @@
 // press, Packing), the payout, the goods lift between the floors and the exit line.
 
 #include "gameplay/GameState.h"
-#include "gameplay/WorldRules.h"
 
 #include <cstdint>
 
@@ -32,8 +31,5 @@ bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition);
 // The server refused a "WORK": the order starts again and the payout flash ends. A running
 // lift ride finishes, so the Traveller is never left between floors.
 void starberryWorkFailed(GameState& game);
-
-// The World's row of hooks into the core rules.
-extern const WorldRules starberryRules;
 
 } // namespace talq

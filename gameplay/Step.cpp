@@ -10,7 +10,7 @@
 #include "gameplay/Portals.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/WalletFile.h"
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,6 @@ namespace {
 constexpr float twoPi = 6.2831853f;
 
 void countDown(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
-
-bool schematicDecks(World world)
-{
-    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
-}
 
 // The item the hand should show (step order: rides, care, the hall, holds, panels, offers).
 std::int32_t wantedItem(const GameState& game)

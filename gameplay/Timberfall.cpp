@@ -4,6 +4,7 @@
 #include "gameplay/CameraPose.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Items.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>

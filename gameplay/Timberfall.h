@@ -3,7 +3,6 @@
 // wire as their place in treeNodes, then the tree count plus their place in oreNodes.
 
 #include "gameplay/GameState.h"
-#include "gameplay/WorldRules.h"
 
 #include <cstdint>
 
@@ -35,8 +34,5 @@ void harvestHit(GameState& game);
 // False when the point lies within radius + trunk radius of a tree (felled or not), measured
 // horizontally; true outside Timberfall.
 bool clearOfTrees(const GameState& game, Vec3 point, float radius);
-
-// The World's row of hooks into the core rules.
-extern const WorldRules timberfallRules;
 
 } // namespace talq

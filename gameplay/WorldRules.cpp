@@ -1,5 +1,6 @@
-#include "gameplay/WorldRules.h"
+#include "gameplay/GameplayInternal.h"
 
+#include "constructs/Tables.h"
 #include "gameplay/Bounceback.h"
 #include "gameplay/Foundry.h"
 #include "gameplay/Market.h"
@@ -8,6 +9,11 @@
 #include "gameplay/Timberfall.h"
 
 namespace talq {
+
+bool schematicDecks(World world)
+{
+    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
+}
 
 const WorldRules& worldRules(World world)
 {

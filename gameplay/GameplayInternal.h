@@ -1,8 +1,10 @@
 #pragma once
-// The one dispatch point between the core rules and each World's own rules. The core (movement,
-// portals, camera, items, interaction and the step) asks a World's row of hooks; a World's rules
-// fill their row in their own file and build on the core. An empty hook keeps the core's
-// behaviour.
+// What only gameplay/ files include: the one dispatch point between the core rules and each
+// World's own rules, and the helpers they share. Other folders include gameplay/Gameplay.h.
+//
+// The core (movement, portals, camera, items, interaction and the step) asks a World's row of
+// hooks; a World's rules fill their row in their own file and build on the core. An empty hook
+// keeps the core's behaviour.
 
 #include "gameplay/GameState.h"
 #include "gameplay/StepInput.h"
@@ -91,5 +93,16 @@ inline bool inHall(const GameState& game)
     const auto hook = worldRules(game.world).inHall;
     return hook != nullptr && hook(game);
 }
+
+// The World is The Schematic and its decks are loaded.
+bool schematicDecks(World world);
+
+// The rows, each defined in its World's rules file.
+extern const WorldRules bigMarketRules;
+extern const WorldRules timberfallRules;
+extern const WorldRules orbitPierRules;
+extern const WorldRules foundryRules;
+extern const WorldRules starberryRules;
+extern const WorldRules bouncebackRules;
 
 } // namespace talq
