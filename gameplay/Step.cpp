@@ -130,6 +130,193 @@ void landItemUse(GameState& game)
     }
 }
 
+// Input gates: the World's, the zoom, an open panel.
+void gateInput(GameState& game, float dt, StepInput& input)
+{
+    if (const auto gate = worldRules(game.world).gateInput) {
+        gate(game, input);
+    }
+    const bool shattered = game.shatterTimer > 0.0f;
+    const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
+    game.zoomBlend += std::clamp(zoomTarget - game.zoomBlend, -7.0f * dt, 7.0f * dt);
+    if (game.openPanel != 0) {
+        input = StepInput{};
+        game.panelClock += dt;
+        game.hoverTime = std::min(1.0f, game.hoverTime + 6.0f * dt);
+        if (game.pressedRow >= 0) {
+            game.pressBlend = std::min(1.0f, game.pressBlend + 7.6f * dt);
+        }
+    }
+    countDown(game.useRecover, dt);
+    countDown(game.collapseTimer, dt);
+    if (game.openPanel != 0) {
+        game.swingDelay = 0.0f;
+    }
+}
+
+// Hands: the palm raise for a panel or a summon, then the glove; true while the hand is busy.
+bool updateHands(GameState& game, float dt, StepInput& input)
+{
+    const bool busy = game.openPanel == 1 || game.summoning || (game.portal.open && game.portalOpenTime < 1.08f);
+    const bool panelHand = game.openPanel >= 1 && game.openPanel <= 3;
+    const bool summonRaise = (game.summoning || (game.portal.open && game.portalOpenTime < 1.11f)) &&
+                             (game.summonHand || game.palmRaise > 0.0f);
+    if (panelHand || summonRaise) {
+        game.panelShown = panelHand ? game.openPanel : 0;
+        game.palmRaise += 4.65f * dt;
+    } else {
+        game.palmRaise -= 3.25f * dt;
+    }
+    game.palmRaise = saturate(game.palmRaise);
+    if (game.palmRaise <= 0.0f) {
+        game.panelShown = 0;
+    }
+    updateGlove(game, dt, input);
+    return busy;
+}
+
+// The shown item follows the wanted one, lowering first.
+void followWantedItem(GameState& game, float dt)
+{
+    const std::int32_t wanted = wantedItem(game);
+    if (game.shownItem < 0) {
+        game.itemRaise = 0.0f;
+    }
+    if (wanted != game.shownItem) {
+        game.itemRaise = std::max(0.0f, game.itemRaise - 2.65f * dt);
+        if (game.itemRaise <= 0.0f) {
+            game.shownItem = wanted;
+        }
+    } else if (wanted != -1) {
+        game.itemRaise = std::min(1.0f, game.itemRaise + 1.85f * dt);
+    }
+}
+
+// Harvest nodes regrow, VOX popups age, the clock runs.
+void ageTimers(GameState& game, float dt)
+{
+    for (auto* nodes : {&game.treeNodes, &game.oreNodes}) {
+        for (HarvestNode& node : *nodes) {
+            countDown(node.regrowTimer, dt);
+            if (node.shakeTimer > 0.0f) {
+                countDown(node.shakeTimer, dt);
+            }
+        }
+    }
+    for (VoxPopup& popup : game.voxPopups) {
+        popup.age += dt;
+    }
+    std::erase_if(game.voxPopups, [](const VoxPopup& popup) { return popup.age >= 0.89f; });
+    game.totalTime += dt;
+}
+
+// Shattered: only the timer, a flash and the drops run, then The Schematic again.
+void stepShattered(GameState& game, float dt)
+{
+    game.shatterTimer += dt;
+    game.hurtFlash = std::max(0.0f, game.hurtFlash - 1.55f * dt);
+    updateDrops(game, dt);
+    if (game.shatterTimer >= 2.42f) {
+        enterWorld(game, World::Schematic);
+        game.materialiseTimer = 3.1f;
+        game.itemRaise = 0.0f;
+        game.position += arrivalOffset(game, World::Schematic);
+        emitSound(game, Sound::Materialise);
+    }
+}
+
+// The VOX pulse beats its count down.
+void pulseVox(GameState& game, float dt)
+{
+    if (game.voxPulseTimer > 0.0f) {
+        countDown(game.voxPulseTimer, dt);
+        if (game.voxPulseTimer <= 0.0f && game.voxPulseCount > 0) {
+            --game.voxPulseCount;
+            game.voxPulseTimer = 0.34f;
+        }
+    }
+}
+
+// The open portal ages, and opens further as the Traveller comes near its plane.
+void ageOpenPortal(GameState& game, float dt)
+{
+    const float ageBefore = game.portal.age;
+    if (game.portal.open) {
+        game.portal.age += dt;
+        const float a = game.portal.yaw;
+        const float d = std::fabs((game.position.x - game.portal.position.x) * std::sin(a) +
+                                  (game.position.z - game.portal.position.z) * std::cos(a));
+        game.portalOpenTime = std::max(game.portalOpenTime + dt, 0.82f * saturate((3.25f - d) / 2.45f));
+        if (game.portal.age >= 30.0f) {
+            game.portal = Portal{};
+            game.summonHand = false;
+        }
+    }
+    if (game.summoning) {
+        const float dx = game.position.x - game.portal.position.x;
+        const float dz = game.position.z - game.portal.position.z;
+        if (dx * dx + dz * dz > 81.0f || portalLocal(game.portal, game.position).along > 0.5f) {
+            cancelPortalSummon(game);
+            showNotice(game, "Portal closed.", 2.5f);
+        }
+    }
+    if (game.portal.open && ageBefore < 0.16f && game.portal.age >= 0.16f) {
+        emitSound(game, Sound::Boost);
+    }
+    countDown(game.arrivalFade, dt);
+    openGatePortal(game);
+    if (game.summoning) {
+        game.summonTime += dt;
+        updatePortalOpening(game);
+        if (!game.summoning && (!game.portal.open || game.portalOpenTime > 0.44f)) {
+            game.summonHand = false;
+        }
+    }
+}
+
+// The use, flash and notice timers, and the particles.
+void countDownTimers(GameState& game, float dt)
+{
+    countDown(game.muzzleTimer, dt);
+    countDown(game.shotTimer, dt);
+    countDown(game.portalCooldown, dt);
+    countDown(game.itemCooldown, dt);
+    countDown(game.hurtFlash, dt);
+    countDown(game.hitFlash, dt);
+    countDown(game.transitionFlash, dt);
+    countDown(game.voxPopupTimer, dt);
+    countDown(game.noticeTimer, dt);
+    countDown(game.entryTimer, dt);
+    countDown(game.boostTimer, dt);
+    countDown(game.jumpBuffer, dt);
+
+    for (Particle& p : game.particles) {
+        p.position += p.velocity * dt;
+        p.velocity.y -= 6.0f * dt;
+        p.life -= dt;
+    }
+    std::erase_if(game.particles, [](const Particle& p) { return p.life <= 0.0f; });
+}
+
+// Item use: a swing lands after its delay, a new use starts when everything allows it.
+void useItem(GameState& game, const StepInput& input, bool busy, float dt)
+{
+    bool lands = false;
+    if (game.swingDelay > 0.0f) {
+        if (dt >= game.swingDelay) {
+            lands = true;
+        }
+        countDown(game.swingDelay, dt);
+    }
+    startItemUse(game, input, busy, lands);
+    if (lands) {
+        game.swingHit = false;
+        landItemUse(game);
+        if (game.swingHit)
+            game.swingHitValue = 1.0f;
+    }
+}
+
 } // namespace
 
 float itemUseCooldown(std::int32_t item)
@@ -210,175 +397,26 @@ void stepTraveller(GameState& game, float dt, StepInput input)
     if (const auto ride = worldRules(game.world).ride; ride != nullptr && ride(game, dt, input)) {
         return;
     }
-
-    // Input gates.
-    if (const auto gateInput = worldRules(game.world).gateInput) {
-        gateInput(game, input);
-    }
-    const bool shattered = game.shatterTimer > 0.0f;
-    const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
-    game.zoomBlend += std::clamp(zoomTarget - game.zoomBlend, -7.0f * dt, 7.0f * dt);
-    if (game.openPanel != 0) {
-        input = StepInput{};
-        game.panelClock += dt;
-        game.hoverTime = std::min(1.0f, game.hoverTime + 6.0f * dt);
-        if (game.pressedRow >= 0) {
-            game.pressBlend = std::min(1.0f, game.pressBlend + 7.6f * dt);
-        }
-    }
-    countDown(game.useRecover, dt);
-    countDown(game.collapseTimer, dt);
-    if (game.openPanel != 0) {
-        game.swingDelay = 0.0f;
-    }
-
-    // Hands.
-    const bool busy = game.openPanel == 1 || game.summoning || (game.portal.open && game.portalOpenTime < 1.08f);
-    const bool panelHand = game.openPanel >= 1 && game.openPanel <= 3;
-    const bool summonRaise = (game.summoning || (game.portal.open && game.portalOpenTime < 1.11f)) &&
-                             (game.summonHand || game.palmRaise > 0.0f);
-    if (panelHand || summonRaise) {
-        game.panelShown = panelHand ? game.openPanel : 0;
-        game.palmRaise += 4.65f * dt;
-    } else {
-        game.palmRaise -= 3.25f * dt;
-    }
-    game.palmRaise = saturate(game.palmRaise);
-    if (game.palmRaise <= 0.0f) {
-        game.panelShown = 0;
-    }
-    updateGlove(game, dt, input);
+    gateInput(game, dt, input);
+    const bool busy = updateHands(game, dt, input);
     if (game.world == World::OrbitPier && game.ride >= 0) {
         return;
     }
-
-    // The shown item follows the wanted one, lowering first.
-    const std::int32_t wanted = wantedItem(game);
-    if (game.shownItem < 0) {
-        game.itemRaise = 0.0f;
-    }
-    if (wanted != game.shownItem) {
-        game.itemRaise = std::max(0.0f, game.itemRaise - 2.65f * dt);
-        if (game.itemRaise <= 0.0f) {
-            game.shownItem = wanted;
-        }
-    } else if (wanted != -1) {
-        game.itemRaise = std::min(1.0f, game.itemRaise + 1.85f * dt);
-    }
-
-    for (auto* nodes : {&game.treeNodes, &game.oreNodes}) {
-        for (HarvestNode& node : *nodes) {
-            countDown(node.regrowTimer, dt);
-            if (node.shakeTimer > 0.0f) {
-                countDown(node.shakeTimer, dt);
-            }
-        }
-    }
-    for (VoxPopup& popup : game.voxPopups) {
-        popup.age += dt;
-    }
-    std::erase_if(game.voxPopups, [](const VoxPopup& popup) { return popup.age >= 0.89f; });
-    game.totalTime += dt;
-
+    followWantedItem(game, dt);
+    ageTimers(game, dt);
     if (tickTravel(game, dt)) {
         return;
     }
-
-    // Shattered: only the timer, a flash and the drops run, then The Schematic again.
     if (game.shatterTimer > 0.0f) {
-        game.shatterTimer += dt;
-        game.hurtFlash = std::max(0.0f, game.hurtFlash - 1.55f * dt);
-        updateDrops(game, dt);
-        if (game.shatterTimer >= 2.42f) {
-            enterWorld(game, World::Schematic);
-            game.materialiseTimer = 3.1f;
-            game.itemRaise = 0.0f;
-            game.position += arrivalOffset(game, World::Schematic);
-            emitSound(game, Sound::Materialise);
-        }
+        stepShattered(game, dt);
         return;
     }
-
-    if (game.voxPulseTimer > 0.0f) {
-        countDown(game.voxPulseTimer, dt);
-        if (game.voxPulseTimer <= 0.0f && game.voxPulseCount > 0) {
-            --game.voxPulseCount;
-            game.voxPulseTimer = 0.34f;
-        }
-    }
-
-    // The open portal ages, and opens further as the Traveller comes near its plane.
-    const float ageBefore = game.portal.age;
-    if (game.portal.open) {
-        game.portal.age += dt;
-        const float a = game.portal.yaw;
-        const float d = std::fabs((game.position.x - game.portal.position.x) * std::sin(a) +
-                                  (game.position.z - game.portal.position.z) * std::cos(a));
-        game.portalOpenTime = std::max(game.portalOpenTime + dt, 0.82f * saturate((3.25f - d) / 2.45f));
-        if (game.portal.age >= 30.0f) {
-            game.portal = Portal{};
-            game.summonHand = false;
-        }
-    }
-    if (game.summoning) {
-        const float dx = game.position.x - game.portal.position.x;
-        const float dz = game.position.z - game.portal.position.z;
-        if (dx * dx + dz * dz > 81.0f || portalLocal(game.portal, game.position).along > 0.5f) {
-            cancelPortalSummon(game);
-            showNotice(game, "Portal closed.", 2.5f);
-        }
-    }
-    if (game.portal.open && ageBefore < 0.16f && game.portal.age >= 0.16f) {
-        emitSound(game, Sound::Boost);
-    }
-    countDown(game.arrivalFade, dt);
-    openGatePortal(game);
-    if (game.summoning) {
-        game.summonTime += dt;
-        updatePortalOpening(game);
-        if (!game.summoning && (!game.portal.open || game.portalOpenTime > 0.44f)) {
-            game.summonHand = false;
-        }
-    }
-
-    countDown(game.muzzleTimer, dt);
-    countDown(game.shotTimer, dt);
-    countDown(game.portalCooldown, dt);
-    countDown(game.itemCooldown, dt);
-    countDown(game.hurtFlash, dt);
-    countDown(game.hitFlash, dt);
-    countDown(game.transitionFlash, dt);
-    countDown(game.voxPopupTimer, dt);
-    countDown(game.noticeTimer, dt);
-    countDown(game.entryTimer, dt);
-    countDown(game.boostTimer, dt);
-    countDown(game.jumpBuffer, dt);
-
-    for (Particle& p : game.particles) {
-        p.position += p.velocity * dt;
-        p.velocity.y -= 6.0f * dt;
-        p.life -= dt;
-    }
-    std::erase_if(game.particles, [](const Particle& p) { return p.life <= 0.0f; });
+    pulseVox(game, dt);
+    ageOpenPortal(game, dt);
+    countDownTimers(game, dt);
 
     const StepBefore before{game.position, game.grounded, game.velocity.y};
-
-    // Item use.
-    bool lands = false;
-    if (game.swingDelay > 0.0f) {
-        if (dt >= game.swingDelay) {
-            lands = true;
-        }
-        countDown(game.swingDelay, dt);
-    }
-    startItemUse(game, input, busy, lands);
-    if (lands) {
-        game.swingHit = false;
-        landItemUse(game);
-        if (game.swingHit)
-            game.swingHitValue = 1.0f;
-    }
-
+    useItem(game, input, busy, dt);
     if (moveTraveller(game, dt, input, before)) {
         return;
     }
