@@ -1,5 +1,6 @@
 #include "verification/ClientChecks.h"
 
+#include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Portals.h"
@@ -10,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace talq;
 
@@ -196,3 +200,45 @@ TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
 }
 
 } // namespace
+
+// The harvest stage on a client standing at the Timberfall spawn point with the empty hand, as
+// the glove stage leaves it. The felled pine's coin flies into the Traveller's hand before the
+// stage looks, so the yield must be read from what the felling added, not from a lying drop.
+TEST(HarvestStage, PassesWhenTheFelledPinesCoinIsCaughtInFlight)
+{
+    // The stage writes its pictures to "captures" in the working folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("talq-harvest-stage-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "captures");
+    std::filesystem::current_path(folder);
+    struct Restore {
+        std::filesystem::path previous, folder;
+        ~Restore()
+        {
+            std::filesystem::current_path(previous);
+            std::filesystem::remove_all(folder);
+        }
+    } restore{previous, folder};
+
+    Player player;
+    player.create(true);
+    player.active = 1;
+    GameState& game = player.gameState;
+    arriveInWorld(game, World::Timberfall);
+    player.setUiMode(uiModePlay);
+    game.materialiseTimer = 0.0f;
+    game.position = spawnPoint(World::Timberfall);
+    std::ostringstream report;
+    ClientRun run{player, report, {}, false};
+    try {
+        runHarvestChecks(run);
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << e.what();
+    }
+    const std::string lines = report.str();
+    EXPECT_EQ(lines.find("- [ ] "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("- [x] Yield follows the packaged harvest rules\n"), std::string::npos);
+    EXPECT_NE(lines.find("- [x] The ore replenishes on the harvest timer\n"), std::string::npos);
+    EXPECT_EQ(game.wallet.equipped, -1);
+}
