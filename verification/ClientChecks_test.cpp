@@ -201,26 +201,30 @@ TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
 
 } // namespace
 
+// Runs a stage inside a fresh folder with its "captures", as a run runs in its working folder.
+struct ScratchFolder {
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path folder;
+    explicit ScratchFolder(const std::string& name)
+        : folder(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "captures");
+        std::filesystem::current_path(folder);
+    }
+    ~ScratchFolder()
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+};
+
 // The harvest stage on a client standing at the Timberfall spawn point with the empty hand, as
 // the glove stage leaves it. The felled pine's coin flies into the Traveller's hand before the
 // stage looks, so the yield must be read from what the felling added, not from a lying drop.
 TEST(HarvestStage, PassesWhenTheFelledPinesCoinIsCaughtInFlight)
 {
-    // The stage writes its pictures to "captures" in the working folder.
-    const std::filesystem::path previous = std::filesystem::current_path();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("talq-harvest-stage-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "captures");
-    std::filesystem::current_path(folder);
-    struct Restore {
-        std::filesystem::path previous, folder;
-        ~Restore()
-        {
-            std::filesystem::current_path(previous);
-            std::filesystem::remove_all(folder);
-        }
-    } restore{previous, folder};
-
+    const ScratchFolder scratch("talq-harvest-stage");
     Player player;
     player.create(true);
     player.active = 1;
@@ -241,4 +245,28 @@ TEST(HarvestStage, PassesWhenTheFelledPinesCoinIsCaughtInFlight)
     EXPECT_NE(lines.find("- [x] Yield follows the packaged harvest rules\n"), std::string::npos);
     EXPECT_NE(lines.find("- [x] The ore replenishes on the harvest timer\n"), std::string::npos);
     EXPECT_EQ(game.wallet.equipped, -1);
+}
+
+// The traversal stage on a client that has arrived in The Schematic: every route of the
+// packaged deck layout is walked, ridden and cleared, and the fifteen views are written.
+TEST(TraversalStage, EveryRouteOfThePackagedDecksPasses)
+{
+    const ScratchFolder scratch("talq-traversal-stage");
+    Player player;
+    player.create(true);
+    player.active = 1;
+    player.enterStartWorld(true);
+    player.gameState.materialiseTimer = 0.0f;
+    std::ostringstream report;
+    ClientRun run{player, report, {}, false};
+    try {
+        runTraversalChecks(run);
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << e.what();
+    }
+    const std::string lines = report.str();
+    EXPECT_EQ(lines.find("- [ ] "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("- [x] Board, ride all stops in both directions and disembark\n"), std::string::npos);
+    EXPECT_TRUE(lines.ends_with("- [x] Schematic traversal\n"));
+    EXPECT_TRUE(std::filesystem::is_regular_file("captures/schematic-lift.png"));
 }
