@@ -193,11 +193,13 @@ void halveLevel(const std::uint8_t* above, std::uint32_t width, std::uint32_t he
         const std::uint8_t* upper = above + (height > 1 ? 2 * static_cast<std::size_t>(y) : 0) * rowBytes;
         const std::uint8_t* lower = upper + down;
         std::uint8_t* out = level + static_cast<std::size_t>(y) * levelWidth * 4;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(levelWidth) * 4; ++i) {
-            const std::size_t at = (i / 4) * 2 * across + i % 4;
-            const unsigned top = (upper[at] + upper[at + across] + 1u) >> 1;
-            const unsigned bottom = (lower[at] + lower[at + across] + 1u) >> 1;
-            out[i] = static_cast<std::uint8_t>((top + bottom + 1u) >> 1);
+        for (std::uint32_t x = 0; x < levelWidth; ++x) {
+            const std::size_t left = 2 * across * x;
+            for (std::size_t c = 0; c < 4; ++c) {
+                const unsigned top = (upper[left + c] + upper[left + across + c] + 1u) >> 1;
+                const unsigned bottom = (lower[left + c] + lower[left + across + c] + 1u) >> 1;
+                out[4 * x + c] = static_cast<std::uint8_t>((top + bottom + 1u) >> 1);
+            }
         }
     }
 }
