@@ -26,7 +26,8 @@ std::uint32_t readU32(PackageReader& reader)
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-bool finiteWithin(float value, float limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
+// Finite and within the (finite) limit: NaN fails the comparison and infinity exceeds the limit.
+bool finiteWithin(float value, float limit) { return std::fabs(value) <= limit; }
 
 bool integralWithin(float value, float low, float high)
 {
@@ -144,14 +145,18 @@ ShapeList readShapeList(PackageReader& reader, const std::string& name, std::siz
     list.shapes = reader.readRecords<Shape>("models/" + name, maxModelShapes);
     constructCheck(!list.shapes.empty(), "empty model " + name);
     for (const Shape& s : list.shapes) {
+        // Every coordinate and parameter is tested without branching; the element's own error
+        // comes before its parameters'.
         bool valid = s.kind <= 9 && s.material <= 24;
         for (Vec3 p : {s.p0, s.p1, s.p2, s.p3})
-            valid = valid && finiteWithin(p.x, 4096.0f) && finiteWithin(p.y, 4096.0f) && finiteWithin(p.z, 4096.0f);
+            valid &= finiteWithin(p.x, 4096.0f) & finiteWithin(p.y, 4096.0f) & finiteWithin(p.z, 4096.0f);
         if (!valid)
             throw std::runtime_error("Invalid Construct element in " + name);
+        bool parameters = true;
         for (float p : s.param)
-            if (!finiteWithin(p, 4096.0f))
-                throw std::runtime_error("Invalid model parameter");
+            parameters &= finiteWithin(p, 4096.0f);
+        if (!parameters)
+            throw std::runtime_error("Invalid model parameter");
         bool tessellated = true;
         auto kind = static_cast<ShapeKind>(s.kind);
         if (kind == ShapeKind::tube || kind == ShapeKind::arc)
