@@ -265,17 +265,27 @@ void appendBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour,
             addTriangle(list, a, b, c, colour, material);
         }
     };
+    // Even rings start at longitude 0, odd rings half a step on: two sets of directions.
+    float cosLambda[2][32];
+    float sinLambda[2][32];
+    for (int odd = 0; odd < 2; ++odd) {
+        const float turn = odd == 1 ? 0.5f : 0.0f;
+        for (int k = 0; k < count; ++k) {
+            const float lambda = (static_cast<float>(k) + turn) * fullTurn / static_cast<float>(count);
+            cosLambda[odd][k] = std::cos(lambda);
+            sinLambda[odd][k] = std::sin(lambda);
+        }
+    }
     for (int o = 0; o <= rings; ++o) {
         float phi = static_cast<float>(o) * halfTurn / static_cast<float>(rings);
         float sinPhi = std::sin(phi);
         float cosPhi = std::cos(phi);
-        float turn = (o % 2 == 1) ? 0.5f : 0.0f;
+        const int odd = o % 2;
         for (int k = 0; k < count; ++k) {
-            float lambda = (static_cast<float>(k) + turn) * fullTurn / static_cast<float>(count);
             state = state * 1664525u + 1013904223u;
             float unit = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
             float bump = 1.0f + (sinPhi * jitter) * (unit * 2.0f - 1.0f);
-            Vec3 offset{radii.x * sinPhi * std::cos(lambda), radii.y * cosPhi, radii.z * sinPhi * std::sin(lambda)};
+            Vec3 offset{radii.x * sinPhi * cosLambda[odd][k], radii.y * cosPhi, radii.z * sinPhi * sinLambda[odd][k]};
             ringPoints[ring][k] = centre + offset * bump;
             if constexpr (ellipsoidNormals) {
                 const Vec3 d = ringPoints[ring][k] - centre;
