@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t maxPackageSize = 0x4000000;
 constexpr std::size_t maxModelShapes = 200000;
+constexpr std::size_t digestAt = 7;   // after "TALQ/5\n"
+constexpr std::size_t entriesAt = 72; // after the 64 digits and their line end
 
 std::uint32_t readU32(PackageReader& reader)
 {
@@ -79,17 +81,29 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path)
 
 PackageReader PackageReader::open(std::span<const std::uint8_t> package)
 {
+    PackageReader reader = openUnchecked(package);
+    checkDigest(package);
+    return reader;
+}
+
+PackageReader PackageReader::openUnchecked(std::span<const std::uint8_t> package)
+{
     PackageReader reader;
     reader.unpackBudget = 0x6000000;
     constructCheck(package.size() <= maxPackageSize, "oversize file");
     reader.cursor = package.data();
     reader.remaining = package.size();
     reader.expect("TALQ/5\n");
-    auto stored = reader.take(64);
+    reader.take(64);
     reader.expect("\n");
-    std::string actual = sha256Hex({reader.cursor, reader.remaining});
-    constructCheck(std::equal(stored.begin(), stored.end(), actual.begin()), "checksum mismatch");
     return reader;
+}
+
+void PackageReader::checkDigest(std::span<const std::uint8_t> package)
+{
+    const std::span<const std::uint8_t> stored = package.subspan(digestAt, 64);
+    const std::string actual = sha256Hex(package.subspan(entriesAt));
+    constructCheck(std::equal(stored.begin(), stored.end(), actual.begin()), "checksum mismatch");
 }
 
 std::span<const std::uint8_t> PackageReader::take(std::size_t count)
