@@ -119,9 +119,12 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     game.offerBlend = moveBlend(game.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
                                                      game.openPanel == 1,
                                 4.2f, 3.402f, dt);
-    const bool looseReady = !game.gloveObjects.empty() && game.wallet.equipped == -1 && !temporaryAxeHeld(game);
+    const bool emptyHand = game.wallet.equipped == -1 && !temporaryAxeHeld(game);
+    const bool looseReady = !game.gloveObjects.empty() && emptyHand;
+    // The empty right hand stays open while a collected coin flows into it (the pickup queue).
+    const bool catching = !game.voxPopups.empty() && emptyHand;
     game.gloveReadyBlend = moveBlend(game.gloveReadyBlend, palmOpen || offerShown || game.gloveHolding ||
-                                                               game.gloveArmed || looseReady ||
+                                                               game.gloveArmed || looseReady || catching ||
                                                                game.pickUpTimer > 0.0f || game.openPanel == 2,
                                      4.2f, 3.402f, dt);
     game.gloveActiveBlend =
