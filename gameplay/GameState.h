@@ -166,6 +166,14 @@ struct FoundryState {
     float hurtCooldown = 0.0f;
 };
 
+// The Schematic shuttle between its decks.
+struct ShuttleState {
+    std::int32_t stopTarget = -1;     // shuttle stop 0..2 being travelled to
+    float stopFrom = 0.0f;            // height at departure
+    float stopTime = 0.0f;
+    float stopDuration = 0.0f;
+};
+
 // Bounceback care visit.
 enum class CareStage : std::int32_t {
     None = 0,
@@ -236,10 +244,7 @@ struct GameState {
     Ballot ballot;
     Vec3 safeSpot;
     bool safeSpotKnown = false;
-    std::int32_t stopTarget = -1;     // shuttle stop 0..2 being travelled to
-    float stopFrom = 0.0f;
-    float stopTime = 0.0f;
-    float stopDuration = 0.0f;
+    ShuttleState shuttle;
     World world = World::Schematic;
     Vec3 position;                    // feet, y up
     Vec3 velocity;

@@ -69,10 +69,10 @@ void startShuttle(GameState& game, std::int32_t stop)
 {
     const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
     const std::int32_t current = std::max(0, shuttleStopAt(game.position.y));
-    game.stopFrom = game.position.y;
-    game.stopTime = 0.0f;
-    game.stopTarget = stop;
-    game.stopDuration = std::sqrt(static_cast<float>(std::abs(stop - current))) * layout.shuttleSizes[2];
+    game.shuttle.stopFrom = game.position.y;
+    game.shuttle.stopTime = 0.0f;
+    game.shuttle.stopTarget = stop;
+    game.shuttle.stopDuration = std::sqrt(static_cast<float>(std::abs(stop - current))) * layout.shuttleSizes[2];
     haltTraveller(game);
     game.portal = Portal{};
     game.summoning = false;

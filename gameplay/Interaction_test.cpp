@@ -245,11 +245,11 @@ TEST(Shuttle, TravelTakesTheThirdShuttleValuePerStop)
         testing::SoundLog log;
         log.attach(game);
         startShuttle(game, c.stop);
-        EXPECT_NEAR(game.stopDuration, c.seconds, 1e-4f) << c.fromY << " to " << c.stop;
+        EXPECT_NEAR(game.shuttle.stopDuration, c.seconds, 1e-4f) << c.fromY << " to " << c.stop;
         EXPECT_EQ(game.velocity.x, 0.0f);
         EXPECT_EQ(log.count(Sound::Boost), 1);
         int steps = 0;
-        while (game.stopTarget >= 0 && steps < 2000) {
+        while (game.shuttle.stopTarget >= 0 && steps < 2000) {
             stepTraveller(game, substep, StepInput{});
             ++steps;
         }

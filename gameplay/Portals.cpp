@@ -129,7 +129,7 @@ bool portalAllowed(GameState& game, World w, bool home)
     const bool decks = schematicDecks(game.world);
     if ((home && (shattered || w != World::Schematic)) ||
         (game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
-        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || (decks && game.stopTarget >= 0) ||
+        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || (decks && game.shuttle.stopTarget >= 0) ||
         shattered || game.summoning || static_cast<std::uint32_t>(w) > 6u) {
         return false;
     }
@@ -454,7 +454,7 @@ void carryThroughPortal(GameState& game)
     game.barrierBits = 0;
 
     if (schematicDecks(to)) {
-        game.stopTarget = -1;
+        game.shuttle.stopTarget = -1;
         game.safeSpot = spawnPoint(World::Schematic);
         game.safeSpotKnown = false;
     } else if (to == World::StarberryWorks) {
@@ -557,7 +557,7 @@ void enterWorld(GameState& game, World w)
     game.world = w;
     game.position = spawnPoint(w);
     if (schematicDecks(w)) {
-        game.stopTarget = -1;
+        game.shuttle.stopTarget = -1;
         game.safeSpot = game.position;
         game.safeSpotKnown = false;
     }

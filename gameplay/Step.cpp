@@ -42,14 +42,14 @@ bool tickTravel(GameState& game, float dt)
     if (const auto travel = worldRules(game.world).travel; travel != nullptr && travel(game, dt)) {
         return true;
     }
-    if (schematicDecks(game.world) && game.stopTarget >= 0) {
+    if (schematicDecks(game.world) && game.shuttle.stopTarget >= 0) {
         const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
-        game.stopTime = std::min(game.stopTime + dt, game.stopDuration);
-        const float k = game.stopDuration > 0.0f ? smoothstep01(game.stopTime / game.stopDuration) : 1.0f;
-        const float to = layout.heights[static_cast<std::size_t>(3 * std::clamp(game.stopTarget, 0, 2))];
-        game.position.y = game.stopFrom + (to - game.stopFrom) * k;
-        if (game.stopTime >= game.stopDuration) {
-            game.stopTarget = -1;
+        game.shuttle.stopTime = std::min(game.shuttle.stopTime + dt, game.shuttle.stopDuration);
+        const float k = game.shuttle.stopDuration > 0.0f ? smoothstep01(game.shuttle.stopTime / game.shuttle.stopDuration) : 1.0f;
+        const float to = layout.heights[static_cast<std::size_t>(3 * std::clamp(game.shuttle.stopTarget, 0, 2))];
+        game.position.y = game.shuttle.stopFrom + (to - game.shuttle.stopFrom) * k;
+        if (game.shuttle.stopTime >= game.shuttle.stopDuration) {
+            game.shuttle.stopTarget = -1;
             emitSound(game, Sound::Chime);
         }
         return true;
@@ -367,7 +367,7 @@ bool canInteract(const GameState& game)
     }
     if ((game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-        (schematicDecks(game.world) && game.stopTarget >= 0)) {
+        (schematicDecks(game.world) && game.shuttle.stopTarget >= 0)) {
         return false;
     }
     return game.liftCar < 0 && game.materialiseTimer == 0.0f && !game.cameraOverride;

@@ -29,7 +29,7 @@ bool travelling(const GameState& game)
 {
     return (game.world == World::StarberryWorks && game.ridingLift) ||
            (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-           (game.world == World::Schematic && game.stopTarget >= 0) || marketLiftMoving(game);
+           (game.world == World::Schematic && game.shuttle.stopTarget >= 0) || marketLiftMoving(game);
 }
 
 } // namespace
