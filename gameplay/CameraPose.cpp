@@ -93,7 +93,7 @@ Camera eyePose(const GameState& game)
         }
     }
     const Camera c = cameraPose(game);
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (game.world == World::OrbitPier && game.rides.ride >= 0) {
         return c;
     }
     const float fade = materialiseFade(game);

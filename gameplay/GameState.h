@@ -174,6 +174,18 @@ struct ShuttleState {
     float stopDuration = 0.0f;
 };
 
+// Orbit Pier rides.
+struct RideState {
+    std::int32_t ride = -1;           // -1 none
+    std::int32_t rideSeat = 0;
+    float rideClock = 0.0f;
+    float seatLookYaw = 0.0f;
+    float seatLookPitch = 0.0f;
+    std::int32_t rideClack = -1;
+    std::array<float, 4> idleRideClocks{19.0f, 6.0f, 4.0f, 8.0f};
+    Vec3 boardingSpot;
+};
+
 // Bounceback care visit.
 enum class CareStage : std::int32_t {
     None = 0,
@@ -288,15 +300,7 @@ struct GameState {
     std::int32_t crossings = 0;
     std::function<void(Sound)> playSound;
     float portalOpenTime = 0.0f;
-    // Orbit Pier rides.
-    std::int32_t ride = -1;           // -1 none
-    std::int32_t rideSeat = 0;
-    float rideClock = 0.0f;
-    float seatLookYaw = 0.0f;
-    float seatLookPitch = 0.0f;
-    std::int32_t rideClack = -1;
-    std::array<float, 4> idleRideClocks{19.0f, 6.0f, 4.0f, 8.0f};
-    Vec3 boardingSpot;
+    RideState rides;
     FoundryState foundry;
     // Bounceback care visit.
     CareStage careStage = CareStage::None;

@@ -106,7 +106,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     const bool marketHall = inHall(game);
     if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.energy <= 0.0f || game.summoning ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-        (game.world == World::OrbitPier && game.ride >= 0) || marketHall) {
+        (game.world == World::OrbitPier && game.rides.ride >= 0) || marketHall) {
         game.gloveArmed = false;
     }
 

@@ -25,9 +25,9 @@ float summonFactor(const GameState& game) { return isUpgradeInstalled(game.walle
 
 void resetRides(GameState& game)
 {
-    game.ride = -1;
-    game.rideSeat = 0;
-    game.idleRideClocks = {19.0f, 6.0f, 4.0f, 8.0f};
+    game.rides.ride = -1;
+    game.rides.rideSeat = 0;
+    game.rides.idleRideClocks = {19.0f, 6.0f, 4.0f, 8.0f};
 }
 
 void resetCareBlock(GameState& game)
@@ -128,7 +128,7 @@ bool portalAllowed(GameState& game, World w, bool home)
     const bool shattered = game.shatterTimer > 0.0f;
     const bool decks = schematicDecks(game.world);
     if ((home && (shattered || w != World::Schematic)) ||
-        (game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
+        (game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.rides.ride >= 0) ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || (decks && game.shuttle.stopTarget >= 0) ||
         shattered || game.summoning || static_cast<std::uint32_t>(w) > 6u) {
         return false;

@@ -365,7 +365,7 @@ bool canInteract(const GameState& game)
     if (game.openPanel != 0 || game.shatterTimer > 0.0f || game.summoning) {
         return false;
     }
-    if ((game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
+    if ((game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.rides.ride >= 0) ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
         (schematicDecks(game.world) && game.shuttle.stopTarget >= 0)) {
         return false;
@@ -383,7 +383,7 @@ float ownFigureFade(const GameState& game, const Camera& camera)
     if (game.shatterTimer > 0.0f) {
         return 1.0f;
     }
-    if ((game.world == World::OrbitPier && game.ride >= 0) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
+    if ((game.world == World::OrbitPier && game.rides.ride >= 0) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
         materialiseFade(game) <= 0.0f) {
         return 0.0f;
     }
@@ -399,7 +399,7 @@ void stepTraveller(GameState& game, float dt, StepInput input)
     }
     gateInput(game, dt, input);
     const bool busy = updateHands(game, dt, input);
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (game.world == World::OrbitPier && game.rides.ride >= 0) {
         return;
     }
     followWantedItem(game, dt);

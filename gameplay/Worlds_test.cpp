@@ -121,7 +121,7 @@ TEST_F(BuiltInWorlds, EachRideReturnsTheTravellerWhereHeBoarded)
         game.position = spot;
         ASSERT_TRUE(boardRide(game)) << s;
         int steps = 0;
-        while (game.ride >= 0 && steps < 120 * 120) {
+        while (game.rides.ride >= 0 && steps < 120 * 120) {
             stepTraveller(game, substep, StepInput{});
             ++steps;
         }

@@ -278,8 +278,8 @@ struct ReplyState {
 void applyOk(const OkLine& line, ReplyState& state, GameState& game)
 {
     state.rideRole = line.rideRole;
-    if (game.world == World::OrbitPier && game.ride >= 0 && line.rideRole >= 0)
-        game.rideSeat = line.rideRole;
+    if (game.world == World::OrbitPier && game.rides.ride >= 0 && line.rideRole >= 0)
+        game.rides.rideSeat = line.rideRole;
 }
 
 void applyOther(Session& session, const OtherLine& line, const ReplyState& state, GameState& game)
@@ -289,10 +289,10 @@ void applyOther(Session& session, const OtherLine& line, const ReplyState& state
     session.remotePresent = true;
     if (game.world != World::OrbitPier || r.world != static_cast<std::int32_t>(World::OrbitPier) || r.rideIndex < 0)
         return;
-    if (r.rideIndex != game.ride)
-        game.idleRideClocks[static_cast<std::size_t>(r.rideIndex)] = r.rideProgress;
-    else if (state.rideRole == 1 && std::fabs(game.rideClock - r.rideProgress) > 0.24f)
-        game.rideClock = r.rideProgress;
+    if (r.rideIndex != game.rides.ride)
+        game.rides.idleRideClocks[static_cast<std::size_t>(r.rideIndex)] = r.rideProgress;
+    else if (state.rideRole == 1 && std::fabs(game.rides.rideClock - r.rideProgress) > 0.24f)
+        game.rides.rideClock = r.rideProgress;
 }
 
 void applyWallet(WalletLine& line, GameState& game)

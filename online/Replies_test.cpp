@@ -436,20 +436,20 @@ TEST_F(ReplyLines, TimberfallNodes)
 TEST_F(ReplyLines, OrbitPierRideRoleAndCarProgress)
 {
     game.world = World::OrbitPier;
-    game.ride = 1;
-    game.rideClock = 3.0f;
+    game.rides.ride = 1;
+    game.rides.rideClock = 3.0f;
     // The other Traveller on car 2: that car follows it.
     ASSERT_TRUE(apply("OK 1 1\nV 9 1 0 2 0 0 -1 0 2 7.5 -1 0 5868 0 0 0"));
-    EXPECT_EQ(game.rideSeat, 1);
-    EXPECT_FLOAT_EQ(game.idleRideClocks[2], 7.5f);
+    EXPECT_EQ(game.rides.rideSeat, 1);
+    EXPECT_FLOAT_EQ(game.rides.idleRideClocks[2], 7.5f);
     // On the own car with role 1 the own progress jumps only beyond 0.24.
     ASSERT_TRUE(apply("OK 1 1\nV 9 1 0 2 0 0 -1 0 1 3.2 -1 0 5868 0 0 0"));
-    EXPECT_FLOAT_EQ(game.rideClock, 3.0f);
+    EXPECT_FLOAT_EQ(game.rides.rideClock, 3.0f);
     ASSERT_TRUE(apply("OK 1 1\nV 9 1 0 2 0 0 -1 0 1 3.5 -1 0 5868 0 0 0"));
-    EXPECT_FLOAT_EQ(game.rideClock, 3.5f);
+    EXPECT_FLOAT_EQ(game.rides.rideClock, 3.5f);
     ASSERT_TRUE(apply("OK 1 0\nV 9 1 0 2 0 0 -1 0 1 6 -1 0 5868 0 0 0"));
-    EXPECT_FLOAT_EQ(game.rideClock, 3.5f);
-    EXPECT_EQ(game.rideSeat, 0);
+    EXPECT_FLOAT_EQ(game.rides.rideClock, 3.5f);
+    EXPECT_EQ(game.rides.rideSeat, 0);
 }
 
 TEST(BallotText, ClosingTimeInUtcWithFixedMonthNames)

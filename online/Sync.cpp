@@ -97,11 +97,11 @@ std::string presenceLine(const GameState& game, bool inPlay)
         game.itemRaise > 0.7f && (game.shownItem == axeItem || game.shownItem == pickaxeItem || isWeapon(game.shownItem))
             ? game.shownItem
             : -1;
-    const std::int32_t ride = game.world == World::OrbitPier && game.ride >= 0 ? game.ride : -1;
+    const std::int32_t ride = game.world == World::OrbitPier && game.rides.ride >= 0 ? game.rides.ride : -1;
     const float effect = game.shatterTimer > 0.0f ? -(shatterDuration - game.shatterTimer) : game.materialiseTimer;
     out << "P " << constructIds[worldIndex(game.world)] << ' ' << game.position.x << ' ' << game.position.y << ' '
         << game.position.z << ' ' << std::remainder(game.yaw, fullTurn) << ' ' << movementValue(game) << ' ' << held
-        << ' ' << game.useRecover << ' ' << ride << ' ' << (ride >= 0 ? game.rideClock : 0.0f) << ' '
+        << ' ' << game.useRecover << ' ' << ride << ' ' << (ride >= 0 ? game.rides.rideClock : 0.0f) << ' '
         << transportValue(game) << ' ' << std::clamp(game.pitch, -1.56f, 1.56f) << ' ' << (game.gloveHolding ? 1 : 0)
         << ' ' << effect;
     return out.str();

@@ -400,7 +400,7 @@ void Player::render()
         overlay.beginDraw();
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
-                            (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
+                            (gameState.rides.ride >= 0 && overlay.uiMode == uiModePlay);
         if (!hidden) {
             overlay.drawHudPanel(gameState);
             overlay.drawNotice(gameState);

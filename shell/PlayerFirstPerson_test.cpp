@@ -156,9 +156,9 @@ TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)
     };
     const Case cases[] = {
         {"The Schematic", [](GameState&) {}, true},
-        {"a Foundry ride value", [](GameState& g) { g.world = World::CrownFoundry; g.ride = 1; }, true},
+        {"a Foundry ride value", [](GameState& g) { g.world = World::CrownFoundry; g.rides.ride = 1; }, true},
         {"Orbit Pier on foot", [](GameState& g) { g.world = World::OrbitPier; }, true},
-        {"Orbit Pier seated", [](GameState& g) { g.world = World::OrbitPier; g.ride = 0; }, false},
+        {"Orbit Pier seated", [](GameState& g) { g.world = World::OrbitPier; g.rides.ride = 0; }, false},
         {"Orbit Pier override", [](GameState& g) { g.world = World::OrbitPier; g.cameraOverride = true; }, false},
         {"Bounceback walking", [](GameState& g) { g.world = World::Bounceback; }, true},
         {"Bounceback examination",

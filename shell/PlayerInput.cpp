@@ -330,7 +330,7 @@ void Player::onKeyDown(std::uint32_t key)
             clearInput();
             return;
         }
-        if (game.world == World::OrbitPier && game.ride >= 0) {
+        if (game.world == World::OrbitPier && game.rides.ride >= 0) {
             if (key == VK_ESCAPE) {
                 leaveRide(game, false);
                 clearInput();
@@ -368,9 +368,9 @@ void Player::mouseLook(int dx, int dy)
         game.materialiseTimer > 0.0f)
         return;
     const float scale = (1.0f - 0.34f * game.zoomBlend) * 0.0021f;
-    if (game.world == World::OrbitPier && game.ride >= 0) {
-        game.seatLookYaw = std::clamp(game.seatLookYaw + static_cast<float>(dx) * scale, -1.94f, 1.94f);
-        game.seatLookPitch = std::clamp(game.seatLookPitch - static_cast<float>(dy) * scale, -1.09f, 1.26f);
+    if (game.world == World::OrbitPier && game.rides.ride >= 0) {
+        game.rides.seatLookYaw = std::clamp(game.rides.seatLookYaw + static_cast<float>(dx) * scale, -1.94f, 1.94f);
+        game.rides.seatLookPitch = std::clamp(game.rides.seatLookPitch - static_cast<float>(dy) * scale, -1.09f, 1.26f);
         return;
     }
     game.yaw += static_cast<float>(dx) * scale;
@@ -380,7 +380,7 @@ void Player::mouseLook(int dx, int dy)
 void Player::beginHold(int kind)
 {
     const GameState& game = gameState;
-    if (inCareScene(game) || game.materialiseTimer > 0.0f || (game.world == World::OrbitPier && game.ride >= 0) ||
+    if (inCareScene(game) || game.materialiseTimer > 0.0f || (game.world == World::OrbitPier && game.rides.ride >= 0) ||
         travelling(game) || game.holding || overlay.uiMode == uiModeIdCard || game.shatterTimer > 0.0f ||
         holdKind != 0 || game.summoning || dragRow >= 0)
         return;
@@ -426,7 +426,7 @@ void Player::primaryAction()
                 playSoundEffect(Sound::Tap);
             }
         }
-    } else if ((game.world == World::OrbitPier && game.ride >= 0) || travelling(game)) {
+    } else if ((game.world == World::OrbitPier && game.rides.ride >= 0) || travelling(game)) {
         return;
     }
     if (marketLiftMoving(game) || game.summoning || game.shatterTimer > 0.0f)

@@ -185,15 +185,15 @@ TEST_F(PlayerInput, SeatedOnARideTheLookTurnsWithinTheSeatLimits)
     };
     GameState& game = player.gameState;
     game.world = World::OrbitPier;
-    game.ride = 1;
+    game.rides.ride = 1;
     const float yaw = game.yaw;
     const float pitch = game.pitch;
     for (const Case& c : cases) {
-        game.seatLookYaw = 0.0f;
-        game.seatLookPitch = 0.0f;
+        game.rides.seatLookYaw = 0.0f;
+        game.rides.seatLookPitch = 0.0f;
         rawMotion(c.dx, c.dy);
-        EXPECT_NEAR(game.seatLookYaw, c.yaw, 1e-5f) << c.dx << " " << c.dy;
-        EXPECT_NEAR(game.seatLookPitch, c.pitch, 1e-5f) << c.dx << " " << c.dy;
+        EXPECT_NEAR(game.rides.seatLookYaw, c.yaw, 1e-5f) << c.dx << " " << c.dy;
+        EXPECT_NEAR(game.rides.seatLookPitch, c.pitch, 1e-5f) << c.dx << " " << c.dy;
     }
     EXPECT_EQ(game.yaw, yaw); // the Traveller's own view stays put
     EXPECT_EQ(game.pitch, pitch);

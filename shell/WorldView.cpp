@@ -126,7 +126,7 @@ bool firstPersonVisible(const GameState& game)
 {
     switch (game.world) {
     case World::Bounceback: return !game.cameraOverride && !careSceneRunning(game);
-    case World::OrbitPier: return game.ride < 0 && !game.cameraOverride;
+    case World::OrbitPier: return game.rides.ride < 0 && !game.cameraOverride;
     default: return true;
     }
 }
@@ -191,7 +191,7 @@ MixInput mixFromGame(const GameState& game)
     mix.portalWorld = static_cast<int>(game.portal.destination);
     mix.portalHome = game.portal.leadsHome;
     mix.portalDistance = vectorLength(game.position - game.portal.position);
-    mix.onRide = game.ride >= 0;
+    mix.onRide = game.rides.ride >= 0;
     mix.rideSpeed = mix.onRide ? rideSpeed(game) : 0.0f;
     return mix;
 }

@@ -343,7 +343,7 @@ void verifyNetwork(Player& player, const NetworkRunSettings& settings)
                 [&] {
                     const auto& seenByA = a.gameState.remoteTravellers;
                     const auto& seenByB = b.gameState.remoteTravellers;
-                    return a.gameState.rideSeat != b.gameState.rideSeat && !seenByA.empty() && !seenByB.empty() &&
+                    return a.gameState.rides.rideSeat != b.gameState.rides.rideSeat && !seenByA.empty() && !seenByB.empty() &&
                            seenByA[0].rideIndex == 1 && seenByB[0].rideIndex == 1;
                 },
                 "Two riders are assigned separate seats.");
