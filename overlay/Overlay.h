@@ -152,16 +152,16 @@ struct Overlay {
     // its last half second.
     void drawNotice(const GameState& game);
     // The destinations panel: seven World cards fanning in from the palm and the ID card button
-    // (overlay/Destinations.cpp). Appends card regions 20..26 and the button, 27.
+    // (overlay/Destinations.cpp). Appends the World cards and the ID card button (overlay/Controls.h).
     void drawDestinationCards(const GameState& game);
     // In play: the aiming dot and the label over the open portal.
     void drawPortalLabel(const GameState& game);
     // The palm inventory: module callouts, the cell strip and the details line
-    // (overlay/PalmInventory.cpp). Appends slots 40..46, the strip 60, the sort toggle 61, the
-    // tools 31 and 32 and the occupied cells 50..56 and 70 + kind, in that order.
+    // (overlay/PalmInventory.cpp). Appends the module slots, the cell strip, the sort toggle, the
+    // tools and the occupied cells (modules, then items), in that order (overlay/Controls.h).
     void drawPalmInventory(const GameState& game);
     // The hands quick-select: a badge per holdable entry (overlay/QuickSelect.cpp). Appends the
-    // empty hand 30, the tools 31 and 32 and the weapons 70 + kind.
+    // empty hand, the tools and the weapons (overlay/Controls.h).
     void drawQuickSelect(const GameState& game);
     // The ID card screen over the Traveller preview (overlay/IdCard.cpp); rebuilds idCardRegions.
     void drawIdCard(const TravellerAvatar& avatar, const std::string& cardText, const GameState& game);

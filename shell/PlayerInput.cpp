@@ -13,6 +13,7 @@
 #include "gameplay/Portals.h"
 #include "gameplay/OrbitPier.h"
 #include "gameplay/WalletFile.h"
+#include "overlay/Controls.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -222,12 +223,11 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
         }
         if (!press) {
             if (dragRow >= 0 && std::hypot(x - dragStartX, y - dragStartY) > 5.0f)
-                gameState.draggedItem = dragRow >= 50 ? dragRow - 50 : dragRow - 40;
+                gameState.draggedItem = controlModule(dragRow);
             return;
         }
-        const bool palmCell = hover >= 50 && hover <= 56;
-        const bool fittedSlot = hover >= 40 && hover <= 46 &&
-                                (gameState.wallet.fittedModules & (1u << (hover - 40))) != 0;
+        const bool palmCell = isPalmCell(hover);
+        const bool fittedSlot = isModuleSlot(hover) && isUpgradeInstalled(gameState.wallet, moduleOfSlot(hover));
         if (overlay.uiMode == uiModePalm && (palmCell || (fittedSlot && gameState.carriedModule < 0))) {
             dragStartX = x;
             dragStartY = y;
@@ -262,18 +262,18 @@ void Player::handleDrop(LPARAM lParam)
         const int from = dragRow;
         gameState.draggedItem = -1;
         dragRow = -1;
-        if (from >= 50) {
-            const int cell = from - 50;
+        if (isPalmCell(from)) {
+            const int cell = moduleOfCell(from);
             if (!moved) {
                 gameState.carriedModule = gameState.carriedModule == cell ? -1 : cell;
-            } else if (h >= 40 && h <= 46) {
-                if (!toggleModule(gameState, cell, h - 40, false))
+            } else if (isModuleSlot(h)) {
+                if (!toggleModule(gameState, cell, moduleOfSlot(h), false))
                     deny(gameState);
                 gameState.carriedModule = -1;
             }
         } else {
-            const int slot = from - 40;
-            if (!moved || h >= 50 || h == 31 || h == 32)
+            const int slot = moduleOfSlot(from);
+            if (!moved || h >= palmCellBase || h == axeControl || h == pickaxeControl)
                 toggleModule(gameState, slot, slot, true);
         }
     }
@@ -507,11 +507,11 @@ void Player::clickPanelControl(int id)
     if (game.shatterTimer > 0.0f || id < 0 || game.openPanel == 0)
         return;
     if (overlay.uiMode == uiModeDestinations) {
-        if (id < 20 || id > 27)
+        if (!isWorldCard(id) && id != idCardButton)
             return;
         World destination = World::Schematic;
-        if (id != 27) {
-            destination = static_cast<World>(id - 20);
+        if (id != idCardButton) {
+            destination = worldOfCard(id);
             if (destination == game.world) {
                 setUiMode(uiModePlay);
                 return;
@@ -521,36 +521,28 @@ void Player::clickPanelControl(int id)
                 return;
             }
         }
-        if (!placePortal(game, destination, id == 27))
+        if (!placePortal(game, destination, id == idCardButton))
             deny(game);
         else
             setUiMode(uiModePlay);
         return;
     }
-    int item = -2;
-    if (id == 30)
-        item = emptyHand;
-    else if (id == 31)
-        item = axeItem;
-    else if (id == 32)
-        item = pickaxeItem;
-    else if (id >= 70 && isWeapon(id - 70))
-        item = id - 70;
-    if (item != -2) {
+    const std::int32_t item = controlItem(id);
+    if (item != noControlItem) {
         if (!equip(game, item))
             deny(game);
         else
             setUiMode(uiModePlay);
         return;
     }
-    if (id == 61 && isUpgradeInstalled(game.wallet, itemSorter)) {
+    if (id == sortToggleControl && isUpgradeInstalled(game.wallet, itemSorter)) {
         game.wallet.sortPalm = !game.wallet.sortPalm;
         sendAction(game, "SORT", game.wallet.sortPalm ? 1 : 0);
         saveWallet(game);
         return;
     }
-    if (id >= 40 && id <= 46) {
-        const int slot = id - 40;
+    if (isModuleSlot(id)) {
+        const int slot = moduleOfSlot(id);
         if (game.carriedModule >= 0) {
             if (toggleModule(game, game.carriedModule, slot, false))
                 game.carriedModule = -1;

@@ -144,7 +144,7 @@ void panels(ClientRun& run)
 void axe(ClientRun& run)
 {
     Player& player = run.player;
-    clickControl(player, 31);
+    clickControl(player, axeControl);
     simulate(player, 0.214f);
     captureNamed(player, "forming-grip");
     simulate(player, 0.187f);
@@ -169,7 +169,7 @@ void axe(ClientRun& run)
     holdButton(player, true, 0.05f);
     simulate(player, 0.44f);
     player.render();
-    clickControl(player, 32);
+    clickControl(player, pickaxeControl);
     simulate(player, 0.85f);
 }
 

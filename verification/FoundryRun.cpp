@@ -181,7 +181,7 @@ struct FoundryRun {
               "Standard Tab menu lists every destination plus Log out.");
         const auto& regions = player.overlay.hitRegions;
         const auto region = std::find_if(regions.begin(), regions.end(),
-                                         [&](const HitRegion& r) { return r.id == 20 + static_cast<int>(w); });
+                                         [&](const HitRegion& r) { return r.id == worldCardControl(w); });
         const bool clicked = region != regions.end();
         if (clicked) {
             const LPARAM point = controlPoint(player, *region);

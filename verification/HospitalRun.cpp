@@ -282,7 +282,8 @@ void HospitalRun::waysIn()
     player.render();
     capture("13-atlas");
     const auto& regions = player.overlay.hitRegions;
-    const auto card = std::find_if(regions.begin(), regions.end(), [](const HitRegion& r) { return r.id == 26; });
+    const auto card = std::find_if(regions.begin(), regions.end(),
+                                   [](const HitRegion& r) { return r.id == worldCardControl(World::Bounceback); });
     const bool clicked = card != regions.end();
     if (clicked) {
         const LPARAM point = controlPoint(player, *card);

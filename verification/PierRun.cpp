@@ -103,7 +103,7 @@ struct PierRun {
                        player.overlay.uiMode == uiModeDestinations && regions.size() == 8 && isBuiltInWorld(w),
                        "The standard Tab menu lists " + title + " and all other destinations");
         const auto card = std::find_if(regions.begin(), regions.end(),
-                                       [&](const HitRegion& r) { return r.id == 20 + static_cast<int>(w); });
+                                       [&](const HitRegion& r) { return r.id == worldCardControl(w); });
         writeCheckLine(report, card != regions.end(), "Found the portal card for " + title);
         const LPARAM point = controlPoint(player, *card);
         sendWindowMessage(player, WM_MOUSEMOVE, 0, point);

@@ -245,11 +245,12 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
     holdKey(p, VK_TAB, 0.05f);
     ASSERT_EQ(p.overlay.uiMode, uiModeDestinations);
     // The panel's regions exist only once a render drew them.
+    const int starberryCard = worldCardControl(World::StarberryWorks);
     try {
-        clickControl(p, 25);
+        clickControl(p, starberryCard);
         FAIL() << "clicked before the panel was drawn";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Missing projection 25");
+        EXPECT_EQ(std::string(e.what()), "Missing projection " + std::to_string(starberryCard));
     }
     simulate(p, 0.6f);
     p.render();
@@ -260,7 +261,7 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Missing projection 99");
     }
-    clickControl(p, 25);
+    clickControl(p, starberryCard);
     EXPECT_EQ(p.overlay.uiMode, uiModePlay);
     EXPECT_TRUE(p.gameState.summoning);
     EXPECT_EQ(p.gameState.portal.destination, World::StarberryWorks);

@@ -64,7 +64,7 @@ void runSecondChecks(ClientRun& run)
                player.graphics.clientWidth == 1024 && player.graphics.clientHeight == 768 &&
                    player.overlay.uiMode == uiModePalm,
                "Resize with open inventory");
-    clickControl(player, 32);
+    clickControl(player, pickaxeControl);
     simulate(player, 0.83f);
     turnWheel(player, 120);
     captureNamed(player, "compact-pickaxe");
@@ -74,7 +74,7 @@ void runSecondChecks(ClientRun& run)
     holdButton(player, true, 0.05f);
     simulate(player, 0.42f);
     player.render();
-    clickControl(player, 30);
+    clickControl(player, emptyHandControl);
     simulate(player, 0.72f);
     turnWheel(player, -120);
 

@@ -105,7 +105,7 @@ struct StarberryRun {
               "Regular Tab panel contains every room and Log out.");
         if (w == World::StarberryWorks)
             captureStarberry(player, "00-Modes");
-        clickControl(player, 20 + static_cast<int>(w));
+        clickControl(player, worldCardControl(w));
         const int prepared = pollPrepare(player, w, 2400, 5);
         frames(117);
         check(prepared == 1 && game.portal.open && game.portal.destination == w && portalOpenFade(game) == 1.0f,
