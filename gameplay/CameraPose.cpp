@@ -8,6 +8,7 @@
 #include "gameplay/OrbitPier.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ Camera cameraPose(const GameState& game)
     if (game.cameraOverride) {
         return game.overrideCamera;
     }
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (seatedOnRide(game)) {
         return rideCamera(game);
     }
     const Vec3 p = game.position;
@@ -96,7 +97,7 @@ Camera eyePose(const GameState& game)
         return careCamera(game);
     }
     const Camera c = cameraPose(game);
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (seatedOnRide(game)) {
         return c;
     }
     const float fade = materialiseFade(game);

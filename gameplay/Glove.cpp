@@ -8,6 +8,7 @@
 #include "gameplay/Market.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Timberfall.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +108,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     const bool marketHall = inBigMarket(game);
     if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.energy <= 0.0f || game.summoning ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-        (game.world == World::OrbitPier && game.ride >= 0) || marketHall) {
+        seatedOnRide(game) || marketHall) {
         game.gloveArmed = false;
     }
 

@@ -4,6 +4,7 @@
 #include "gameplay/Glove.h"
 #include "gameplay/Items.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,7 +237,7 @@ SeatPose swingRideSeatPose(const ConstructDefinition& def, float time, std::int3
 
 std::int32_t pierStationAt(const GameState& game)
 {
-    if (game.world != World::OrbitPier || !game.grounded || game.ride >= 0) {
+    if (game.world != World::OrbitPier || !game.grounded || seatedOnRide(game)) {
         return -1;
     }
     const auto& sites = pier().sites;
@@ -304,7 +305,7 @@ bool boardRide(GameState& game)
 
 void leaveRide(GameState& game, bool playChime)
 {
-    if (game.world != World::OrbitPier || game.ride < 0) {
+    if (!seatedOnRide(game)) {
         return;
     }
     game.idleRideClocks[static_cast<std::size_t>(game.ride)] = 0.0f;
@@ -330,7 +331,7 @@ bool updateRide(GameState& game, float dt, StepInput& /*input*/)
             clock = 0.0f;
         }
     }
-    if (game.world != World::OrbitPier || game.ride < 0) {
+    if (!seatedOnRide(game)) {
         return false;
     }
     const float length = rideLength(def, game.ride);

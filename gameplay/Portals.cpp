@@ -10,6 +10,7 @@
 #include "gameplay/Market.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,11 +124,11 @@ bool placePortal(GameState& game, World w, bool home)
 {
     const bool shattered = game.shatterTimer > 0.0f;
     const bool decks = schematicDecks(game.world);
+    // A travelling Big Market lift car is refused below, with its notice.
     if ((game.world == World::Bounceback && careSceneRunning(game)) ||
         (home && (shattered || w != World::Schematic)) ||
-        (game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
-        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || (decks && game.stopTarget >= 0) ||
-        shattered || game.summoning || static_cast<std::uint32_t>(w) > 6u) {
+        seatedOnRide(game) || (heldByVehicle(game) && !marketLiftMoving(game)) || shattered || game.summoning ||
+        static_cast<std::uint32_t>(w) > 6u) {
         return false;
     }
     if (inBigMarket(game) && (game.liftCar >= 0 || marketLiftAt(game) >= 0 || game.target.index >= 0 ||

@@ -16,6 +16,7 @@
 #include "gameplay/OrbitPier.h"
 #include "gameplay/Starberry.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,12 +236,10 @@ bool canInteract(const GameState& game)
     if (game.openPanel != 0 || game.shatterTimer > 0.0f || game.summoning) {
         return false;
     }
-    if ((game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
-        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-        (schematicDecks(game.world) && game.stopTarget >= 0)) {
+    if (seatedOnRide(game) || heldByVehicle(game)) {
         return false;
     }
-    return game.liftCar < 0 && game.materialiseTimer == 0.0f && !game.cameraOverride;
+    return game.materialiseTimer == 0.0f && !game.cameraOverride;
 }
 
 float materialiseFade(const GameState& game)
@@ -253,7 +252,7 @@ float ownFigureFade(const GameState& game, const Camera& camera)
     if (game.shatterTimer > 0.0f) {
         return 1.0f;
     }
-    if ((game.world == World::OrbitPier && game.ride >= 0) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
+    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
         materialiseFade(game) <= 0.0f) {
         return 0.0f;
     }
@@ -311,7 +310,7 @@ void stepTraveller(GameState& game, float dt, StepInput input)
         game.panelShown = 0;
     }
     updateGlove(game, dt, input);
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (seatedOnRide(game)) {
         return;
     }
 

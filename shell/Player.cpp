@@ -4,6 +4,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 #include "gameplay/WalletFile.h"
 #include "online/Sync.h"
 #include "constructs/Install.h"
@@ -400,7 +401,7 @@ void Player::render()
         overlay.beginDraw();
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
-                            (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
+                            (seatedOnRide(gameState) && overlay.uiMode == uiModePlay);
         if (!hidden) {
             overlay.drawHudPanel(gameState);
             overlay.drawNotice(gameState);

@@ -12,6 +12,7 @@
 #include "gameplay/Market.h"
 #include "gameplay/Portals.h"
 #include "gameplay/OrbitPier.h"
+#include "gameplay/Vehicles.h"
 #include "gameplay/WalletFile.h"
 #include "overlay/Controls.h"
 #include "platform/Window.h"
@@ -24,14 +25,6 @@ namespace talq {
 namespace {
 
 bool inCareScene(const GameState& game) { return careSceneRunning(game); }
-
-// States in which a vehicle or scene holds the Traveller and keys do nothing.
-bool travelling(const GameState& game)
-{
-    return (game.world == World::StarberryWorks && game.ridingLift) ||
-           (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-           (game.world == World::Schematic && game.stopTarget >= 0) || marketLiftMoving(game);
-}
 
 } // namespace
 
@@ -330,14 +323,14 @@ void Player::onKeyDown(std::uint32_t key)
             clearInput();
             return;
         }
-        if (game.world == World::OrbitPier && game.ride >= 0) {
+        if (seatedOnRide(game)) {
             if (key == VK_ESCAPE) {
                 leaveRide(game, false);
                 clearInput();
             }
             return;
         }
-        if (travelling(game))
+        if (heldByVehicle(game))
             return;
         if (key == VK_ESCAPE) {
             if (game.holding || leverBeingPulled(game)) {
@@ -368,7 +361,7 @@ void Player::mouseLook(int dx, int dy)
         game.materialiseTimer > 0.0f)
         return;
     const float scale = (1.0f - 0.34f * game.zoomBlend) * 0.0021f;
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (seatedOnRide(game)) {
         game.seatLookYaw = std::clamp(game.seatLookYaw + static_cast<float>(dx) * scale, -1.94f, 1.94f);
         game.seatLookPitch = std::clamp(game.seatLookPitch - static_cast<float>(dy) * scale, -1.09f, 1.26f);
         return;
@@ -380,8 +373,8 @@ void Player::mouseLook(int dx, int dy)
 void Player::beginHold(int kind)
 {
     const GameState& game = gameState;
-    if (inCareScene(game) || game.materialiseTimer > 0.0f || (game.world == World::OrbitPier && game.ride >= 0) ||
-        travelling(game) || game.holding || overlay.uiMode == uiModeIdCard || game.shatterTimer > 0.0f ||
+    if (inCareScene(game) || game.materialiseTimer > 0.0f || seatedOnRide(game) || heldByVehicle(game) ||
+        game.holding || overlay.uiMode == uiModeIdCard || game.shatterTimer > 0.0f ||
         holdKind != 0 || game.summoning || dragRow >= 0)
         return;
     holdKind = kind;
@@ -426,7 +419,7 @@ void Player::primaryAction()
                 playSoundEffect(Sound::Tap);
             }
         }
-    } else if ((game.world == World::OrbitPier && game.ride >= 0) || travelling(game)) {
+    } else if (seatedOnRide(game) || heldByVehicle(game)) {
         return;
     }
     if (marketLiftMoving(game) || game.summoning || game.shatterTimer > 0.0f)

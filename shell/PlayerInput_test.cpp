@@ -1,5 +1,7 @@
 #include "shell/Player.h"
 
+#include "constructs/Tables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -228,3 +230,41 @@ TEST_F(PlayerInput, LeavingACareSceneStepsTheVisitBack)
         EXPECT_EQ(game.openPanel, 0);
     }
 }
+
+// Keys and holds wait while a vehicle carries the Traveller; a shuttle stop target means the
+// shuttle only where The Schematic has its decks.
+TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
+{
+    ConstructDefinition& schematic = definitionTable()[worldIndex(World::Schematic)];
+    const bool decks = schematic.deckLayout.present;
+    struct Case {
+        const char* what;
+        World world;
+        bool decks;
+        void (*set)(GameState&);
+        bool held;
+    } cases[] = {
+        {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.stopTarget = 2; }, true},
+        {"stop target without decks", World::Schematic, false, [](GameState& g) { g.stopTarget = 2; }, false},
+        {"goods lift", World::StarberryWorks, false, [](GameState& g) { g.ridingLift = true; }, true},
+        {"cage", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 56; }, true},
+        {"market lift", World::BigMarket, false, [](GameState& g) { g.liftCar = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        schematic.deckLayout.present = c.decks;
+        GameState& game = player.gameState;
+        game.world = c.world;
+        c.set(game);
+        key(VK_TAB, true);
+        key(VK_TAB, false);
+        EXPECT_EQ(player.overlay.uiMode, c.held ? uiModePlay : uiModeDestinations) << c.what;
+        key(VK_ESCAPE, true);
+        key(VK_ESCAPE, false);
+        game.stopTarget = -1;
+        game.ridingLift = false;
+        game.foundry.cageTarget = -1;
+        game.liftCar = -1;
+    }
+    schematic.deckLayout.present = decks;
+}
+

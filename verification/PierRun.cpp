@@ -10,6 +10,7 @@
 #include "gameplay/OrbitPier.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 #include "geometry/Format.h"
 #include "shell/Player.h"
 #include "verification/ClearanceGrid.h"
@@ -67,8 +68,6 @@ const std::array<SetView, 5> setViews = {{
 constexpr float eyeRaise = 1.57f;
 
 const ConstructDefinition& pier() { return definitionOf(World::OrbitPier); }
-
-bool riding(const GameState& game) { return game.world == World::OrbitPier && game.ride >= 0; }
 
 float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -198,7 +197,7 @@ void PierRun::rideStation(std::int32_t j)
         capturePier(player, checkFolder, "Boarding");
     }
     keyTap(player, 'E');
-    writeCheckLine(report, !riding(game()), "E cannot board a ride");
+    writeCheckLine(report, !seatedOnRide(game()), "E cannot board a ride");
 
     holdGate(j);
     const Camera seated = eyePose(game());
@@ -229,13 +228,13 @@ void PierRun::rideStation(std::int32_t j)
     float loopLow = 1.0f;
     std::size_t nextEvent = 0;
     int frames = 0;
-    while (riding(game()) && game().rideClock < length + 4.0f) {
+    while (seatedOnRide(game()) && game().rideClock < length + 4.0f) {
         if (frames++ == frameLimit) {
             writeCheckLine(report, false,
                            "Ride on " + name + " ends within " + std::to_string(frameLimit) + " frames");
         }
         player.update(0.016667f);
-        if (!riding(game())) {
+        if (!seatedOnRide(game())) {
             break;
         }
         const Camera camera = eyePose(game());
@@ -294,7 +293,7 @@ void PierRun::rideStation(std::int32_t j)
                        "Full roll and vertical loop invert the camera");
     }
     writeCheckLine(report,
-                   !riding(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
+                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
                        pierSpotStandable(boardingSpot),
                    "Returned to the boarding spot");
 
@@ -303,7 +302,7 @@ void PierRun::rideStation(std::int32_t j)
     keyTap(player, VK_ESCAPE);
     simulateSeconds(player, 0.55f);
     writeCheckLine(report,
-                   !riding(game()) && vectorLength(game().position - boardingSpot) <= 0.05f && game().openPanel == 0,
+                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f && game().openPanel == 0,
                    "Repeat ride and early exit work");
 }
 
