@@ -308,6 +308,24 @@ bool updatePortalOpening(GameState& game)
     return true;
 }
 
+bool chooseDestination(GameState& game, World destination, bool home)
+{
+    if (!home) {
+        if (destination == game.world) {
+            return true;
+        }
+        if (game.wallet.vox < worldFare(destination)) {
+            deny(game);
+            return false;
+        }
+    }
+    if (!placePortal(game, destination, home)) {
+        deny(game);
+        return false;
+    }
+    return true;
+}
+
 void cancelPortalSummon(GameState& game)
 {
     if (!game.summoning) {

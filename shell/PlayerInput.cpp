@@ -22,12 +22,6 @@
 #include <cstring>
 
 namespace talq {
-namespace {
-
-bool inCareScene(const GameState& game) { return careSceneRunning(game); }
-
-} // namespace
-
 void Player::captureMouse() { mouseCaptured = true; }
 
 void Player::releaseMouse()
@@ -303,23 +297,11 @@ void Player::onKeyDown(std::uint32_t key)
     }
     if (overlay.uiMode == uiModePlay) {
         /* World-specific states first */
-        if (inCareScene(game)) {
+        if (careSceneRunning(game)) {
             const bool leaves = key == 'W' || key == 'A' || key == 'S' || key == 'D' || key == VK_SPACE ||
                                 key == VK_ESCAPE || key == VK_TAB;
-            if (leaves) {
-                if (game.bench >= 0) {
-                    game.bench = -1;
-                } else if (game.careStage == CareStage::Examination) {
-                    game.careStage = CareStage::Called;
-                    game.careClock = 0.0f;
-                } else if (game.careStage == CareStage::TreatmentRunning) {
-                    // Back to the choice of treatment: a pod left early is no longer chosen.
-                    game.careStage = CareStage::TreatmentOffered;
-                    game.careClock = 0.0f;
-                    game.rapidCare = false;
-                }
-                playSoundEffect(Sound::Tap);
-            }
+            if (leaves)
+                leaveCareScene(game);
             clearInput();
             return;
         }
@@ -354,7 +336,7 @@ void Player::onKeyDown(std::uint32_t key)
 void Player::mouseLook(int dx, int dy)
 {
     GameState& game = gameState;
-    if (inCareScene(game) && !game.cameraOverride)
+    if (careSceneRunning(game) && !game.cameraOverride)
         return;
     const bool sessionUsable = !sessionApplied() || sessionStatus() == SessionStatus::online;
     if (overlay.uiMode != uiModePlay || !active || loading || !sessionUsable || game.shatterTimer > 0.0f ||
@@ -373,7 +355,7 @@ void Player::mouseLook(int dx, int dy)
 void Player::beginHold(int kind)
 {
     const GameState& game = gameState;
-    if (inCareScene(game) || game.materialiseTimer > 0.0f || seatedOnRide(game) || heldByVehicle(game) ||
+    if (careSceneRunning(game) || game.materialiseTimer > 0.0f || seatedOnRide(game) || heldByVehicle(game) ||
         game.holding || overlay.uiMode == uiModeIdCard || game.shatterTimer > 0.0f ||
         holdKind != 0 || game.summoning || dragRow >= 0)
         return;
@@ -402,23 +384,8 @@ void Player::primaryAction()
 {
     GameState& game = gameState;
     if (game.world == World::Bounceback) {
-        if (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning)
+        if (benchPress(game))
             return;
-        if (game.bench >= 0) {
-            game.bench = -1;
-            playSoundEffect(Sound::Step);
-            return;
-        }
-        if (static_cast<int>(game.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
-            game.openPanel == 0 && !game.summoning && !game.portal.open && game.target.kind == TargetKind::None) {
-            const std::int32_t bench = careBenchAt(game);
-            if (bench >= 0) {
-                game.bench = bench;
-                game.velocity.x = 0.0f;
-                game.velocity.z = 0.0f;
-                playSoundEffect(Sound::Tap);
-            }
-        }
     } else if (seatedOnRide(game) || heldByVehicle(game)) {
         return;
     }
@@ -502,21 +469,8 @@ void Player::clickPanelControl(int id)
     if (overlay.uiMode == uiModeDestinations) {
         if (!isWorldCard(id) && id != idCardButton)
             return;
-        World destination = World::Schematic;
-        if (id != idCardButton) {
-            destination = worldOfCard(id);
-            if (destination == game.world) {
-                setUiMode(uiModePlay);
-                return;
-            }
-            if (game.wallet.vox < worldFare(destination)) {
-                deny(game);
-                return;
-            }
-        }
-        if (!placePortal(game, destination, id == idCardButton))
-            deny(game);
-        else
+        const bool home = id == idCardButton;
+        if (chooseDestination(game, home ? World::Schematic : worldOfCard(id), home))
             setUiMode(uiModePlay);
         return;
     }
@@ -528,12 +482,8 @@ void Player::clickPanelControl(int id)
             setUiMode(uiModePlay);
         return;
     }
-    if (id == sortToggleControl && isUpgradeInstalled(game.wallet, itemSorter)) {
-        game.wallet.sortPalm = !game.wallet.sortPalm;
-        sendAction(game, "SORT", game.wallet.sortPalm ? 1 : 0);
-        saveWallet(game);
+    if (id == sortToggleControl && togglePalmSort(game))
         return;
-    }
     if (isModuleSlot(id)) {
         const int slot = moduleOfSlot(id);
         if (game.carriedModule >= 0) {

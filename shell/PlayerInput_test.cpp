@@ -1,6 +1,7 @@
 #include "shell/Player.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
 
 #include <gtest/gtest.h>
 
@@ -268,3 +269,20 @@ TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
     schematic.deckLayout.present = decks;
 }
 
+// A click beside a waiting bench in Bounceback sits down on it; the next click stands up.
+TEST_F(PlayerInput, AClickSitsOnAWaitingBenchAndTheNextStandsUp)
+{
+    GameState& game = player.gameState;
+    game.world = World::Bounceback;
+    game.careStage = CareStage::Registered;
+    game.grounded = true;
+    game.position = careBenchPosition(8) + Vec3{0.0f, 0.0f, 1.0f};
+    const LPARAM middle = makeLParam(640, 360);
+    player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    player.handleMessage(WM_LBUTTONUP, 0, middle);
+    EXPECT_EQ(game.bench, 8);
+    EXPECT_TRUE(careSceneRunning(game));
+    player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    player.handleMessage(WM_LBUTTONUP, 0, middle);
+    EXPECT_EQ(game.bench, -1);
+}
