@@ -350,7 +350,7 @@ bool updateCare(GameState& game, float dt)
         const std::int32_t door = returnDoorAt(game);
         if (door < 0 || std::fabs(game.position.x - static_cast<float>(door - 1) * 22.0f) >= 1.4f ||
             game.position.z <= 33.3f || !game.grounded || !treatmentChosen(game) || game.summoning ||
-            game.portal.open || game.openPanel != 0) {
+            game.portal.open || game.openPanel != OpenPanel::None) {
             break;
         }
         const int ready = worldReadiness(game, game.careReturnWorld);
@@ -515,7 +515,8 @@ bool benchPress(GameState& game)
         return true;
     }
     if (static_cast<int>(game.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
-        game.openPanel == 0 && !game.summoning && !game.portal.open && game.target.kind == TargetKind::None) {
+        game.openPanel == OpenPanel::None && !game.summoning && !game.portal.open &&
+        game.target.kind == TargetKind::None) {
         const std::int32_t bench = careBenchAt(game);
         if (bench >= 0) {
             game.bench = bench;

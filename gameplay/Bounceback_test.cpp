@@ -315,19 +315,20 @@ TEST_F(CareTest, APressSitsOnTheBenchInReachAndStandsUpAgain)
         CareStage stage;
         std::int32_t seated;
         bool grounded;
-        std::int32_t openPanel;
+        OpenPanel openPanel;
         Vec3 position;
         bool consumed;
         std::int32_t benchAfter;
         std::vector<Sound> sounds;
     } cases[] = {
-        {"sits down", CareStage::Called, -1, true, 0, bench - Vec3{1.9f, 0.0f, 0.0f}, false, 4, {Sound::Tap}},
-        {"stands up", CareStage::Called, 4, true, 0, bench, true, -1, {Sound::Step}},
-        {"out of reach", CareStage::Called, -1, true, 0, bench - Vec3{2.0f, 0.0f, 0.0f}, false, -1, {}},
-        {"in the air", CareStage::Registered, -1, false, 0, bench, false, -1, {}},
-        {"a panel open", CareStage::None, -1, true, 1, bench, false, -1, {}},
-        {"treatment offered", CareStage::TreatmentOffered, -1, true, 0, bench, false, -1, {}},
-        {"examination", CareStage::Examination, -1, true, 0, bench, true, -1, {}},
+        {"sits down", CareStage::Called, -1, true, OpenPanel::None, bench - Vec3{1.9f, 0.0f, 0.0f}, false, 4,
+         {Sound::Tap}},
+        {"stands up", CareStage::Called, 4, true, OpenPanel::None, bench, true, -1, {Sound::Step}},
+        {"out of reach", CareStage::Called, -1, true, OpenPanel::None, bench - Vec3{2.0f, 0.0f, 0.0f}, false, -1, {}},
+        {"in the air", CareStage::Registered, -1, false, OpenPanel::None, bench, false, -1, {}},
+        {"a panel open", CareStage::None, -1, true, OpenPanel::Destinations, bench, false, -1, {}},
+        {"treatment offered", CareStage::TreatmentOffered, -1, true, OpenPanel::None, bench, false, -1, {}},
+        {"examination", CareStage::Examination, -1, true, OpenPanel::None, bench, true, -1, {}},
     };
     for (const Case& c : cases) {
         sounds.clear();

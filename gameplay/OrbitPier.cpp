@@ -273,7 +273,7 @@ InteractionTarget rideGateTarget(std::int32_t station)
 bool boardRide(GameState& game)
 {
     const std::int32_t station = pierStationAt(game);
-    if (station < 0 || game.openPanel != 0 || game.summoning || game.materialiseTimer > 0.0f ||
+    if (station < 0 || game.openPanel != OpenPanel::None || game.summoning || game.materialiseTimer > 0.0f ||
         game.shatterTimer > 0.0f) {
         return false;
     }

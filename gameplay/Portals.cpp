@@ -345,7 +345,7 @@ void openGatePortal(GameState& game)
 {
     const std::int32_t featured = game.ballot.featuredWorld;
     if (game.world != World::Schematic || game.summoning || game.portal.open || featured < 1 ||
-        game.shatterTimer > 0.0f || game.materialiseTimer > 0.0f || game.openPanel != 0) {
+        game.shatterTimer > 0.0f || game.materialiseTimer > 0.0f || game.openPanel != OpenPanel::None) {
         return;
     }
     const Vec3 p = game.position;
@@ -512,7 +512,7 @@ void enterWorld(GameState& game, World w)
     game.shatterTimer = 0.0f;
     game.carePending = false;
     game.summonHand = false;
-    game.panelShown = 0;
+    game.panelShown = OpenPanel::None;
     game.arrivalFade = 0.0f;
     game.useRecover = 0.0f;
     game.swingDelay = 0.0f;

@@ -38,7 +38,8 @@ bool schematicDecks(World world)
 std::int32_t wantedItem(const GameState& game)
 {
     if (game.world == World::OrbitPier || game.world == World::Bounceback || inBigMarket(game) || game.holding ||
-        game.foundry.leverShown >= 0 || game.openPanel == 2 || game.openPanel == 3 || game.selectedOffer >= 0) {
+        game.foundry.leverShown >= 0 || game.openPanel == OpenPanel::Hands || game.openPanel == OpenPanel::Palm ||
+        game.selectedOffer >= 0) {
         return -1;
     }
     if (game.world == World::CrownFoundry && game.foundry.temporaryAxe) {
@@ -233,7 +234,7 @@ void emitParticles(GameState& game, Vec3 point, std::uint32_t colour, std::int32
 
 bool canInteract(const GameState& game)
 {
-    if (game.openPanel != 0 || game.shatterTimer > 0.0f || game.summoning) {
+    if (game.openPanel != OpenPanel::None || game.shatterTimer > 0.0f || game.summoning) {
         return false;
     }
     if (seatedOnRide(game) || heldByVehicle(game)) {
@@ -278,9 +279,9 @@ void stepTraveller(GameState& game, float dt, StepInput input)
         }
     }
     const bool shattered = game.shatterTimer > 0.0f;
-    const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
+    const float zoomTarget = game.zoom && game.openPanel == OpenPanel::None && !shattered ? 1.0f : 0.0f;
     game.zoomBlend += std::clamp(zoomTarget - game.zoomBlend, -7.0f * dt, 7.0f * dt);
-    if (game.openPanel != 0) {
+    if (game.openPanel != OpenPanel::None) {
         input = StepInput{};
         game.panelClock += dt;
         game.hoverTime = std::min(1.0f, game.hoverTime + 6.0f * dt);
@@ -290,24 +291,25 @@ void stepTraveller(GameState& game, float dt, StepInput input)
     }
     countDown(game.useRecover, dt);
     countDown(game.collapseTimer, dt);
-    if (game.openPanel != 0) {
+    if (game.openPanel != OpenPanel::None) {
         game.swingDelay = 0.0f;
     }
 
     // Hands.
-    const bool busy = game.openPanel == 1 || game.summoning || (game.portal.open && game.portalOpenTime < 1.08f);
-    const bool panelHand = game.openPanel >= 1 && game.openPanel <= 3;
+    const bool busy = game.openPanel == OpenPanel::Destinations || game.summoning ||
+                      (game.portal.open && game.portalOpenTime < 1.08f);
+    const bool panelHand = game.openPanel != OpenPanel::None;
     const bool summonRaise = (game.summoning || (game.portal.open && game.portalOpenTime < 1.11f)) &&
                              (game.summonHand || game.palmRaise > 0.0f);
     if (panelHand || summonRaise) {
-        game.panelShown = panelHand ? game.openPanel : 0;
+        game.panelShown = panelHand ? game.openPanel : OpenPanel::None;
         game.palmRaise += 4.65f * dt;
     } else {
         game.palmRaise -= 3.25f * dt;
     }
     game.palmRaise = saturate(game.palmRaise);
     if (game.palmRaise <= 0.0f) {
-        game.panelShown = 0;
+        game.panelShown = OpenPanel::None;
     }
     updateGlove(game, dt, input);
     if (seatedOnRide(game)) {

@@ -24,12 +24,14 @@ struct GameState;
 struct LayoutPlan;
 struct TravellerAvatar;
 
-// UiMode values.
-inline constexpr int uiModePlay = 0;         // HUD and portal label
-inline constexpr int uiModeDestinations = 1; // destinations panel
-inline constexpr int uiModeIdCard = 2;       // ID card screen, full screen
-inline constexpr int uiModeHands = 3;        // hands quick-select panel
-inline constexpr int uiModePalm = 6;         // palm inventory panel
+// What the overlay shows; only Player::setUiMode changes it.
+enum class UiMode : std::int32_t {
+    Play = 0,         // HUD and portal label
+    Destinations = 1, // destinations panel
+    IdCard = 2,       // ID card screen, full screen
+    Hands = 3,        // hands quick-select panel
+    Palm = 6,         // palm inventory panel
+};
 
 // One clickable rectangle in overlay units: (x, y) top-left corner, and a ControlId.
 struct HitRegion {
@@ -105,7 +107,7 @@ struct PlanGeometry {
 
 struct Overlay {
     OverlayTarget target;
-    int uiMode = uiModePlay;
+    UiMode uiMode = UiMode::Play;
     int hoverId = -1;                    // ControlId under the mouse, -1 for none
     bool hudHidden = false;              // verification runs only
     GlyphSlots glyphs;                   // by 7-bit font code, built on first use

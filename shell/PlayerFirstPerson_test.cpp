@@ -105,7 +105,7 @@ TEST_F(PlayerFirstPerson, DestinationCardsFlyFromTheLeftPalm)
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     player.update(0.05f);
     player.handleMessage(WM_KEYUP, VK_TAB, 0);
-    ASSERT_EQ(player.overlay.uiMode, uiModeDestinations);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Destinations);
     frames(2);
     capture("destinations-from-palm");
     const Vec3 palm = player.overlay.target.palmPoints[0];
@@ -118,7 +118,7 @@ TEST_F(PlayerFirstPerson, PalmInventorySpotsSitOnTheStandingFigure)
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     frames(9); // a long hold opens the palm inventory
     player.handleMessage(WM_KEYUP, VK_TAB, 0);
-    ASSERT_EQ(player.overlay.uiMode, uiModePalm);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Palm);
     frames(1);
     capture("palm-figure");
     const float W = player.graphics.uiWidth;

@@ -81,8 +81,8 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
             if (graphics.ready())
                 captureCursor(true);
         } else {
-            if (gameState.openPanel >= 1 && gameState.openPanel <= 3)
-                setUiMode(uiModePlay);
+            if (gameState.openPanel != OpenPanel::None)
+                setUiMode(UiMode::Play);
             clearInput();
             releaseDrag();
             captureCursor(false);
@@ -104,12 +104,12 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
         if (wParam < 256)
             keyDown[wParam] = 0;
-        if (wParam == VK_TAB && holdKind == 1) {
-            holdKind = 0;
-            if (overlay.uiMode == uiModeDestinations) {
-                setUiMode(uiModePlay);
+        if (wParam == VK_TAB && holdKind == HoldKind::Tab) {
+            holdKind = HoldKind::None;
+            if (overlay.uiMode == UiMode::Destinations) {
+                setUiMode(UiMode::Play);
             } else {
-                setUiMode(uiModeDestinations);
+                setUiMode(UiMode::Destinations);
                 gameState.cursorPosition = {-1000.0f, -1000.0f};
                 if (!testMode)
                     warpCursor(window, static_cast<int>(graphics.clientWidth / 2),
@@ -129,12 +129,12 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
         handleDrop(lParam);
         return 0;
     case WM_RBUTTONDOWN:
-        beginHold(2);
+        beginHold(HoldKind::RightButton);
         return 0;
     case WM_RBUTTONUP:
-        if (holdKind == 2) {
-            holdKind = 0;
-            togglePanel(2, false);
+        if (holdKind == HoldKind::RightButton) {
+            holdKind = HoldKind::None;
+            togglePanel(HoldKind::RightButton, false);
         }
         return 0;
     case WM_CAPTURECHANGED:
@@ -152,7 +152,7 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
 
 void Player::handleCharacter(std::uint32_t character)
 {
-    if (overlay.uiMode != uiModeIdCard || !editedAvatar.aliasEditing)
+    if (overlay.uiMode != UiMode::IdCard || !editedAvatar.aliasEditing)
         return;
     std::string& alias = editedAvatar.traveller.alias;
     if (character == VK_BACK) {
@@ -184,7 +184,7 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
     const float y = static_cast<float>(lparamY(lParam)) * scale;
     const bool press = message == WM_LBUTTONDOWN;
 
-    if (overlay.uiMode == uiModeIdCard) {
+    if (overlay.uiMode == UiMode::IdCard) {
         const int id = hitTestRegions(overlay.idCardRegions, x, y, 0);
         editedAvatar.cardHoverId = id;
         if (press && id > 0)
@@ -200,7 +200,7 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
         return;
     }
 
-    if (overlay.uiMode != uiModePlay) {
+    if (overlay.uiMode != UiMode::Play) {
         gameState.cursorPosition = {x, y};
         const int hover = overlay.hitTest(x, y);
         if (hover != overlay.hoverId) {
@@ -215,15 +215,15 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
         }
         const bool palmCell = isPalmCell(hover);
         const bool fittedSlot = isModuleSlot(hover) && isUpgradeInstalled(gameState.wallet, moduleOfSlot(hover));
-        if (overlay.uiMode == uiModePalm && (palmCell || (fittedSlot && gameState.carriedModule < 0))) {
+        if (overlay.uiMode == UiMode::Palm && (palmCell || (fittedSlot && gameState.carriedModule < 0))) {
             dragStartX = x;
             dragStartY = y;
             dragRow = hover;
             captureMouse();
-        } else if (hover >= 0 || gameState.openPanel == 0) {
+        } else if (hover >= 0 || gameState.openPanel == OpenPanel::None) {
             clickPanelControl(hover);
         } else if (gameState.carriedModule < 0) {
-            setUiMode(uiModePlay);
+            setUiMode(UiMode::Play);
         } else {
             gameState.carriedModule = -1;
         }
@@ -240,7 +240,7 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
 
 void Player::handleDrop(LPARAM lParam)
 {
-    if (dragRow >= 0 && overlay.uiMode == uiModePalm && graphics.clientWidth != 0) {
+    if (dragRow >= 0 && overlay.uiMode == UiMode::Palm && graphics.clientWidth != 0) {
         const float scale = graphics.uiWidth / static_cast<float>(graphics.clientWidth);
         const float x = static_cast<float>(lparamX(lParam)) * scale;
         const float y = static_cast<float>(lparamY(lParam)) * scale;
@@ -272,7 +272,7 @@ void Player::handleDrop(LPARAM lParam)
 void Player::onKeyDown(std::uint32_t key)
 {
     GameState& game = gameState;
-    if (overlay.uiMode == uiModeIdCard) {
+    if (overlay.uiMode == UiMode::IdCard) {
         if (editedAvatar.arrivalTimer > 0.0f)
             return;
         if (key == VK_RETURN)
@@ -290,12 +290,12 @@ void Player::onKeyDown(std::uint32_t key)
             game.materialiseTimer = 0.0f;
         return;
     }
-    if (overlay.uiMode != uiModePlay && key == VK_ESCAPE) {
-        setUiMode(uiModePlay);
+    if (overlay.uiMode != UiMode::Play && key == VK_ESCAPE) {
+        setUiMode(UiMode::Play);
         playSoundEffect(Sound::Tap);
         return;
     }
-    if (overlay.uiMode == uiModePlay) {
+    if (overlay.uiMode == UiMode::Play) {
         /* World-specific states first */
         if (careSceneRunning(game)) {
             const bool leaves = key == 'W' || key == 'A' || key == 'S' || key == 'D' || key == VK_SPACE ||
@@ -328,8 +328,8 @@ void Player::onKeyDown(std::uint32_t key)
         }
     }
     if (key == VK_TAB)
-        beginHold(1);
-    else if (key == VK_SPACE && overlay.uiMode == uiModePlay)
+        beginHold(HoldKind::Tab);
+    else if (key == VK_SPACE && overlay.uiMode == UiMode::Play)
         jump = 1;
 }
 
@@ -339,7 +339,7 @@ void Player::mouseLook(int dx, int dy)
     if (careSceneRunning(game) && !game.cameraOverride)
         return;
     const bool sessionUsable = !sessionApplied() || sessionStatus() == SessionStatus::online;
-    if (overlay.uiMode != uiModePlay || !active || loading || !sessionUsable || game.shatterTimer > 0.0f ||
+    if (overlay.uiMode != UiMode::Play || !active || loading || !sessionUsable || game.shatterTimer > 0.0f ||
         game.materialiseTimer > 0.0f)
         return;
     const float scale = (1.0f - 0.34f * game.zoomBlend) * 0.0021f;
@@ -352,24 +352,24 @@ void Player::mouseLook(int dx, int dy)
     game.pitch = std::clamp(game.pitch - static_cast<float>(dy) * scale, -1.48f, 1.48f);
 }
 
-void Player::beginHold(int kind)
+void Player::beginHold(HoldKind kind)
 {
     const GameState& game = gameState;
     if (careSceneRunning(game) || game.materialiseTimer > 0.0f || seatedOnRide(game) || heldByVehicle(game) ||
-        game.holding || overlay.uiMode == uiModeIdCard || game.shatterTimer > 0.0f ||
-        holdKind != 0 || game.summoning || dragRow >= 0)
+        game.holding || overlay.uiMode == UiMode::IdCard || game.shatterTimer > 0.0f ||
+        holdKind != HoldKind::None || game.summoning || dragRow >= 0)
         return;
     holdKind = kind;
     holdTime = 0.0f;
 }
 
-void Player::togglePanel(int kind, bool longHold)
+void Player::togglePanel(HoldKind kind, bool longHold)
 {
-    const int mode = kind == 1 ? (longHold ? uiModePalm : uiModeDestinations) : uiModeHands;
-    holdKind = 0;
+    const UiMode mode = kind == HoldKind::Tab ? (longHold ? UiMode::Palm : UiMode::Destinations) : UiMode::Hands;
+    holdKind = HoldKind::None;
     holdTime = 0.0f;
     if (overlay.uiMode == mode) {
-        setUiMode(uiModePlay);
+        setUiMode(UiMode::Play);
         return;
     }
     setUiMode(mode);
@@ -405,7 +405,7 @@ void Player::primaryAction()
     captureMouse();
 }
 
-void Player::setUiMode(int mode)
+void Player::setUiMode(UiMode mode)
 {
     releaseMouse();
     gameState.hoverRow = -1;
@@ -420,16 +420,19 @@ void Player::setUiMode(int mode)
     overlay.hoverId = -1;
     overlay.hitRegions.clear();
 
-    if (mode == uiModeIdCard) {
+    if (mode == UiMode::IdCard) {
         resetAvatar(editedAvatar, profile, 1);
         overlay.idCardRegions.clear();
-        gameState.openPanel = 0;
+        gameState.openPanel = OpenPanel::None;
         captureCursor(false);
         return;
     }
-    gameState.handsPanel = mode == uiModeHands;
-    gameState.openPanel = mode == uiModeDestinations ? 1 : mode == uiModeHands ? 2 : mode == uiModePalm ? 3 : 0;
-    if (gameState.openPanel != 0) {
+    gameState.handsPanel = mode == UiMode::Hands;
+    gameState.openPanel = mode == UiMode::Destinations ? OpenPanel::Destinations
+                          : mode == UiMode::Hands      ? OpenPanel::Hands
+                          : mode == UiMode::Palm       ? OpenPanel::Palm
+                                                       : OpenPanel::None;
+    if (gameState.openPanel != OpenPanel::None) {
         gameState.panelClock = 0.0f;
         gameState.pressBlend = 0.0f;
         gameState.zoom = false;
@@ -437,7 +440,7 @@ void Player::setUiMode(int mode)
             gameState.palmRaise = 0.0f;
         gameState.cursorPosition = {-1000.0f, -1000.0f};
     }
-    captureCursor(mode == uiModePlay);
+    captureCursor(mode == UiMode::Play);
 }
 
 void Player::clearInput()
@@ -446,7 +449,7 @@ void Player::clearInput()
     click = 0;
     primaryHeld = 0;
     jump = 0;
-    holdKind = 0;
+    holdKind = HoldKind::None;
     holdTime = 0.0f;
     dragRow = -1;
     clearHoldState(gameState);
@@ -464,14 +467,14 @@ void Player::releaseDrag()
 void Player::clickPanelControl(int id)
 {
     GameState& game = gameState;
-    if (game.shatterTimer > 0.0f || id < 0 || game.openPanel == 0)
+    if (game.shatterTimer > 0.0f || id < 0 || game.openPanel == OpenPanel::None)
         return;
-    if (overlay.uiMode == uiModeDestinations) {
+    if (overlay.uiMode == UiMode::Destinations) {
         if (!isWorldCard(id) && id != idCardButton)
             return;
         const bool home = id == idCardButton;
         if (chooseDestination(game, home ? World::Schematic : worldOfCard(id), home))
-            setUiMode(uiModePlay);
+            setUiMode(UiMode::Play);
         return;
     }
     const std::int32_t item = controlItem(id);
@@ -479,7 +482,7 @@ void Player::clickPanelControl(int id)
         if (!equip(game, item))
             deny(game);
         else
-            setUiMode(uiModePlay);
+            setUiMode(UiMode::Play);
         return;
     }
     if (id == sortToggleControl && togglePalmSort(game))

@@ -73,14 +73,14 @@ struct PlayerPanels : ::testing::Test {
         player.handleMessage(WM_MOUSEMOVE, MK_LBUTTON, end);
         player.handleMessage(WM_LBUTTONUP, 0, end);
     }
-    void openPanel(int mode)
+    void openPanel(UiMode mode)
     {
-        if (mode == uiModeHands) {
+        if (mode == UiMode::Hands) {
             player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
             player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
         } else {
             player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
-            for (int i = 0; i < (mode == uiModePalm ? 9 : 1); ++i)
+            for (int i = 0; i < (mode == UiMode::Palm ? 9 : 1); ++i)
                 player.update(0.05f);
             player.handleMessage(WM_KEYUP, VK_TAB, 0);
         }
@@ -121,11 +121,11 @@ TEST_F(PlayerPanels, TabTapThenAWorldCardSummonsItsPortal)
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     player.update(0.05f);
     player.handleMessage(WM_KEYUP, VK_TAB, 0);
-    ASSERT_EQ(player.overlay.uiMode, uiModeDestinations);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Destinations);
     frames(12);
     capture("destinations");
     clickControl(worldCardControl(World::Timberfall));
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_TRUE(player.gameState.summoning);
     EXPECT_EQ(player.gameState.portal.destination, World::Timberfall);
 }
@@ -134,11 +134,11 @@ TEST_F(PlayerPanels, HandsPanelEquipsTheClickedEntry)
 {
     player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
     player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
-    ASSERT_EQ(player.overlay.uiMode, uiModeHands);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Hands);
     frames(6);
     capture("hands");
     clickControl(axeControl);
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_EQ(player.gameState.wallet.equipped, axeItem);
 }
 
@@ -146,7 +146,7 @@ TEST_F(PlayerPanels, PalmInventoryShowsItsStrip)
 {
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     frames(9); // a long hold
-    ASSERT_EQ(player.overlay.uiMode, uiModePalm);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Palm);
     frames(2);
     capture("palm");
     bool strip = false;
@@ -173,9 +173,9 @@ TEST_F(PlayerPanels, FirstAndLastWorldCardsAndTheIdCardButton)
     for (const Case& c : cases) {
         player.gameState.portalCooldown = 0.0f;
         player.gameState.wallet.vox = 1000;
-        openPanel(uiModeDestinations);
+        openPanel(UiMode::Destinations);
         clickControl(c.control);
-        EXPECT_EQ(player.overlay.uiMode, uiModePlay) << c.control;
+        EXPECT_EQ(player.overlay.uiMode, UiMode::Play) << c.control;
         EXPECT_EQ(player.gameState.summoning, c.summons) << c.control;
         if (c.summons) {
             EXPECT_EQ(player.gameState.portal.destination, c.destination) << c.control;
@@ -197,7 +197,7 @@ TEST_F(PlayerPanels, FirstAndLastPalmCellsFitIntoFirstAndLastSlots)
         const std::uint32_t bit = 1u << c.module;
         player.gameState.wallet.ownedModules = 1u | 1u << 6;
         player.gameState.wallet.fittedModules = 0;
-        openPanel(uiModePalm);
+        openPanel(UiMode::Palm);
 
         drag(c.cell, c.slot);
         EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.cell;
@@ -256,7 +256,7 @@ TEST_F(PlayerPanels, HoveringTheFirstAndLastOfEachRangeDescribesIt)
         wallet.fittedModules = c.fitted;
         wallet.weapons = weaponBit(16) | weaponBit(29);
         wallet.cells = {6, 0, 0, 6};
-        openPanel(uiModePalm);
+        openPanel(UiMode::Palm);
         player.handleMessage(WM_MOUSEMOVE, 0, makeLParam(640, 40)); // above the callouts
         EXPECT_EQ(player.overlay.hoverId, -1);
         const int nothing = detailsCoverage();
@@ -287,13 +287,13 @@ TEST_F(PlayerPanels, FirstAndLastHandsEntriesEquip)
                  {emptyHandControl, emptyHand},
                  {pickaxeControl, pickaxeItem}};
     for (const auto& [control, item] : cases) {
-        openPanel(uiModeHands);
+        openPanel(UiMode::Hands);
         GameState& game = player.gameState;
         game.gloveObject = 0;
         game.muzzleTimer = 0.2f;
         game.useRecover = 0.3f;
         clickControl(control);
-        EXPECT_EQ(player.overlay.uiMode, uiModePlay) << control;
+        EXPECT_EQ(player.overlay.uiMode, UiMode::Play) << control;
         EXPECT_EQ(game.wallet.equipped, item) << control;
         // A change of hand lets go of whatever the glove held and ends the use animation.
         EXPECT_EQ(game.gloveObject, -1) << control;

@@ -156,7 +156,7 @@ SceneState sceneFromGame(const GameState& game, const Traveller* preview)
 
     scene.totalTime = game.totalTime;
     scene.damageTimer = game.hurtFlash;
-    scene.panel = game.openPanel == 3 ? 2 : game.openPanel != 0 ? 1 : 0;
+    scene.panel = game.openPanel == OpenPanel::Palm ? 2 : game.openPanel != OpenPanel::None ? 1 : 0;
     scene.panelTimer = game.panelClock;
     scene.ownFigureFade = ownFigureFade(game, camera);
     scene.shattered = game.shatterTimer > 0.0f;

@@ -70,7 +70,7 @@ struct MarketSteps : ::testing::Test {
         player->create(true);
         player->active = 1;
         arriveInWorld(player->gameState, World::BigMarket);
-        player->setUiMode(0);
+        player->setUiMode(UiMode::Play);
     }
     static void TearDownTestSuite()
     {
@@ -179,7 +179,7 @@ TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
 {
     std::ostringstream report;
     ClientRun run{*player, report, {}, false};
-    player->setUiMode(uiModeIdCard);
+    player->setUiMode(UiMode::IdCard);
     player->overlay.idCardRegions.clear();
     try {
         clickIdControl(run, cardVoxEmblem);
@@ -192,7 +192,7 @@ TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
     clickIdControl(run, cardVoxEmblem);
     EXPECT_GT(player->editedAvatar.cardEmblemTimer, 0.0f);
     EXPECT_THROW(clickIdControl(run, 999), std::runtime_error);
-    player->setUiMode(uiModePlay);
+    player->setUiMode(UiMode::Play);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ void runGloveChecks(ClientRun& run)
     clickControl(player, idCardButton);
     simulate(player, 0.3f);
     holdKey(player, VK_ESCAPE, 0.04f);
-    writeCheck(report, !game.summoning && !game.portal.open && player.overlay.uiMode == uiModePlay,
+    writeCheck(report, !game.summoning && !game.portal.open && player.overlay.uiMode == UiMode::Play,
                "Cancel a pending logout with Escape");
 
     // The Big Market's geometry is uploaded first, so that its release is what the check sees.

@@ -275,7 +275,7 @@ void HospitalRun::receptionAndDoors()
 void HospitalRun::waysIn()
 {
     arriveInWorld(game(), World::Schematic);
-    player.setUiMode(uiModePlay);
+    player.setUiMode(UiMode::Play);
     advance(0.65f);
     pressKeyFor(VK_TAB, 0.04f);
     advance(0.62f);

@@ -99,7 +99,7 @@ struct PierRun {
         capturePier(player, checkFolder, prefix + "Destinations");
         const auto& regions = player.overlay.hitRegions;
         writeCheckLine(report,
-                       player.overlay.uiMode == uiModeDestinations && regions.size() == 8 && isBuiltInWorld(w),
+                       player.overlay.uiMode == UiMode::Destinations && regions.size() == 8 && isBuiltInWorld(w),
                        "The standard Tab menu lists " + title + " and all other destinations");
         const auto card = std::find_if(regions.begin(), regions.end(),
                                        [&](const HitRegion& r) { return r.id == worldCardControl(w); });
@@ -109,7 +109,7 @@ struct PierRun {
         sendWindowMessage(player, WM_LBUTTONDOWN, 1, point);
         sendWindowMessage(player, WM_LBUTTONUP, 0, point);
         writeCheckLine(report,
-                       player.overlay.uiMode == uiModePlay && game().summoning && game().portal.destination == w,
+                       player.overlay.uiMode == UiMode::Play && game().summoning && game().portal.destination == w,
                        "Selected " + title + " with a mouse click");
         const int prepared = pollPrepare(player, w, 2500, 5);
         simulateSeconds(player, 1.9f);
@@ -210,7 +210,8 @@ void PierRun::rideStation(std::int32_t j)
     keyTap(player, VK_SPACE);
     player.mouseLook(114, -45);
     {
-        const bool seatLook = game().openPanel == 0 && game().seatLookYaw > 0.1f && game().seatLookPitch > 0.06f;
+        const bool seatLook =
+            game().openPanel == OpenPanel::None && game().seatLookYaw > 0.1f && game().seatLookPitch > 0.06f;
         const bool portalRefused = !placePortal(game(), World::Schematic, false);
         writeCheckLine(report, seatLook && portalRefused, "Seat look works and walking, jumping and portals stay off");
     }
@@ -277,7 +278,7 @@ void PierRun::rideStation(std::int32_t j)
             capturePier(player, checkFolder, event.name);
             ++nextEvent;
             sound = sound && !player.overlay.hudHidden && player.overlay.hitRegions.empty() &&
-                    player.overlay.uiMode == uiModePlay;
+                    player.overlay.uiMode == UiMode::Play;
         }
         lowest = std::min(lowest, e.y);
         highest = std::max(highest, e.y);
@@ -302,7 +303,8 @@ void PierRun::rideStation(std::int32_t j)
     keyTap(player, VK_ESCAPE);
     simulateSeconds(player, 0.55f);
     writeCheckLine(report,
-                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f && game().openPanel == 0,
+                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
+                       game().openPanel == OpenPanel::None,
                    "Repeat ride and early exit work");
 }
 
@@ -322,7 +324,8 @@ void PierRun::run(bool fromFile)
                    "The file supplies the full circuit and all seven moving models");
     capturePier(player, checkFolder, "Arrival");
     writeCheckLine(report,
-                   !player.overlay.hudHidden && player.overlay.hitRegions.empty() && game().openPanel == 0,
+                   !player.overlay.hudHidden && player.overlay.hitRegions.empty() &&
+                       game().openPanel == OpenPanel::None,
                    "Normal park view has no extra controls");
 
     grid = buildClearanceGrid(assetTable()[worldIndex(World::OrbitPier)].landscape.build());

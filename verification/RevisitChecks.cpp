@@ -100,17 +100,17 @@ void runRevisitChecks(ClientRun& run)
 
     openLogoutPortal(player);
     captureNamed(player, "logout");
-    writeCheck(report, game.portal.leadsHome && game.portal.open && player.overlay.uiMode == uiModePlay,
+    writeCheck(report, game.portal.leadsHome && game.portal.open && player.overlay.uiMode == UiMode::Play,
                "Logout opens a physical exit even at home");
     holdKey(player, VK_ESCAPE, 0.04f);
-    writeCheck(report, !game.portal.open && player.overlay.uiMode == uiModePlay,
+    writeCheck(report, !game.portal.open && player.overlay.uiMode == UiMode::Play,
                "Dismiss a live exit without logging out");
     openLogoutPortal(player);
     sendWindowMessage(player, WM_KEYDOWN, 'W', 0);
     simulate(player, 1.25f);
     sendWindowMessage(player, WM_KEYUP, 'W', 0);
     writeCheck(report,
-               player.overlay.uiMode == uiModeIdCard && player.editedAvatar.profileSet && player.profile.adopted,
+               player.overlay.uiMode == UiMode::IdCard && player.editedAvatar.profileSet && player.profile.adopted,
                "Cross the logout portal to return to Traveller ID");
     player.render();
     clickIdControl(run, cardQuit);

@@ -243,7 +243,7 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
     Player& p = *player;
     placeTraveller(p, spawn, spawnYaw, 0.0f);
     holdKey(p, VK_TAB, 0.05f);
-    ASSERT_EQ(p.overlay.uiMode, uiModeDestinations);
+    ASSERT_EQ(p.overlay.uiMode, UiMode::Destinations);
     // The panel's regions exist only once a render drew them.
     const int starberryCard = worldCardControl(World::StarberryWorks);
     try {
@@ -262,7 +262,7 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
         EXPECT_STREQ(e.what(), "Missing projection 99");
     }
     clickControl(p, starberryCard);
-    EXPECT_EQ(p.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(p.overlay.uiMode, UiMode::Play);
     EXPECT_TRUE(p.gameState.summoning);
     EXPECT_EQ(p.gameState.portal.destination, World::StarberryWorks);
     // Standing the Traveller elsewhere drops the portal and the motion.

@@ -31,7 +31,7 @@ void runSecondChecks(ClientRun& run)
     moveWallet(game.wallet, Wallet{});
     player.useProfileDirectory(run.profile);
 
-    player.setUiMode(uiModeIdCard);
+    player.setUiMode(UiMode::IdCard);
     player.handleIdCardInput(21);
     simulate(player, 1.36f);
     writeCheck(report, decodeAppearance(player.editedAvatar.traveller.appearanceCode).model == 1, "Male Traveller");
@@ -62,7 +62,7 @@ void runSecondChecks(ClientRun& run)
     captureNamed(player, "compact");
     writeCheck(report,
                player.graphics.clientWidth == 1024 && player.graphics.clientHeight == 768 &&
-                   player.overlay.uiMode == uiModePalm,
+                   player.overlay.uiMode == UiMode::Palm,
                "Resize with open inventory");
     clickControl(player, pickaxeControl);
     simulate(player, 0.83f);
