@@ -273,7 +273,7 @@ TEST(ClientChecks, LimbStageChecksPosesAndWritesEveryPicture)
     player.active = 1;
     player.ownAvatar.traveller.appearanceCode = 4428;
     arriveInWorld(player.gameState, World::Schematic);
-    player.setUiMode(0);
+    player.setUiMode(UiMode::Play);
     player.gameState.shownItem = -1;
     player.gameState.itemRaise = 0.0f;
     player.pendingWidth = 1440;
