@@ -120,10 +120,13 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     game.offerBlend = moveBlend(game.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
                                                      game.openPanel == OpenPanel::Destinations,
                                 4.2f, 3.402f, dt);
-    const bool looseReady = !game.gloveObjects.empty() && game.wallet.equipped == -1 && !temporaryAxeHeld(game);
+    const bool emptyHand = game.wallet.equipped == -1 && !temporaryAxeHeld(game);
+    const bool looseReady = !game.gloveObjects.empty() && emptyHand;
+    // The empty right hand stays open while a collected coin flows into it (the pickup queue).
+    const bool catching = !game.voxPopups.empty() && emptyHand;
     game.gloveReadyBlend = moveBlend(game.gloveReadyBlend, palmOpen || offerShown || game.gloveHolding ||
-                                                               game.gloveArmed || looseReady || game.pickUpTimer > 0.0f ||
-                                                               game.openPanel == OpenPanel::Hands,
+                                                               game.gloveArmed || looseReady || catching ||
+                                                               game.pickUpTimer > 0.0f || game.openPanel == OpenPanel::Hands,
                                      4.2f, 3.402f, dt);
     game.gloveActiveBlend =
         moveBlend(game.gloveActiveBlend, game.gloveHolding || game.gloveArmed, 4.75f, 3.8475f, dt);
