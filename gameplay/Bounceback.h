@@ -5,6 +5,7 @@
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
+#include "gameplay/Interaction.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,9 @@ void leaveCareScene(GameState& game);
 // panel, summon, open portal or target, sits down on the bench within reach (halted, Sound tap).
 // True when the press ends here, false when it goes on to the interaction.
 bool benchPress(GameState& game);
+// The care-station targets on offer, each with two empty texts; with all set or before check-in,
+// only the reception reader.
+void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder);
 Camera careCamera(const GameState& game);
 Camera lookAtCamera(Vec3 eye, Vec3 target, float viewAngle);
 

@@ -5,9 +5,8 @@
 #include "gameplay/CameraPose.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "gameplay/Portals.h"
-#include "gameplay/Timberfall.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Vehicles.h"
 
 #include <algorithm>
@@ -105,7 +104,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     game.pickUpTimer = std::max(0.0f, game.pickUpTimer - dt);
     game.denyFlash = std::max(0.0f, game.denyFlash - dt);
 
-    const bool marketHall = inBigMarket(game);
+    const bool marketHall = inHall(game);
     if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.energy <= 0.0f || game.summoning ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
         seatedOnRide(game) || marketHall) {
@@ -126,7 +125,8 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     const bool catching = !game.voxPopups.empty() && emptyHand;
     game.gloveReadyBlend = moveBlend(game.gloveReadyBlend, palmOpen || offerShown || game.gloveHolding ||
                                                                game.gloveArmed || looseReady || catching ||
-                                                               game.pickUpTimer > 0.0f || game.openPanel == OpenPanel::Hands,
+                                                               game.pickUpTimer > 0.0f ||
+                                                               game.openPanel == OpenPanel::Hands,
                                      4.2f, 3.402f, dt);
     game.gloveActiveBlend =
         moveBlend(game.gloveActiveBlend, game.gloveHolding || game.gloveArmed, 4.75f, 3.8475f, dt);
@@ -156,7 +156,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
             if (game.gloveHolding && static_cast<std::int32_t>(i) == game.gloveObject) {
                 const Vec3 aim = eye + forward * (dot(body - eye, forward) + rules.holdDistance);
                 const Vec3 candidate = object.position + (aim - object.position) * k;
-                if (isSpotFree(game.world, candidate, 0.2f) && clearOfTrees(game, candidate, 0.18f)) {
+                if (isSpotFree(game.world, candidate, 0.2f) && propsClear(game, candidate, 0.18f)) {
                     object.position = candidate;
                 }
                 object.verticalSpeed = 0.0f;
