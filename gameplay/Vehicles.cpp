@@ -1,6 +1,6 @@
 #include "gameplay/Vehicles.h"
 
-#include "constructs/Tables.h"
+#include "gameplay/GameplayInternal.h"
 
 namespace talq {
 
@@ -8,10 +8,9 @@ bool seatedOnRide(const GameState& game) { return game.world == World::OrbitPier
 
 bool heldByVehicle(const GameState& game)
 {
-    const bool shuttleDecks = game.world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
     return (game.world == World::StarberryWorks && game.ridingLift) ||
            (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-           (shuttleDecks && game.stopTarget >= 0) || game.liftCar >= 0;
+           (schematicDecks(game.world) && game.stopTarget >= 0) || game.liftCar >= 0;
 }
 
 } // namespace talq
