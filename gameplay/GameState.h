@@ -186,6 +186,20 @@ struct RideState {
     Vec3 boardingSpot;
 };
 
+// Starberry Works: the order at the stations and the goods lift.
+struct StarberryState {
+    std::int32_t ingredient = -1;     // 0..2, -1 none
+    std::int32_t ordersDone = 0;
+    std::int32_t orderStage = 0;      // 0 none .. 6 packing
+    bool glazed = false;
+    float stageTimer = 0.0f;
+    float payoutFlash = 0.0f;
+    float liftHeight = 0.0f;          // goods lift at rest, 0 or 12
+    float liftStartY = 0.0f;
+    float liftRideElapsed = 0.0f;
+    bool ridingLift = false;
+};
+
 // Bounceback care visit.
 // The panel held up in the hands; Player::setUiMode sets it with the overlay's UiMode.
 enum class OpenPanel : std::int32_t {
@@ -327,17 +341,7 @@ struct GameState {
     float careFlash = 0.0f;
     std::array<float, 10> doorOpen{};
     std::int32_t ticketCounter = 0;
-    // Starberry Works.
-    std::int32_t ingredient = -1;     // 0..2, -1 none
-    std::int32_t ordersDone = 0;
-    std::int32_t orderStage = 0;      // 0 none .. 6 packing
-    bool glazed = false;
-    float stageTimer = 0.0f;
-    float payoutFlash = 0.0f;
-    float liftHeight = 0.0f;          // goods lift at rest, 0 or 12
-    float liftStartY = 0.0f;
-    float liftRideElapsed = 0.0f;
-    bool ridingLift = false;
+    StarberryState starberry;
     float energy = 100.0f;
     float shieldRegenDelay = 0.0f;
     float energyRegenDelay = 0.0f;

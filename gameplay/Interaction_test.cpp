@@ -203,11 +203,11 @@ TEST(OtherWorlds, TimberfallOffersNoTargetAndStarberryStationsHoldForPointEight)
     for (int i = 0; i < 94; ++i) {
         stepTraveller(game, substep, {0, 0, 0, 0, 1});
     }
-    EXPECT_EQ(game.ingredient, -1);
+    EXPECT_EQ(game.starberry.ingredient, -1);
     for (int i = 0; i < 4; ++i) {
         stepTraveller(game, substep, {0, 0, 0, 0, 1});
     }
-    EXPECT_EQ(game.ingredient, 0);
+    EXPECT_EQ(game.starberry.ingredient, 0);
     ASSERT_FALSE(game.outbox.empty());
     EXPECT_EQ(game.outbox[0], "WORK 0");
 }

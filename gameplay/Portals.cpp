@@ -52,13 +52,13 @@ void resetCareBlock(GameState& game)
 // Each visit to Starberry Works is a new shift: no order, nothing packed yet, off the lift.
 void startStarberryShift(GameState& game)
 {
-    game.ingredient = -1;
-    game.orderStage = 0;
-    game.glazed = false;
-    game.stageTimer = 0.0f;
-    game.ordersDone = 0;
-    game.ridingLift = false;
-    game.liftRideElapsed = 0.0f;
+    game.starberry.ingredient = -1;
+    game.starberry.orderStage = 0;
+    game.starberry.glazed = false;
+    game.starberry.stageTimer = 0.0f;
+    game.starberry.ordersDone = 0;
+    game.starberry.ridingLift = false;
+    game.starberry.liftRideElapsed = 0.0f;
 }
 
 void fillHarvestNodes(GameState& game)

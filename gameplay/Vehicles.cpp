@@ -8,7 +8,7 @@ bool seatedOnRide(const GameState& game) { return game.world == World::OrbitPier
 
 bool heldByVehicle(const GameState& game)
 {
-    return (game.world == World::StarberryWorks && game.ridingLift) ||
+    return (game.world == World::StarberryWorks && game.starberry.ridingLift) ||
            (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
            (schematicDecks(game.world) && game.shuttle.stopTarget >= 0) || game.liftCar >= 0;
 }

@@ -21,8 +21,8 @@ TEST(Vehicles, HeldByAVehicleOnlyWhereThatVehicleRuns)
         bool held;
     } cases[] = {
         {"at rest", World::Schematic, true, [](GameState&) {}, false},
-        {"goods lift ride", World::StarberryWorks, false, [](GameState& g) { g.ridingLift = true; }, true},
-        {"goods lift flag elsewhere", World::Timberfall, false, [](GameState& g) { g.ridingLift = true; }, false},
+        {"goods lift ride", World::StarberryWorks, false, [](GameState& g) { g.starberry.ridingLift = true; }, true},
+        {"goods lift flag elsewhere", World::Timberfall, false, [](GameState& g) { g.starberry.ridingLift = true; }, false},
         {"cage travel", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 24; }, true},
         {"cage target elsewhere", World::StarberryWorks, false, [](GameState& g) { g.foundry.cageTarget = 24; },
          false},

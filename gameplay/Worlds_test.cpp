@@ -149,7 +149,7 @@ TEST_F(BuiltInWorlds, AGlazedOrderPaysFour)
             tickStarberryShift(game, substep, game.position);
         }
     }
-    EXPECT_EQ(game.orderStage, orderNone);
+    EXPECT_EQ(game.starberry.orderStage, orderNone);
     EXPECT_EQ(game.wallet.vox, 4);
 }
 

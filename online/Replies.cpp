@@ -430,13 +430,13 @@ void applyNode(const NodeLine& line, GameState& game)
 
 void resetStarberryShift(GameState& game)
 {
-    game.ingredient = -1;
-    game.orderStage = 0;
-    game.glazed = false;
-    game.stageTimer = 0.0f;
-    game.ridingLift = false;
-    game.liftRideElapsed = 0.0f;
-    game.liftStartY = 0.0f;
+    game.starberry.ingredient = -1;
+    game.starberry.orderStage = 0;
+    game.starberry.glazed = false;
+    game.starberry.stageTimer = 0.0f;
+    game.starberry.ridingLift = false;
+    game.starberry.liftRideElapsed = 0.0f;
+    game.starberry.liftStartY = 0.0f;
 }
 
 std::string ballotCloseText(std::int64_t closeTime)

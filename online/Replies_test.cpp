@@ -219,20 +219,20 @@ TEST_F(ReplyLines, ResultLinesByWord)
         sounds.sounds.clear();
         sounds.attach(game);
         game.world = World::StarberryWorks;
-        game.ingredient = 2;
-        game.orderStage = 3;
-        game.glazed = true;
-        game.ridingLift = true;
-        game.payoutFlash = 2.5f;
+        game.starberry.ingredient = 2;
+        game.starberry.orderStage = 3;
+        game.starberry.glazed = true;
+        game.starberry.ridingLift = true;
+        game.starberry.payoutFlash = 2.5f;
         ASSERT_TRUE(apply(std::string("OK 1 -1\n") + c.line)) << c.line;
         EXPECT_FLOAT_EQ(game.denyFlash, c.expect == refusal ? 0.48f : 0.0f) << c.line;
         EXPECT_EQ(sounds.count(Sound::Tap), c.expect == refusal ? 1 : 0) << c.line;
         const bool shiftReset = std::string(c.line) == "R 3 WORK 0";
-        EXPECT_EQ(game.ingredient, shiftReset ? -1 : 2) << c.line;
-        EXPECT_EQ(game.orderStage, shiftReset ? 0 : 3) << c.line;
-        EXPECT_EQ(game.glazed, !shiftReset) << c.line;
-        EXPECT_FLOAT_EQ(game.payoutFlash, shiftReset ? 0.0f : 2.5f) << c.line;
-        EXPECT_TRUE(game.ridingLift) << c.line; // a goods-lift ride under way still ends at a floor
+        EXPECT_EQ(game.starberry.ingredient, shiftReset ? -1 : 2) << c.line;
+        EXPECT_EQ(game.starberry.orderStage, shiftReset ? 0 : 3) << c.line;
+        EXPECT_EQ(game.starberry.glazed, !shiftReset) << c.line;
+        EXPECT_FLOAT_EQ(game.starberry.payoutFlash, shiftReset ? 0.0f : 2.5f) << c.line;
+        EXPECT_TRUE(game.starberry.ridingLift) << c.line; // a goods-lift ride under way still ends at a floor
     }
 }
 

@@ -66,7 +66,7 @@ std::int32_t transportValue(const GameState& game)
     case World::Schematic:
         return definitionOf(World::Schematic).deckLayout.present && game.shuttle.stopTarget >= 0 ? 0 : -1;
     case World::CrownFoundry: return game.foundry.cageTarget >= 0 ? 0 : -1;
-    case World::StarberryWorks: return game.ridingLift ? 0 : -1;
+    case World::StarberryWorks: return game.starberry.ridingLift ? 0 : -1;
     default: return -1;
     }
 }

@@ -357,14 +357,14 @@ TEST_F(SyncFrame, ReconnectionResetsTheShiftAndTheCareVisitOnce)
     EXPECT_FLOAT_EQ(game.position.x, 0.0f);
 
     game.world = World::StarberryWorks;
-    game.ingredient = 1;
-    game.ridingLift = true;
+    game.starberry.ingredient = 1;
+    game.starberry.ridingLift = true;
     syncSession(session, profile, game, true, 0.016f);
-    EXPECT_EQ(game.ingredient, 1);
+    EXPECT_EQ(game.starberry.ingredient, 1);
     session.reconnected = true;
     syncSession(session, profile, game, true, 0.016f);
-    EXPECT_EQ(game.ingredient, -1);
-    EXPECT_FALSE(game.ridingLift);
+    EXPECT_EQ(game.starberry.ingredient, -1);
+    EXPECT_FALSE(game.starberry.ridingLift);
 }
 
 using SyncOnline = Loopback;

@@ -227,7 +227,7 @@ void buildWorldSigns(VertexList& list, const GameState& game, World world, const
         for (std::int32_t i = 0; i < 7; ++i) {
             sign(starberryStationTarget(i, 0.0f), {}, {});
         }
-        const float fallback = throughPortal ? 0.0f : game.liftHeight;
+        const float fallback = throughPortal ? 0.0f : game.starberry.liftHeight;
         const float g = sharedLiftHeight(game, 5, 0, fallback);
         sign(starberryStationTarget(7, g), g < 6.0f ? "UP" : "DOWN", {});
         break;

@@ -247,7 +247,7 @@ TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
     } cases[] = {
         {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.shuttle.stopTarget = 2; }, true},
         {"stop target without decks", World::Schematic, false, [](GameState& g) { g.shuttle.stopTarget = 2; }, false},
-        {"goods lift", World::StarberryWorks, false, [](GameState& g) { g.ridingLift = true; }, true},
+        {"goods lift", World::StarberryWorks, false, [](GameState& g) { g.starberry.ridingLift = true; }, true},
         {"cage", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 56; }, true},
         {"market lift", World::BigMarket, false, [](GameState& g) { g.liftCar = 1; }, true},
     };
@@ -262,7 +262,7 @@ TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
         key(VK_ESCAPE, true);
         key(VK_ESCAPE, false);
         game.shuttle.stopTarget = -1;
-        game.ridingLift = false;
+        game.starberry.ridingLift = false;
         game.foundry.cageTarget = -1;
         game.liftCar = -1;
     }

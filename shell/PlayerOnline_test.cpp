@@ -182,7 +182,7 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
         useStation(game(), station);
     }
     ASSERT_TRUE(stepUntil([&] { return game().wallet.vox == earned + batch.recipe; }));
-    EXPECT_EQ(game().orderStage, 0);
+    EXPECT_EQ(game().starberry.orderStage, 0);
 
     // Every result came from the server.
     std::set<std::string> words;

@@ -82,7 +82,7 @@ void requireCheck(std::ostream& report, Player& player, bool result, const std::
     tryFailureCapture([&] { captureStarberry(player, "Failure"); });
     const GameState& game = player.gameState;
     throw std::runtime_error(text + formatFloatTripleInt(" at %.2f %.2f %.2f stage %d", game.position.x,
-                                                         game.position.y, game.position.z, game.orderStage));
+                                                         game.position.y, game.position.z, game.starberry.orderStage));
 }
 
 void tryFailureCapture(const std::function<void()>& capture) noexcept
