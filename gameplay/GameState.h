@@ -200,7 +200,6 @@ struct StarberryState {
     bool ridingLift = false;
 };
 
-// Bounceback care visit.
 // The panel held up in the hands; Player::setUiMode sets it with the overlay's UiMode.
 enum class OpenPanel : std::int32_t {
     None = 0,
@@ -209,6 +208,7 @@ enum class OpenPanel : std::int32_t {
     Palm = 3,         // palm inventory
 };
 
+// Bounceback care visit.
 enum class CareStage : std::int32_t {
     None = 0,
     Registered = 1,
@@ -217,6 +217,25 @@ enum class CareStage : std::int32_t {
     TreatmentOffered = 4,
     TreatmentRunning = 5,
     Treated = 6,
+};
+
+struct CareVisit {
+    CareStage careStage = CareStage::None;
+    std::int32_t calledRoom = 0;      // 0 Echo Room, 1 Halo Room
+    std::int32_t bedChoice = 0;       // ward bed 0..5
+    std::int32_t ticketNumber = 0;    // 1..99, 0 cleared
+    std::int32_t pretendReading = 0;  // 0 none
+    std::int32_t measuredHealth = 0;
+    std::int32_t measuredMax = 0;
+    std::int32_t treatmentsDone = 0;
+    std::int32_t bench = -1;          // waiting bench sat on, -1 none
+    std::int32_t treatment = 3;       // 0 tonic bar, 1 ward bed, 2 surgery, 3 none
+    bool rapidCare = false;
+    World careReturnWorld = World::Schematic;
+    float careClock = 0.0f;
+    float careFlash = 0.0f;
+    std::array<float, 10> doorOpen{};
+    std::int32_t ticketCounter = 0;
 };
 
 inline constexpr std::size_t maxOutbox = 24;
@@ -324,23 +343,7 @@ struct GameState {
     float portalOpenTime = 0.0f;
     RideState rides;
     FoundryState foundry;
-    // Bounceback care visit.
-    CareStage careStage = CareStage::None;
-    std::int32_t calledRoom = 0;      // 0 Echo Room, 1 Halo Room
-    std::int32_t bedChoice = 0;       // ward bed 0..5
-    std::int32_t ticketNumber = 0;    // 1..99, 0 cleared
-    std::int32_t pretendReading = 0;  // 0 none
-    std::int32_t measuredHealth = 0;
-    std::int32_t measuredMax = 0;
-    std::int32_t treatmentsDone = 0;
-    std::int32_t bench = -1;          // waiting bench sat on, -1 none
-    std::int32_t treatment = 3;       // 0 tonic bar, 1 ward bed, 2 surgery, 3 none
-    bool rapidCare = false;
-    World careReturnWorld = World::Schematic;
-    float careClock = 0.0f;
-    float careFlash = 0.0f;
-    std::array<float, 10> doorOpen{};
-    std::int32_t ticketCounter = 0;
+    CareVisit care;
     StarberryState starberry;
     float energy = 100.0f;
     float shieldRegenDelay = 0.0f;

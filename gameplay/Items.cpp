@@ -287,7 +287,7 @@ bool togglePalmSort(GameState& game)
 
 bool toggleModule(GameState& game, std::int32_t m, std::int32_t slotModule, bool fitted)
 {
-    const auto stage = static_cast<std::int32_t>(game.careStage);
+    const auto stage = static_cast<std::int32_t>(game.care.careStage);
     if (game.world == World::Bounceback && m == shellArmour && stage >= 1 && stage <= 5) {
         deny(game);
         return false;

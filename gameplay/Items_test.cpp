@@ -125,7 +125,7 @@ TEST(ToggleModule, RefusalsAndOnline)
     // 7 weapons + tools = 8 cells: stowing a module has no free cell.
     EXPECT_FALSE(toggleModule(game, 0, 0, true));
     game.world = World::Bounceback;
-    game.careStage = CareStage::Called;
+    game.care.careStage = CareStage::Called;
     testing::SoundLog log;
     log.attach(game);
     EXPECT_FALSE(toggleModule(game, shellArmour, shellArmour, true));

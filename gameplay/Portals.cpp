@@ -33,20 +33,20 @@ void resetRides(GameState& game)
 
 void resetCareBlock(GameState& game)
 {
-    game.careStage = CareStage::None;
-    game.calledRoom = 0;
-    game.ticketNumber = 0;
-    game.pretendReading = 0;
-    game.measuredHealth = 0;
-    game.measuredMax = 0;
-    game.treatmentsDone = 0;
-    game.bench = -1;
-    game.treatment = 3;
-    game.rapidCare = false;
-    game.careReturnWorld = World::Schematic;
-    game.careClock = 0.0f;
-    game.careFlash = 0.0f;
-    game.doorOpen.fill(0.0f);
+    game.care.careStage = CareStage::None;
+    game.care.calledRoom = 0;
+    game.care.ticketNumber = 0;
+    game.care.pretendReading = 0;
+    game.care.measuredHealth = 0;
+    game.care.measuredMax = 0;
+    game.care.treatmentsDone = 0;
+    game.care.bench = -1;
+    game.care.treatment = 3;
+    game.care.rapidCare = false;
+    game.care.careReturnWorld = World::Schematic;
+    game.care.careClock = 0.0f;
+    game.care.careFlash = 0.0f;
+    game.care.doorOpen.fill(0.0f);
 }
 
 // Each visit to Starberry Works is a new shift: no order, nothing packed yet, off the lift.
@@ -480,7 +480,7 @@ void carryThroughPortal(GameState& game)
         startStarberryShift(game);
         game.pitch = 0.19f;
     } else if (to == World::CrownFoundry) {
-        if (from == World::Bounceback && game.careReturnWorld == World::CrownFoundry) {
+        if (from == World::Bounceback && game.care.careReturnWorld == World::CrownFoundry) {
             game.foundry.savedSpot = spawnPoint(World::CrownFoundry);
             game.foundry.leftStart = false;
             game.foundry.hurtCooldown = 0.0f;
@@ -493,7 +493,7 @@ void carryThroughPortal(GameState& game)
     resetCareBlock(game);
     if (to == World::Bounceback) {
         const bool returnable = isBuiltInWorld(from) && from != World::Bounceback && worldFare(from) == 0;
-        game.careReturnWorld = returnable ? from : World::Schematic;
+        game.care.careReturnWorld = returnable ? from : World::Schematic;
         game.shownItem = -1;
         game.useRecover = 0.0f;
         game.swingDelay = 0.0f;
@@ -626,7 +626,7 @@ void arriveInWorld(GameState& game, World w)
     game.shownItem = currentItem(game);
     game.itemRaise = 1.0f;
     if (w == World::Bounceback) {
-        game.careReturnWorld = World::Schematic;
+        game.care.careReturnWorld = World::Schematic;
         game.shownItem = -1;
         game.swingDelay = 0.0f;
         game.itemRaise = 0.0f;

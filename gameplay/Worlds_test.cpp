@@ -165,23 +165,23 @@ TEST_F(BuiltInWorlds, AWardBedVisitHealsAndLeavesThroughAReturnDoor)
     for (int i = 0; i < 400; ++i) {
         updateCare(game, substep);
     }
-    const auto room = static_cast<std::size_t>(1 + game.calledRoom);
+    const auto room = static_cast<std::size_t>(1 + game.care.calledRoom);
     game.position = hospital.sites[room].position;
     ASSERT_TRUE(isSpotFree(World::Bounceback, game.position, 0.32f));
-    ASSERT_TRUE(atCareStation(game, 1 + game.calledRoom));
-    useCareStation(game, 1 + game.calledRoom);
+    ASSERT_TRUE(atCareStation(game, 1 + game.care.calledRoom));
+    useCareStation(game, 1 + game.care.calledRoom);
     for (int i = 0; i < 600; ++i) {
         updateCare(game, substep);
     }
-    ASSERT_EQ(game.treatment, 1);
+    ASSERT_EQ(game.care.treatment, 1);
     game.position = treatmentSpot(game);
     ASSERT_TRUE(isSpotFree(World::Bounceback, game.position, 0.32f));
-    ASSERT_TRUE(atCareStation(game, 5 + game.bedChoice));
-    useCareStation(game, 5 + game.bedChoice);
+    ASSERT_TRUE(atCareStation(game, 5 + game.care.bedChoice));
+    useCareStation(game, 5 + game.care.bedChoice);
     for (int i = 0; i < 120 * 9; ++i) {
         updateCare(game, substep);
     }
-    EXPECT_EQ(game.careStage, CareStage::Treated);
+    EXPECT_EQ(game.care.careStage, CareStage::Treated);
     EXPECT_EQ(game.health, 100);
     game.position = {0.0f, 0.0f, 33.6f};
     ASSERT_TRUE(isSpotFree(World::Bounceback, game.position, 0.32f));

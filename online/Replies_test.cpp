@@ -251,40 +251,40 @@ TEST_F(ReplyLines, PurchaseAndVoteResultsReachTheMarketRules)
 TEST_F(ReplyLines, CareResultFinishesOrReturnsTheTreatment)
 {
     game.world = World::Bounceback;
-    game.careStage = CareStage::TreatmentRunning;
+    game.care.careStage = CareStage::TreatmentRunning;
     game.carePending = true;
-    game.rapidCare = true;
-    game.careClock = 4.0f;
+    game.care.rapidCare = true;
+    game.care.careClock = 4.0f;
     game.yaw = 1.0f;
     game.position = {3.0f, 0.0f, 3.0f};
     ASSERT_TRUE(apply("OK 1 -1\nR 9 CARE 1"));
     EXPECT_FALSE(game.carePending);
-    EXPECT_EQ(game.careStage, CareStage::Treated);
-    EXPECT_EQ(game.treatmentsDone, 1);
+    EXPECT_EQ(game.care.careStage, CareStage::Treated);
+    EXPECT_EQ(game.care.treatmentsDone, 1);
     EXPECT_FLOAT_EQ(game.position.z, 31.8f);
     EXPECT_FLOAT_EQ(game.position.x, 0.0f);
-    EXPECT_FLOAT_EQ(game.careFlash, 1.0f);
-    EXPECT_FLOAT_EQ(game.careClock, 0.0f);
+    EXPECT_FLOAT_EQ(game.care.careFlash, 1.0f);
+    EXPECT_FLOAT_EQ(game.care.careClock, 0.0f);
     EXPECT_FLOAT_EQ(game.yaw, 0.0f);
     EXPECT_EQ(game.particles.size(), 43u);
     EXPECT_EQ(sounds.count(Sound::Deposit), 1);
     EXPECT_EQ(sounds.count(Sound::Chime), 1);
 
-    game.careStage = CareStage::TreatmentRunning;
+    game.care.careStage = CareStage::TreatmentRunning;
     game.carePending = true;
     ASSERT_TRUE(apply("OK 1 -1\nR 10 CARE 0"));
-    EXPECT_EQ(game.careStage, CareStage::TreatmentOffered);
-    EXPECT_FALSE(game.rapidCare);
+    EXPECT_EQ(game.care.careStage, CareStage::TreatmentOffered);
+    EXPECT_FALSE(game.care.rapidCare);
     EXPECT_FLOAT_EQ(game.denyFlash, 0.48f);
-    EXPECT_EQ(game.treatmentsDone, 1);
+    EXPECT_EQ(game.care.treatmentsDone, 1);
 
     // In another stage only the pending mark goes.
-    game.careStage = CareStage::Examination;
+    game.care.careStage = CareStage::Examination;
     game.carePending = true;
     game.denyFlash = 0.0f;
     ASSERT_TRUE(apply("OK 1 -1\nR 11 CARE 0"));
     EXPECT_FALSE(game.carePending);
-    EXPECT_EQ(game.careStage, CareStage::Examination);
+    EXPECT_EQ(game.care.careStage, CareStage::Examination);
     EXPECT_FLOAT_EQ(game.denyFlash, 0.0f);
 }
 

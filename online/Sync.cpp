@@ -35,17 +35,17 @@ void treatConnectionAsLost(Session& session)
 
 void resetCareVisit(GameState& game)
 {
-    game.careStage = CareStage::None;
-    game.calledRoom = 0;
-    game.bedChoice = 3;
-    game.ticketNumber = 0;
-    game.treatmentsDone = 0;
-    game.bench = -1;
-    game.treatment = 3;
-    game.rapidCare = false;
-    game.careClock = 0.0f;
-    game.careFlash = 0.0f;
-    game.doorOpen.fill(0.0f);
+    game.care.careStage = CareStage::None;
+    game.care.calledRoom = 0;
+    game.care.bedChoice = 3;
+    game.care.ticketNumber = 0;
+    game.care.treatmentsDone = 0;
+    game.care.bench = -1;
+    game.care.treatment = 3;
+    game.care.rapidCare = false;
+    game.care.careClock = 0.0f;
+    game.care.careFlash = 0.0f;
+    game.care.doorOpen.fill(0.0f);
     game.carePending = false;
     game.position = definitionOf(World::Bounceback).spawn;
 }

@@ -341,19 +341,19 @@ TEST_F(SyncFrame, ReconnectionResetsTheShiftAndTheCareVisitOnce)
 {
     ASSERT_TRUE(applySession(session, profile, game));
     game.world = World::Bounceback;
-    game.careStage = CareStage::TreatmentRunning;
+    game.care.careStage = CareStage::TreatmentRunning;
     game.carePending = true;
-    game.ticketCounter = 7;
-    game.ticketNumber = 3;
+    game.care.ticketCounter = 7;
+    game.care.ticketNumber = 3;
     game.position = {9.0f, 0.0f, 9.0f};
     session.reconnected = true;
     syncSession(session, profile, game, true, 0.016f);
     EXPECT_FALSE(session.reconnected);
-    EXPECT_EQ(game.careStage, CareStage::None);
+    EXPECT_EQ(game.care.careStage, CareStage::None);
     EXPECT_FALSE(game.carePending);
-    EXPECT_EQ(game.ticketNumber, 0);
-    EXPECT_EQ(game.ticketCounter, 7);
-    EXPECT_EQ(game.bedChoice, 3);
+    EXPECT_EQ(game.care.ticketNumber, 0);
+    EXPECT_EQ(game.care.ticketCounter, 7);
+    EXPECT_EQ(game.care.bedChoice, 3);
     EXPECT_FLOAT_EQ(game.position.x, 0.0f);
 
     game.world = World::StarberryWorks;

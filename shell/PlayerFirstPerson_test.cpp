@@ -164,12 +164,12 @@ TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)
         {"Orbit Pier override", [](GameState& g) { g.world = World::OrbitPier; g.cameraOverride = true; }, false},
         {"Bounceback walking", [](GameState& g) { g.world = World::Bounceback; }, true},
         {"Bounceback examination",
-         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::Examination; }, false},
+         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::Examination; }, false},
         {"Bounceback treatment",
-         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::TreatmentRunning; }, false},
+         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::TreatmentRunning; }, false},
         {"Bounceback offered",
-         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::TreatmentOffered; }, true},
-        {"Bounceback bench", [](GameState& g) { g.world = World::Bounceback; g.bench = 3; }, false},
+         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::TreatmentOffered; }, true},
+        {"Bounceback bench", [](GameState& g) { g.world = World::Bounceback; g.care.bench = 3; }, false},
         {"Bounceback override",
          [](GameState& g) { g.world = World::Bounceback; g.cameraOverride = true; }, false},
     };
@@ -200,9 +200,9 @@ TEST(WorldFigures, TheOwnFigureLiesOnItsCareBed)
         graphics.avatar = &avatar;
         GameState game;
         game.world = World::Bounceback;
-        game.careStage = CareStage::TreatmentRunning;
-        game.rapidCare = c.rapidCare;
-        game.treatment = c.treatment;
+        game.care.careStage = CareStage::TreatmentRunning;
+        game.care.rapidCare = c.rapidCare;
+        game.care.treatment = c.treatment;
         game.position = {-30.0f, 0.0f, -30.0f};
         ViewCamera view;
         view.eye = {-30.0f, 1.6f, -30.0f};

@@ -219,15 +219,15 @@ TEST_F(PlayerInput, LeavingACareSceneStepsTheVisitBack)
     for (const Case& c : cases) {
         GameState& game = player.gameState;
         game.world = World::Bounceback;
-        game.careStage = c.stage;
-        game.treatment = 1;
-        game.rapidCare = c.pod;
-        game.careClock = 0.5f;
+        game.care.careStage = c.stage;
+        game.care.treatment = 1;
+        game.care.rapidCare = c.pod;
+        game.care.careClock = 0.5f;
         key(c.key, true);
         key(c.key, false);
-        EXPECT_EQ(game.careStage, c.after) << static_cast<int>(c.stage) << " " << c.key;
-        EXPECT_FALSE(game.rapidCare) << static_cast<int>(c.stage) << " " << c.key;
-        EXPECT_EQ(game.careClock, 0.0f);
+        EXPECT_EQ(game.care.careStage, c.after) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_FALSE(game.care.rapidCare) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_EQ(game.care.careClock, 0.0f);
         EXPECT_EQ(game.openPanel, OpenPanel::None);
     }
 }
@@ -274,15 +274,15 @@ TEST_F(PlayerInput, AClickSitsOnAWaitingBenchAndTheNextStandsUp)
 {
     GameState& game = player.gameState;
     game.world = World::Bounceback;
-    game.careStage = CareStage::Registered;
+    game.care.careStage = CareStage::Registered;
     game.grounded = true;
     game.position = careBenchPosition(8) + Vec3{0.0f, 0.0f, 1.0f};
     const LPARAM middle = makeLParam(640, 360);
     player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
     player.handleMessage(WM_LBUTTONUP, 0, middle);
-    EXPECT_EQ(game.bench, 8);
+    EXPECT_EQ(game.care.bench, 8);
     EXPECT_TRUE(careSceneRunning(game));
     player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
     player.handleMessage(WM_LBUTTONUP, 0, middle);
-    EXPECT_EQ(game.bench, -1);
+    EXPECT_EQ(game.care.bench, -1);
 }

@@ -71,7 +71,7 @@ void writeCheckWithPlace(std::ostream& report, const GameState& game, bool resul
         throw std::runtime_error(text + formatIntFloatPairInt(" (world %d at %.2f, %.2f, stage %d)",
                                                               static_cast<std::int32_t>(game.world), game.position.x,
                                                               game.position.z,
-                                                              static_cast<std::int32_t>(game.careStage)));
+                                                              static_cast<std::int32_t>(game.care.careStage)));
 }
 
 void requireCheck(std::ostream& report, Player& player, bool result, const std::string& text)
