@@ -200,6 +200,18 @@ struct StarberryState {
     bool ridingLift = false;
 };
 
+// Big Market: the shop's offers and the lift cars.
+struct MarketState {
+    std::int32_t selectedOffer = -1;
+    std::int32_t lastBoughtOffer = -1;
+    Vec3 lastBoughtPosition;
+    std::int32_t liftCar = -1;        // lift car travelling, -1 none
+    std::int32_t liftFromLevel = 1;
+    std::int32_t liftToLevel = 1;
+    float liftElapsed = 0.0f;
+    float liftDuration = 0.0f;
+};
+
 // The panel held up in the hands; Player::setUiMode sets it with the overlay's UiMode.
 enum class OpenPanel : std::int32_t {
     None = 0,
@@ -353,17 +365,9 @@ struct GameState {
     float pickUpTimer = 0.0f;
     float denyFlash = 0.0f;
     bool outOfEnergy = false;
-    // Big Market.
-    std::int32_t selectedOffer = -1;
-    std::int32_t lastBoughtOffer = -1;
-    Vec3 lastBoughtPosition;
+    MarketState market;
     InteractionTarget target;
     bool holding = false;
-    std::int32_t liftCar = -1;        // Big Market lift car travelling
-    std::int32_t liftFromLevel = 1;
-    std::int32_t liftToLevel = 1;
-    float liftElapsed = 0.0f;
-    float liftDuration = 0.0f;
     float reach = 0.0f;               // 0..1, how far the hand has reached out
     float holdOffAfterPurchase = 0.0f;
     float holdOffAfterResult = 0.0f;

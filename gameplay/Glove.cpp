@@ -50,7 +50,7 @@ void dropHold(GameState& game)
     game.gloveArmed = false;
     game.gloveHolding = false;
     game.gloveObject = -1;
-    game.selectedOffer = -1;
+    game.market.selectedOffer = -1;
     game.holdProgress = 0.0f;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
@@ -113,7 +113,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
 
     // Hand blends.
     const bool palmOpen = game.openPanel == OpenPanel::Palm;
-    const bool offerShown = !marketHall && (game.selectedOffer >= 0 || game.pickUpTimer > 0.0f);
+    const bool offerShown = !marketHall && (game.market.selectedOffer >= 0 || game.pickUpTimer > 0.0f);
     const bool portalOpening = game.portal.open && portalOpenFade(game) <= 0.533f;
     game.panelBlend = moveBlend(game.panelBlend, palmOpen, 4.2f, 3.402f, dt);
     game.offerBlend = moveBlend(game.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||

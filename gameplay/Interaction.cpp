@@ -47,8 +47,8 @@ const WorldRules* pullingRules(const GameState& game)
 
 void retractHand(GameState& game, float dt)
 {
-    if (game.liftCar >= 0 && game.target.kind == TargetKind::LiftButton) {
-        game.target = liftButtonTarget(TargetKind::LiftButton, game.liftCar, game.position.y, game.target.index);
+    if (game.market.liftCar >= 0 && game.target.kind == TargetKind::LiftButton) {
+        game.target = liftButtonTarget(TargetKind::LiftButton, game.market.liftCar, game.position.y, game.target.index);
     }
     if (game.holdOffAfterPurchase > 0.0f) {
         game.holdOffAfterPurchase = std::max(0.0f, game.holdOffAfterPurchase - dt);
@@ -266,7 +266,7 @@ bool beginInteraction(GameState& game)
     game.gloveArmed = false;
     game.gloveHolding = false;
     if (t.kind == TargetKind::ShopOffer) {
-        game.selectedOffer = t.index;
+        game.market.selectedOffer = t.index;
     }
     game.velocity.x = 0.0f;
     game.velocity.z = 0.0f;
@@ -281,7 +281,7 @@ void clearHoldState(GameState& game)
 {
     game.holding = false;
     game.holdProgress = 0.0f;
-    game.selectedOffer = -1;
+    game.market.selectedOffer = -1;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
     game.gloveArmed = false;
@@ -379,8 +379,8 @@ void clearInteraction(GameState& game)
     game.holdProgress = 0.0f;
     game.holdOffAfterPurchase = 0.0f;
     game.holdOffAfterResult = 0.0f;
-    game.selectedOffer = -1;
-    game.liftCar = -1;
+    game.market.selectedOffer = -1;
+    game.market.liftCar = -1;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
     game.gloveArmed = false;

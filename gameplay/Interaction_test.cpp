@@ -110,7 +110,7 @@ TEST_F(MarketInteraction, OnlinePurchaseHoldTakesReachAndFill)
     game.wallet.vox = 100;
     ASSERT_EQ(findTarget(game).index, 29);
     ASSERT_TRUE(beginInteraction(game));
-    EXPECT_EQ(game.selectedOffer, 29);
+    EXPECT_EQ(game.market.selectedOffer, 29);
     EXPECT_EQ(log.count(Sound::Prime), 1);
     hold(1.20f);
     EXPECT_TRUE(game.outbox.empty());
@@ -137,7 +137,7 @@ TEST_F(MarketInteraction, MovingDropsTheHoldAtNoCost)
     hold(0.5f);
     hold(substep, {1, 0, 0, 0, 1});
     EXPECT_FALSE(game.holding);
-    EXPECT_EQ(game.selectedOffer, -1);
+    EXPECT_EQ(game.market.selectedOffer, -1);
     hold(1.5f);
     EXPECT_TRUE(game.outbox.empty());
     EXPECT_EQ(game.target.index, -1);  // retracted

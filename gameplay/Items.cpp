@@ -161,7 +161,7 @@ std::int32_t constructOccupancy(const GameState& game, World world)
 
 float sharedLiftHeight(const GameState& game, std::int32_t kind, std::int32_t car, float fallback)
 {
-    if (kind == 1 && car == game.liftCar && game.liftCar >= 0) {
+    if (kind == 1 && car == game.market.liftCar && game.market.liftCar >= 0) {
         return game.position.y;
     }
     for (const RemoteTraveller& r : game.remoteTravellers) {

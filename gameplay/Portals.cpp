@@ -130,7 +130,7 @@ bool portalAllowed(GameState& game, World w, bool home)
     const bool decks = schematicDecks(game.world);
     // A travelling Big Market lift car is the Big Market's own refusal below, with its notice.
     if ((home && (shattered || w != World::Schematic)) || seatedOnRide(game) ||
-        (heldByVehicle(game) && game.liftCar < 0) || shattered || game.summoning ||
+        (heldByVehicle(game) && game.market.liftCar < 0) || shattered || game.summoning ||
         static_cast<std::uint32_t>(w) > 6u) {
         return false;
     }
@@ -566,8 +566,8 @@ void enterWorld(GameState& game, World w)
     game.denyFlash = 0.0f;
     game.holdProgress = 0.0f;
     game.pickUpTimer = 0.0f;
-    game.selectedOffer = -1;
-    game.lastBoughtOffer = -1;
+    game.market.selectedOffer = -1;
+    game.market.lastBoughtOffer = -1;
     game.outOfEnergy = false;
 
     setVitals(game, true, true);

@@ -29,7 +29,7 @@ std::int32_t wantedItem(const GameState& game)
 {
     if (game.world == World::OrbitPier || game.world == World::Bounceback || inHall(game) || game.holding ||
         game.foundry.leverShown >= 0 || game.openPanel == OpenPanel::Hands || game.openPanel == OpenPanel::Palm ||
-        game.selectedOffer >= 0) {
+        game.market.selectedOffer >= 0) {
         return -1;
     }
     if (game.world == World::CrownFoundry && game.foundry.temporaryAxe) {
@@ -64,7 +64,7 @@ void startItemUse(GameState& game, const StepInput& input, bool busy, bool& land
 {
     const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
     if (game.world == World::Bounceback || game.target.index >= 0 || game.foundry.leverShown >= 0 ||
-        reachWeight(game) > 0.0f || inHall(game) || game.selectedOffer != -1 || input.primary == 0 ||
+        reachWeight(game) > 0.0f || inHall(game) || game.market.selectedOffer != -1 || input.primary == 0 ||
         game.itemRaise < 0.999f || game.itemCooldown > 0.0f || busy || !isHoldable(game.shownItem) ||
         game.shownItem != wantedItem(game)) {
         return;
@@ -384,7 +384,7 @@ float ownFigureFade(const GameState& game, const Camera& camera)
     if (game.shatterTimer > 0.0f) {
         return 1.0f;
     }
-    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
+    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.market.liftCar >= 0 ||
         materialiseFade(game) <= 0.0f) {
         return 0.0f;
     }

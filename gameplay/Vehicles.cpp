@@ -10,7 +10,7 @@ bool heldByVehicle(const GameState& game)
 {
     return (game.world == World::StarberryWorks && game.starberry.ridingLift) ||
            (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-           (schematicDecks(game.world) && game.shuttle.stopTarget >= 0) || game.liftCar >= 0;
+           (schematicDecks(game.world) && game.shuttle.stopTarget >= 0) || game.market.liftCar >= 0;
 }
 
 } // namespace talq

@@ -29,7 +29,7 @@ TEST(Vehicles, HeldByAVehicleOnlyWhereThatVehicleRuns)
         {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.shuttle.stopTarget = 1; }, true},
         // Without its decks The Schematic has no shuttle: a stop target left over holds nothing.
         {"stop target without decks", World::Schematic, false, [](GameState& g) { g.shuttle.stopTarget = 1; }, false},
-        {"market lift car", World::BigMarket, false, [](GameState& g) { g.liftCar = 0; }, true},
+        {"market lift car", World::BigMarket, false, [](GameState& g) { g.market.liftCar = 0; }, true},
         {"ride seat", World::OrbitPier, false, [](GameState& g) { g.rides.ride = 2; }, false},
     };
     for (const Case& c : cases) {

@@ -75,7 +75,7 @@ TEST_F(BuiltInWorlds, EveryOfferIsFoundAndBoughtFromItsInspectionSpot)
         game.position = {offer.displayPosition.x, shop.position.y, shop.position.z > 0.0f ? 8.008f : -8.008f};
         lookAt(game, shopTarget(n).position);
         ASSERT_EQ(aimedOffer(game), n) << n;
-        game.selectedOffer = n;
+        game.market.selectedOffer = n;
         game.target = findTarget(game);
         confirmPurchase(game);
         EXPECT_EQ(game.wallet.vox, 100000 - offer.price) << n;

@@ -62,7 +62,7 @@ std::int32_t movementValue(const GameState& game)
 std::int32_t transportValue(const GameState& game)
 {
     switch (game.world) {
-    case World::BigMarket: return game.liftCar;
+    case World::BigMarket: return game.market.liftCar;
     case World::Schematic:
         return definitionOf(World::Schematic).deckLayout.present && game.shuttle.stopTarget >= 0 ? 0 : -1;
     case World::CrownFoundry: return game.foundry.cageTarget >= 0 ? 0 : -1;

@@ -119,14 +119,14 @@ TEST(Texts, PresenceLine)
     game.shownItem = 16;
     game.itemRaise = 0.8f;
     game.useRecover = 0.25f;
-    game.liftCar = 1;
+    game.market.liftCar = 1;
     game.pitch = 2.0f;
     game.gloveHolding = true;
     game.materialiseTimer = 1.5f;
     EXPECT_EQ(presenceLine(game, true), "P 4 1.5 2 -3.25 -2.78319 2 16 0.25 -1 0 1 1.56 1 1.5");
     game.grounded = false;
     game.itemRaise = 0.7f;
-    game.liftCar = -1;
+    game.market.liftCar = -1;
     game.shatterTimer = 0.42f;
     EXPECT_EQ(presenceLine(game, true), "P 4 1.5 2 -3.25 -2.78319 3 -1 0.25 -1 0 -1 1.56 1 -2");
     game.grounded = true;

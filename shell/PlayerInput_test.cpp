@@ -249,7 +249,7 @@ TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
         {"stop target without decks", World::Schematic, false, [](GameState& g) { g.shuttle.stopTarget = 2; }, false},
         {"goods lift", World::StarberryWorks, false, [](GameState& g) { g.starberry.ridingLift = true; }, true},
         {"cage", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 56; }, true},
-        {"market lift", World::BigMarket, false, [](GameState& g) { g.liftCar = 1; }, true},
+        {"market lift", World::BigMarket, false, [](GameState& g) { g.market.liftCar = 1; }, true},
     };
     for (const Case& c : cases) {
         schematic.deckLayout.present = c.decks;
@@ -264,7 +264,7 @@ TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
         game.shuttle.stopTarget = -1;
         game.starberry.ridingLift = false;
         game.foundry.cageTarget = -1;
-        game.liftCar = -1;
+        game.market.liftCar = -1;
     }
     schematic.deckLayout.present = decks;
 }

@@ -145,7 +145,7 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
     const std::int32_t price = offerPrice(offer);
     ASSERT_TRUE(stepUntil([&] { return !game().purchasePending && owns(game().wallet, offer); }));
     EXPECT_EQ(game().wallet.vox, startingVox - price);
-    EXPECT_EQ(game().lastBoughtOffer, offer);
+    EXPECT_EQ(game().market.lastBoughtOffer, offer);
     // The same offer again is refused by the client's own check, before anything is sent.
     EXPECT_FALSE(purchaseRefusal(game(), offer).empty());
 

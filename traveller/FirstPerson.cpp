@@ -274,8 +274,8 @@ void addOfferEffects(VertexList& list, const GameState& game, const Camera& came
 {
     const Vec3 up = cameraUp(camera);
     // An offer number outside the table is skipped rather than read out of range.
-    if (game.selectedOffer >= 0 && game.selectedOffer < static_cast<std::int32_t>(offerCount) && !inBigMarket(game)) {
-        const Vec3 P = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(game.selectedOffer)].displayPosition;
+    if (game.market.selectedOffer >= 0 && game.market.selectedOffer < static_cast<std::int32_t>(offerCount) && !inBigMarket(game)) {
+        const Vec3 P = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(game.market.selectedOffer)].displayPosition;
         for (int j = 0; j < 3; ++j) {
             float w = std::clamp(1.52f * game.holdProgress - 0.23f * static_cast<float>(j), 0.0f, 1.0f);
             if (w <= 0.0f || w >= 1.0f)
@@ -284,10 +284,10 @@ void addOfferEffects(VertexList& list, const GameState& game, const Camera& came
             addOrientedSolid(list, at, 4.0f * game.totalTime, -pi / 2.0f, 0.032f * std::sin(pi * w), false, 1.0f, 0.0f);
         }
     }
-    if (game.pickUpTimer > 0.0f && game.lastBoughtOffer >= 0) {
+    if (game.pickUpTimer > 0.0f && game.market.lastBoughtOffer >= 0) {
         float E = ss(1.0f - game.pickUpTimer / 0.72f);
-        appendOfferModel(list, lerp(game.lastBoughtPosition, rightLens, E) + (0.2f * std::sin(pi * E)) * up,
-                         game.lastBoughtOffer, std::max((1.0f - E) * 0.19f, 0.001f), twoPi * E + camera.yaw);
+        appendOfferModel(list, lerp(game.market.lastBoughtPosition, rightLens, E) + (0.2f * std::sin(pi * E)) * up,
+                         game.market.lastBoughtOffer, std::max((1.0f - E) * 0.19f, 0.001f), twoPi * E + camera.yaw);
     }
 }
 

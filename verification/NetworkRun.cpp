@@ -159,7 +159,7 @@ void showItem(Player& player, bool lowered)
 
 bool busy(const GameState& game)
 {
-    return game.liftCar >= 0 || game.summoning || game.materialiseTimer > 0.0f || game.cameraOverride ||
+    return game.market.liftCar >= 0 || game.summoning || game.materialiseTimer > 0.0f || game.cameraOverride ||
            game.shatterTimer > 0.0f;
 }
 

@@ -255,7 +255,7 @@ void shuttleAndRecovery(Traversal& t)
         s.gloveArmed = false;
         s.gloveHolding = false;
         s.holdProgress = 0.0f;
-        s.selectedOffer = -1;
+        s.market.selectedOffer = -1;
         s.foundry.leverShown = -1;
         ok = ok && s.grounded && std::fabs(s.position.y - stopHeights[static_cast<std::size_t>(stop)]) <= 0.03f;
     }
