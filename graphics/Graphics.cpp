@@ -245,7 +245,8 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     if (worldSource.load) {
         // The body models are read and their images decoded on a worker while the hands are
         // made; the hands' failures still come first.
-        std::future<PreparedTravellerModels> bodies = std::async(std::launch::async, prepareTravellerModels);
+        std::future<PreparedTravellerModels> bodies =
+            std::async(taskLaunch(inlineTasks), prepareTravellerModels, inlineTasks);
         try {
             createHands();
         } catch (...) {

@@ -142,6 +142,7 @@ void Player::create(bool test)
         showProgress(value);
     };
     graphics.worldSource = makeWorldSource(graphics.replacedWorld);
+    graphics.inlineTasks = testMode != 0; // deterministic: a World is built when first asked for
     graphics.initialise(window, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), false, false,
                         loadingProgress);
 

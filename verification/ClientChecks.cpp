@@ -34,7 +34,7 @@ constexpr float eyeHeight = 1.57f;
 
 void awaitWorldBatch(ClientRun& run, World world)
 {
-    const int result = pollPrepare(run.player, world, 1500, 5);
+    const int result = prepareWorld(run.player, world);
     writeCheck(run.report, result == 1, "Loaded " + definitionOf(world).title);
 }
 

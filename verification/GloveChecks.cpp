@@ -132,7 +132,7 @@ void runGloveChecks(ClientRun& run)
                "Cancel a pending logout with Escape");
 
     // The Big Market's geometry is uploaded first, so that its release is what the check sees.
-    const int market = pollPrepare(player, World::BigMarket, 1500, 5);
+    const int market = prepareWorld(player, World::BigMarket);
     const bool uploaded = market == 1 && player.graphics.batches[worldIndex(World::BigMarket)].count > 0;
     summonPortalTo(run, World::Timberfall);
     walkThroughPortal(run, World::Timberfall);

@@ -1,7 +1,6 @@
 #include "verification/HospitalWalk.h"
 
 #include "constructs/Tables.h"
-#include "platform/System.h"
 #include "scenery/HospitalLayout.h"
 #include "shell/Player.h"
 #include "verification/RunFrame.h"
@@ -48,10 +47,8 @@ void followHospitalRoute(HospitalWalk& walk, Vec3 goal, bool waitAtReturn)
     simulateFixed(player, 0.27f);
 
     if (waitAtReturn) {
-        for (int i = 0; i < 1800 && inHospital() && nearReturnArch(game.position); ++i) {
-            sleepMilliseconds(5);
+        for (int i = 0; i < 1800 && inHospital() && nearReturnArch(game.position); ++i)
             player.update(0.016f);
-        }
         return;
     }
     if (inHospital() && horizontalDistance(game.position, goal) <= 0.42f) {

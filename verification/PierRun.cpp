@@ -112,7 +112,7 @@ struct PierRun {
         writeCheckLine(report,
                        player.overlay.uiMode == uiModePlay && game().summoning && game().portal.destination == w,
                        "Selected " + title + " with a mouse click");
-        const int prepared = pollPrepare(player, w, 2500, 5);
+        const int prepared = prepareWorld(player, w);
         simulateSeconds(player, 1.9f);
         writeCheckLine(report,
                        prepared == 1 && portalOpenFade(game()) >= 1.0f && game().portal.open &&

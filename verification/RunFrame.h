@@ -108,11 +108,11 @@ void captureHospital(std::ostream& report, Player& player, const std::string& na
 
 /* Worlds */
 
-// Polls Graphics::prepare for the World with a pause after each 0, at most `limit` calls; the
-// last result (-1, 0 or 1).
-int pollPrepare(Player& player, World world, int limit, int pauseMilliseconds);
-// Polls up to 1800 times with 5 ms pauses and checks "Prepared " + the World's title: the last
-// result was 1 and the World's batch has vertices.
+// Graphics::prepare for the World of a test-mode Player, whose Worlds build inline: -1 or 1,
+// never 0, and no waiting.
+int prepareWorld(Player& player, World world);
+// Prepares the World and checks "Prepared " + the World's title: the result was 1 and the
+// World's batch has vertices.
 void prepareWorldForCapture(std::ostream& report, Player& player, World world);
 
 // The yaw and pitch that look from eye toward target.

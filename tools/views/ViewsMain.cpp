@@ -171,7 +171,7 @@ std::vector<View> allViews()
 
 void ready(Player& player, World world)
 {
-    if (pollPrepare(player, world, 4000, 5) != 1)
+    if (prepareWorld(player, world) != 1)
         throw std::runtime_error("World " + std::to_string(static_cast<int>(world)) + " did not prepare");
 }
 
