@@ -5,8 +5,8 @@
 // copy of input or stepping rules. A failed check throws std::runtime_error after its line is
 // written and flushed, so the report keeps every line up to the failure.
 
-#include "constructs/World.h"
 #include "geometry/Maths.h"
+#include "geometry/World.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
