@@ -17,8 +17,6 @@ namespace talq {
 
 namespace {
 
-constexpr float twoPi = 6.2831853f;
-
 bool schematicDecks(World world)
 {
     return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
@@ -309,11 +307,11 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
     // Step cycle.
     if (game.grounded) {
         if (landed && game.airBlend > 0.9f) {
-            game.stepPhase = (game.stepSign > 0.0f ? twoPi : 3.14159265f) - 0.44f;
+            game.stepPhase = (game.stepSign > 0.0f ? fullTurn : pi) - 0.44f;
         }
         const float old = game.stepPhase;
-        game.stepPhase = std::fmod(old + twoPi * distance / (1.78f * game.sprintBlend + 2.62f), twoPi);
-        const float next = old + twoPi * distance / (1.78f * game.sprintBlend + 2.62f);
+        game.stepPhase = std::fmod(old + fullTurn * distance / (1.78f * game.sprintBlend + 2.62f), fullTurn);
+        const float next = old + fullTurn * distance / (1.78f * game.sprintBlend + 2.62f);
         if (before.grounded && s > 1.0f && std::sin(2.0f * (old + 0.88f)) < 0.0f &&
             std::sin(2.0f * (next + 0.88f)) >= 0.0f) {
             emitSound(game, Sound::Step);

@@ -16,6 +16,8 @@
 #include "gameplay/OrbitPier.h"
 #include "gameplay/Starberry.h"
 #include "gameplay/WalletFile.h"
+#include "geometry/ItemKinds.h"
+#include "geometry/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +25,6 @@
 namespace talq {
 
 namespace {
-
-constexpr float twoPi = 6.2831853f;
 
 void countDown(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
 
@@ -63,7 +63,7 @@ bool tickTravel(GameState& game, float dt)
             if (works.sites.size() > 7) {
                 game.position.z = works.sites[7].position.z - 2.02f;
             }
-            game.yaw = 3.14159265f;
+            game.yaw = pi;
             game.pitch = 0.0f;
             emitSound(game, Sound::Chime);
         }
@@ -191,16 +191,8 @@ void landItemUse(GameState& game)
 
 float itemUseCooldown(std::int32_t item)
 {
-    switch (item) {
-    case 16: return 0.31f;
-    case 17: return 0.15f;
-    case 20: return 0.235f;
-    case 21: return 0.48f;
-    case 24: return 0.43f;
-    case 25: return 0.62f;
-    case 29: return 0.78f;
-    default: return 0.54f;
-    }
+    const WeaponFacts* weapon = weaponFacts(item);
+    return weapon ? weapon->cooldown : 0.54f;
 }
 
 void haltTraveller(GameState& game)
@@ -216,11 +208,11 @@ void emitParticles(GameState& game, Vec3 point, std::uint32_t colour, std::int32
 {
     std::uint32_t x = game.rng;
     const auto next = [&x]() {
-        x = 1664525u * x + 1013904223u;
-        return static_cast<float>(x >> 8) / 16777216.0f;
+        x = lcgNext(x);
+        return lcgUnit(x);
     };
     for (std::int32_t i = 0; i < count; ++i) {
-        const float angle = twoPi * next();
+        const float angle = fullTurn * next();
         const float speed = 0.4f + 2.9f * next();
         const float vertical = -0.9f + 4.3f * next();
         const float size = 0.014f + 0.044f * next();

@@ -21,7 +21,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr int previewWidth = 400;
 constexpr int previewHeight = 196;
 constexpr int previewPitch = 1600;

@@ -14,8 +14,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
-
 float smooth(float v)
 {
     v = std::clamp(v, 0.0f, 1.0f);

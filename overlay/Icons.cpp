@@ -12,13 +12,13 @@
 namespace talq {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr std::uint32_t failureCode = 0x80004005u; // E_FAIL
 constexpr std::uint32_t handleColour = 0xE6BD72;
 
 [[noreturn]] void throwD3D() { throw std::runtime_error(formatFailure("D3D", failureCode)); }
 
 float clampOpacity(float opacity) { return opacity > 1.0f ? 1.0f : opacity > 0.0f ? opacity : 0.0f; }
+// 0..1 with NaN as 0, unlike saturate: cairo must get a number.
 
 void pushPathPoint(std::vector<cairo_path_data_t>& data, cairo_path_data_type_t type, const Vec3& p)
 {

@@ -6,6 +6,7 @@
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
 #include "geometry/Maths.h"
+#include "geometry/Random.h"
 #include "overlay/Icons.h"
 #include "overlay/Overlay.h"
 #include "traveller/VisorExpressions.h"
@@ -30,8 +31,6 @@ constexpr float cardHeight = 692.0f;
 constexpr int moduleShellArmour = 1;
 constexpr int moduleEnergyPack = 5;
 constexpr int moduleShieldCoil = 6;
-
-std::uint32_t lcgNext(std::uint32_t s) { return s * 1664525u + 1013904223u; }
 
 void strokeClosed(Overlay& overlay, std::span<const Vec3> points, std::uint32_t colour, float width, float opacity)
 {
@@ -286,7 +285,7 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
             std::floor(static_cast<float>(lcgNext(h) >> 8) / 16777216.0f * 3.0f) + 1.0f;
         fillRect(overlay, {x, T + 48.0f, std::min(w, cx + 102.0f - x), 12.0f}, brass, 0.74f);
         h = h * 389569705u + 1196435762u;
-        x += std::floor(static_cast<float>(h >> 8) / 16777216.0f * 3.0f) + w + 1.0f;
+        x += std::floor(lcgUnit(h) * 3.0f) + w + 1.0f;
     }
 
     /* VOX */

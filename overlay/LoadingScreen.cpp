@@ -1,5 +1,6 @@
 #include "overlay/LoadingScreen.h"
 
+#include "geometry/Maths.h"
 #include "overlay/Icons.h"
 
 #include <cmath>
@@ -7,11 +8,9 @@
 namespace talq {
 namespace {
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
 float smooth(float v)
 {
-    const float x = clamp01(v);
+    const float x = saturate(v);
     return (3.0f - 2.0f * x) * x * x;
 }
 
@@ -110,8 +109,8 @@ void drawScreenDissolve(Overlay& overlay, float t)
             }
         }
     }
-    const float f1 = clamp01(1.0f - std::fabs(1.12f - t) / 0.066f);
-    const float f2 = clamp01(1.0f - std::fabs(1.32f - t) / 0.046f);
+    const float f1 = saturate(1.0f - std::fabs(1.12f - t) / 0.066f);
+    const float f2 = saturate(1.0f - std::fabs(1.32f - t) / 0.046f);
     const float flash = 0.52f * smooth(f1) + 0.32f * smooth(f2);
     if (flash > 0.0f)
         fillRect(overlay, {0.0f, 0.0f, W, H}, 0x010B13, flash);

@@ -16,8 +16,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
-
 struct HandEntry {
     int id = 30;        // ControlId
     std::int32_t item = emptyHand;

@@ -12,7 +12,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 constexpr float border = 0.882f; // inset of the plates, bevels and caps
 
 // Two triangles (c - A - B, c + A - B, c + A + B) and (c - A - B, c + A + B, c - A + B).

@@ -14,8 +14,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 // Strictly in front of the eye by the margin.
 bool aheadBy(const Camera& camera, Vec3 forward, Vec3 point, float margin)
 {

@@ -3,6 +3,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Foundry.h"
+#include "geometry/Materials.h"
 #include "geometry/Primitives.h"
 #include "scenery/SceneryInternal.h"
 
@@ -83,7 +84,7 @@ std::uint32_t lookColour(const FigureLook& look, std::uint32_t colour, std::int3
         return look.active ? colour : scaledColour(colour, 0.8f);
     }
     if (!look.active) {
-        material = 3;
+        material = material::glow;
         return scaledColour(colour, 0.46f);
     }
     if (body && look.effectTimer > 0.0f) {

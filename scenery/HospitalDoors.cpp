@@ -110,7 +110,7 @@ void buildCarePod(const HospitalProps& props)
     const CareState& care = props.care;
     const bool running = care.podChosen && care.careStage == 5;
     const float p = running ? std::clamp(care.stageTime / props.settings->podTime, 0.0f, 1.0f) : 0.0f;
-    const float lift = 2.19f * std::sin(hospitalPi * p);
+    const float lift = 2.19f * std::sin(pi * p);
 
     for (int i = 0; i < 3; ++i) {
         const bool middle = i == 1;

@@ -63,8 +63,6 @@ Basis rollBasis(float angle)
     return {{{c, s, 0.0f}, {-s, c, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 }
 
-float clampf(float x, float low, float high) { return std::clamp(x, low, high); }
-
 // A blob built at the origin and moved into a frame.
 void addFramedBlob(VertexList& list, Vec3 origin, const Basis& frame, float scale, Vec3 local, Vec3 radii,
                    std::uint32_t colour, std::int32_t material, int segments, int rings)
@@ -184,7 +182,7 @@ Vec3 handTarget(const HospitalProps& props, const FigurePose& f, float N)
             float wave = 0.0f;
             if (props.care.careStage == 1) {
                 wave = smoothstep01(std::min(1.0f, 4.0f * (1.0f - f.q))) *
-                       smoothstep01(clampf(props.care.stageTime / 0.33f, 0.0f, 1.0f));
+                       smoothstep01(std::clamp(props.care.stageTime / 0.33f, 0.0f, 1.0f));
             }
             const float a = wave * (1.0f - I) + I;
             t = {N * (0.327f + 0.097f * a + 0.07f * a * std::sin(8.0f * props.time)), 1.234f + 0.522f * a, -0.344f};
@@ -373,13 +371,13 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
     f.c = (0.027f * k + 1.9f) * t + 1.717f * k + 0.169f * point.x;
     const bool called = care.careStage == 3 && kind == care.calledRoom + 1;
     f.treating = !care.podChosen && care.careStage == 5 && kind == care.treatment + 3;
-    f.q = clampf(care.stageTime / std::max(careStageSeconds(care, *props.settings), 0.001f), 0.0f, 1.0f);
-    f.G = called || f.treating ? std::sin(hospitalPi * f.q) : 0.0f;
+    f.q = std::clamp(care.stageTime / std::max(careStageSeconds(care, *props.settings), 0.001f), 0.0f, 1.0f);
+    f.G = called || f.treating ? std::sin(pi * f.q) : 0.0f;
     f.sway = 0.019f * std::sin(f.c) + 0.049f * gaitAmplitude * std::sin(gaitPhase);
     const float bob = 0.008f * std::sin(1.42f * f.c) + 0.046f * gaitAmplitude * std::fabs(std::sin(gaitPhase));
-    f.idle = smoothstep01(clampf(1.0f - 0.87f * std::fabs(std::fmod(1.2f * k + t, 6.5f) - 2.0f), 0.0f, 1.0f));
+    f.idle = smoothstep01(std::clamp(1.0f - 0.87f * std::fabs(std::fmod(1.2f * k + t, 6.5f) - 2.0f), 0.0f, 1.0f));
     f.eyeOpen = kind == 8 ? 0.0f
-                          : 1.0f - smoothstep01(clampf(
+                          : 1.0f - smoothstep01(std::clamp(
                                        1.0f - std::fabs(std::fmod(0.79f * k + t + 7.0f, 3.46f) - 0.21f) / 0.116f,
                                        0.0f, 1.0f));
     const float d = vectorLength(props.camera.eye - point);
@@ -404,13 +402,13 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
                           f.S;
     const Vec3 e = props.camera.eye - f.head;
     const float bearing = std::atan2(-dot(f.R, e), dot(f.B, -e));
-    float look = smoothstep01((1.63f - std::fabs(bearing)) * 2.14f) * smoothstep01(clampf((9.6f - d) * 0.34f, 0.0f, 1.0f));
+    float look = smoothstep01((1.63f - std::fabs(bearing)) * 2.14f) * smoothstep01(std::clamp((9.6f - d) * 0.34f, 0.0f, 1.0f));
     if (seated) {
         look = 0.0f;
     }
-    f.headYaw = 0.165f * std::sin(0.734f * f.c) * (1.0f - look) + look * clampf(bearing, -0.67f, 0.67f);
+    f.headYaw = 0.165f * std::sin(0.734f * f.c) * (1.0f - look) + look * std::clamp(bearing, -0.67f, 0.67f);
     float pitch = 0.042f * std::sin(1.73f * f.c) + 0.07f * (1.0f - look) -
-                  look * clampf(e.y / std::max(d, 0.2f), -0.52f, 0.52f);
+                  look * std::clamp(e.y / std::max(d, 0.2f), -0.52f, 0.52f);
     if (kind == 5 || seated) {
         pitch += 0.213f + 0.11f * std::cos(1.4f * f.c);
     }

@@ -14,8 +14,6 @@
 
 namespace talq {
 
-inline constexpr float hospitalPi = 3.14159265f;
-
 // One frame's hospital context; the list and the state are borrowed for the call.
 struct HospitalProps {
     VertexList* list = nullptr;

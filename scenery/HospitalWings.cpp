@@ -71,7 +71,7 @@ void addSleepingPatient(const HospitalProps& props, float x, float z, float sigm
     VertexList& list = *props.list;
     const Vec3 H{x + 1.143f * sigma, 1.176f + 0.015f * std::cos(2.0f * props.time), z};
     if (const VertexList* head = hospitalModel(16)) {
-        const float y = -sigma * hospitalPi / 2.0f;
+        const float y = -sigma * pi / 2.0f;
         const float tau = -1.04f;
         const float cy = std::cos(y);
         const float sy = std::sin(y);
@@ -125,7 +125,7 @@ void addRobotArm(VertexList& list, float v, float s, bool surgery, Vec3 C, float
 
 void buildWestWingProps(const HospitalProps& props)
 {
-    addHospitalFigure(props, 3, {-24.576f, 0.0f, 19.126f}, -hospitalPi / 2.0f, false, 0.0f, 0.0f);
+    addHospitalFigure(props, 3, {-24.576f, 0.0f, 19.126f}, -pi / 2.0f, false, 0.0f, 0.0f);
     placeHospitalProp(props, propLeafyPalm, {-14.48f, 0.0f, 23.51f}, 0.0f, 1.0f);
     addTonicTanks(props);
     const float p = roomTreatmentProgress(props, 0);
@@ -150,10 +150,10 @@ void buildSeabreezeWard(const HospitalProps& props)
         sigma = care.wardBed < 3 ? -1.0f : 1.0f;
     }
     const bool treating = roomTreatmentProgress(props, 1) >= 0.0f;
-    const float a = treating ? std::sin(hospitalPi * care.stageTime / props.settings->durations[4]) : 0.0f;
+    const float a = treating ? std::sin(pi * care.stageTime / props.settings->durations[4]) : 0.0f;
 
     addHospitalFigure(props, 4, {x + sigma * (0.289f + 0.266f * a), 0.0f, z - (1.599f - 0.111f * a)},
-                      hospitalPi + 0.31f * sigma, false, 0.0f, 0.0f);
+                      pi + 0.31f * sigma, false, 0.0f, 0.0f);
     placeHospitalProp(props, propCart, {x + 0.83f * sigma, 0.0f, z + 1.68f}, 0.0f, 1.0f);
 
     if (treating) {

@@ -83,7 +83,7 @@ void addRocketDrop(VertexList& list, const RidePlacer& placer, const ConstructDe
 
 void addTideSwings(VertexList& list, const RidePlacer& placer, const ConstructDefinition& pier, float tau)
 {
-    const float phi = 3.0f * fullTurn * easeProfile(tau / 24.0f, 0.21f) - 2.09f + 0.5f * 3.14159265f;
+    const float phi = 3.0f * fullTurn * easeProfile(tau / 24.0f, 0.21f) - 2.09f + 0.5f * pi;
     placer.place(canopyModel, pier.orbit.swings + Vec3{0.0f, 9.0f, 0.0f}, parkPoint(std::cos(phi), 0.0f, std::sin(phi)),
                  {0.0f, 1.0f, 0.0f});
     for (int n = 0; n < 16; ++n) {

@@ -10,7 +10,6 @@ namespace talq {
 
 void buildPickupStream(VertexList& list, const GameState& game, const Camera& camera, Vec3 arrival)
 {
-    constexpr float pi = 3.14159265f;
     const ViewAxes axes = viewAxes(camera);
     const Vec3 eye = camera.eye;
     for (std::size_t i = 0; i < game.voxPopups.size(); ++i) {

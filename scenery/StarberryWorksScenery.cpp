@@ -14,7 +14,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
 constexpr std::array<std::uint32_t, 3> berryColours = {0x29e7db, 0xef245d, 0xffac1b};
 
 enum Model : std::size_t { starDrop = 0, wrappedBox, balloonWhisk, starPunch, goodsCar };

@@ -70,8 +70,6 @@ const ConstructDefinition& pier() { return definitionOf(World::OrbitPier); }
 
 bool riding(const GameState& game) { return game.world == World::OrbitPier && game.ride >= 0; }
 
-float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 void keyTap(Player& player, std::uint32_t key)
 {
     sendWindowMessage(player, WM_KEYDOWN, key, 0);
@@ -141,7 +139,7 @@ struct PierRun {
         sendWindowMessage(player, WM_KEYDOWN, 'W', 0);
         for (const int cell : *path) {
             const Vec3 centre = pierCellCentre(cell);
-            for (int updates = 0; horizontalDistance(game().position, centre) > 0.215f; ++updates) {
+            for (int updates = 0; hypotDistance(game().position, centre) > 0.215f; ++updates) {
                 if (updates == 60) {
                     throw std::runtime_error(formatFloatPair("Walk stalled at %.2f %.2f", game().position.x,
                                                              game().position.z));

@@ -9,6 +9,7 @@
 #include "geometry/World.h"
 #include "platform/WinTypes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,12 @@ void captureSchematic(Player& player, const std::string& name, Vec3 eye, Vec3 ta
 // captures/hospital-<name>.png, with the HUD hidden when asked; prepares the World first when its
 // batch is still empty (checked into the report).
 void captureHospital(std::ostream& report, Player& player, const std::string& name, bool hideHud);
+
+/* Distances */
+
+// The ground-plane distance as std::hypot rounds it: the walks and their thresholds were tuned
+// with it, and geometry's horizontalDistance may differ from it in the last bit.
+inline float hypotDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 /* Worlds */
 

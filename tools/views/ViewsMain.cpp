@@ -70,7 +70,6 @@ View signView(const char* name, World world, const InteractionTarget& target, fl
 
 std::vector<View> allViews()
 {
-    constexpr float pi = 3.14159265f;
     const World hub = World::Schematic;
     const World market = World::BigMarket;
     const World pier = World::OrbitPier;
