@@ -7,6 +7,7 @@
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
 #include "overlay/Icons.h"
+#include "overlay/Palette.h"
 
 #include <algorithm>
 #include <array>
@@ -95,28 +96,28 @@ void drawModuleCallouts(Overlay& overlay, const GameState& game, const PalmLayou
 
         const bool active = game.carriedModule == i || overlay.hoverId == 40 + i;
         const bool fitted = isUpgradeInstalled(wallet, i);
-        const std::uint32_t colour = active ? 0x65E5F4 : fitted ? 0x89EDDB : 0xE6BD72;
+        const std::uint32_t colour = active ? palette::cyan : fitted ? 0x89EDDB : palette::brass;
         overlay.drawLine(ax - s * g, ay, spot.x, spot.y, colour, active ? 2.0f : 1.0f, active ? 0.94f : 0.56f);
 
         fillCircle(overlay, spot.x, spot.y, 6, 0x0B151B, 0.72f);
         const float z = active ? 6.0f : 3.8f;
-        overlay.drawLine(spot.x + z, spot.y, spot.x, spot.y + z, 0xE6BD72, 1.15f, 1.0f);
-        overlay.drawLine(spot.x, spot.y + z, spot.x - z, spot.y, 0xE6BD72, 1.15f, 1.0f);
-        overlay.drawLine(spot.x - z, spot.y, spot.x, spot.y - z, 0xE6BD72, 1.15f, 1.0f);
-        overlay.drawLine(spot.x, spot.y - z, spot.x + z, spot.y, 0xE6BD72, 1.15f, 1.0f);
+        overlay.drawLine(spot.x + z, spot.y, spot.x, spot.y + z, palette::brass, 1.15f, 1.0f);
+        overlay.drawLine(spot.x, spot.y + z, spot.x - z, spot.y, palette::brass, 1.15f, 1.0f);
+        overlay.drawLine(spot.x - z, spot.y, spot.x, spot.y - z, palette::brass, 1.15f, 1.0f);
+        overlay.drawLine(spot.x, spot.y - z, spot.x + z, spot.y, palette::brass, 1.15f, 1.0f);
         fillCircle(overlay, spot.x, spot.y, 0.92f, 0xFFEBBB, 1.0f);
 
         fillCircle(overlay, ax, ay, g, 0x08152C, 0.93f);
         strokeCircle(overlay, ax, ay, g, colour, active || fitted ? 1.0f : 0.62f, active ? 2.0f : 1.15f);
-        drawItemIcon(overlay, i, ax, ay, 0.61f * g, active || fitted ? 0x65E5F4 : 0x67839D);
+        drawItemIcon(overlay, i, ax, ay, 0.61f * g, active || fitted ? palette::cyan : 0x67839D);
 
         const float lx = s < 0 ? ax - g - 153 : ax + g + 10;
         const int align = s < 0 ? 2 : 0;
-        fillRoundedRect(overlay, {lx - 6, ay - 23, 155, 46}, 6, 6, 0x051328, 0.86f);
+        fillRoundedRect(overlay, {lx - 6, ay - 23, 155, 46}, 6, 6, palette::plate, 0.86f);
         overlay.drawText(std::string(moduleSlotNames[static_cast<std::size_t>(i)]), {lx, ay - 21, 143, 22}, 15,
-                         active ? 0x65E5F4 : 0xF1F6F5, 600, align, 1.0f, false);
+                         active ? palette::cyan : palette::text, 600, align, 1.0f, false);
         overlay.drawText(fitted ? std::string(moduleTexts[static_cast<std::size_t>(i)]) : std::string("Empty"),
-                         {lx, ay, 143, 21}, 13, fitted ? 0xE6BD72 : 0xA7C0C5, 500, align, 1.0f, false);
+                         {lx, ay, 143, 21}, 13, fitted ? palette::brass : 0xA7C0C5, 500, align, 1.0f, false);
     }
 }
 
@@ -148,12 +149,12 @@ void drawStripFrame(Overlay& overlay, const Wallet& wallet, const PalmLayout& la
 
     char title[64];
     std::snprintf(title, sizeof title, "Palm inventory    %d / %d", usedSlots(wallet), strip.capacity);
-    fillRoundedRect(overlay, {cx - 119, c - E / 2 - 37, 238, 29}, 6, 6, 0x051328, 0.88f);
+    fillRoundedRect(overlay, {cx - 119, c - E / 2 - 37, 238, 29}, 6, 6, palette::plate, 0.88f);
     overlay.drawSpacedText(title, {cx - 115, c - E / 2 - 36, 230, 28}, 11.3f, 0xFFDFA9, 1, 0.18f, 1.0f);
 
     if (isUpgradeInstalled(wallet, itemSorter)) {
         const OverlayRect toggle{cx + 130, c - E / 2 - 38, 120, 30};
-        overlay.drawText(wallet.sortPalm ? "A \xE2\x80\x93 Z" : "By position", toggle, 13, 0x65E5F4, 550, 1, 1.0f,
+        overlay.drawText(wallet.sortPalm ? "A \xE2\x80\x93 Z" : "By position", toggle, 13, palette::cyan, 550, 1, 1.0f,
                          false);
         overlay.hitRegions.push_back({toggle.x, toggle.y, toggle.width, toggle.height, 61});
     }
@@ -167,8 +168,8 @@ void drawToolCells(Overlay& overlay, const PalmLayout& layout, const StripLayout
     const float c = strip.c;
     const OverlayRect frame{G + 0.06f * E, c - 0.44f * E, 1.88f * E, 0.88f * E};
     fillRoundedRect(overlay, frame, 6, 6, 0x071B2C, 0.83f);
-    strokeRoundedRect(overlay, frame, 6, 6, 0xE6BD72, 0.76f, 1.0f);
-    overlay.drawLine(G + E, c - 0.27f * E, G + E, c + 0.27f * E, 0xE6BD72, 1.0f, 0.46f);
+    strokeRoundedRect(overlay, frame, 6, 6, palette::brass, 0.76f, 1.0f);
+    overlay.drawLine(G + E, c - 0.27f * E, G + E, c + 0.27f * E, palette::brass, 1.0f, 0.46f);
     for (int j = 0; j < 2; ++j) {
         if (!(j == 0 ? strip.axe : strip.pickaxe))
             continue;
@@ -177,9 +178,9 @@ void drawToolCells(Overlay& overlay, const PalmLayout& layout, const StripLayout
         overlay.hitRegions.push_back({box.x, box.y, box.width, box.height, 31 + j});
         const bool hovered = overlay.hoverId == 31 + j;
         if (hovered)
-            fillRoundedRect(overlay, box, 5, 5, 0x65E5F4, 0.2f);
+            fillRoundedRect(overlay, box, 5, 5, palette::cyan, 0.2f);
         const bool held = layout.equipped == (j == 0 ? axeItem : pickaxeItem);
-        drawItemIcon(overlay, j == 0 ? 8 : 10, tx, c, 0.315f * E, hovered || held ? 0x65E5F4 : 0xE6BD72);
+        drawItemIcon(overlay, j == 0 ? 8 : 10, tx, c, 0.315f * E, hovered || held ? palette::cyan : palette::brass);
     }
 }
 
@@ -203,18 +204,18 @@ void drawItemCells(Overlay& overlay, const GameState& game, const PalmLayout& la
         const bool highlighted = occupied && ((module && game.carriedModule == item) ||
                                               overlay.hoverId == cellControl(item) || (!module && equipped == item));
         if (highlighted)
-            strokeRoundedRect(overlay, box, 6, 6, 0xE6BD72, 1.0f, 2.0f);
+            strokeRoundedRect(overlay, box, 6, 6, palette::brass, 1.0f, 2.0f);
         else
             strokeRoundedRect(overlay, box, 6, 6, 0x85C8E0, 0.55f, 1.0f);
         if (!occupied)
             continue;
         overlay.hitRegions.push_back({box.x, box.y, box.width, box.height, cellControl(item)});
         if (module) {
-            drawItemIcon(overlay, item, x, c, 0.315f * E, 0x65E5F4);
+            drawItemIcon(overlay, item, x, c, 0.315f * E, palette::cyan);
         } else {
             drawItemIcon(overlay, item, x, c, 0.315f * E, itemKindColour(item));
             if (cellsLow(wallet, item))
-                fillCircle(overlay, x + 0.3f * E, c + 0.29f * E, 0.05f * E, 0xFF9968, 1.0f);
+                fillCircle(overlay, x + 0.3f * E, c + 0.29f * E, 0.05f * E, palette::lowCells, 1.0f);
         }
     }
 }
@@ -251,8 +252,8 @@ void drawDetailsLine(Overlay& overlay, const GameState& game, const PalmLayout& 
     if (!details.empty()) {
         const float c = strip.c;
         const float E = strip.E;
-        fillRoundedRect(overlay, {layout.cx - 285, c + 0.54f * E + 2, 570, 35}, 6, 6, 0x051328, 0.92f);
-        overlay.drawText(details, {0, c + 0.54f * E, layout.W, 39}, 16, 0xF1F6F5, 500, 1, 1.0f, false);
+        fillRoundedRect(overlay, {layout.cx - 285, c + 0.54f * E + 2, 570, 35}, 6, 6, palette::plate, 0.92f);
+        overlay.drawText(details, {0, c + 0.54f * E, layout.W, 39}, 16, palette::text, 500, 1, 1.0f, false);
     }
 }
 
@@ -263,8 +264,8 @@ void drawDragGhost(Overlay& overlay, const GameState& game)
         const float mx = game.cursorPosition[0];
         const float my = game.cursorPosition[1];
         fillCircle(overlay, mx, my, 26, 0x0B151B, 0.9f);
-        strokeCircle(overlay, mx, my, 26, 0xE6BD72, 1.0f, 1.3f);
-        drawItemIcon(overlay, game.draggedItem, mx, my, 17, 0x65E5F4);
+        strokeCircle(overlay, mx, my, 26, palette::brass, 1.0f, 1.3f);
+        drawItemIcon(overlay, game.draggedItem, mx, my, 17, palette::cyan);
     }
 }
 
