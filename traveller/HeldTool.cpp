@@ -95,7 +95,7 @@ void buildHeldTool(VertexList& list, const GameState& game, std::int32_t kind, V
         const float q = std::clamp((G - m + 0.018f) / 0.2f, 0.0f, 1.0f);
         const float J = 0.32f * q;
         const float sigma = size * (1.0f - q) * 0.008f;
-        const float theta = 2.0f * q + 2.0f * std::numbers::pi_v<float> * H;
+        const float theta = 2.0f * q + 2.0f * pi * H;
         const Vec3 centre =
             placed(origin, x, y, z, s, {P.x + (D - 0.5f) * J, P.y + (E - 0.28f) * J, P.z + (H - 0.5f) * J});
         const float half = sigma / 2.0f;

@@ -31,7 +31,7 @@ SwingPhases swingPhases(const GameState* state, float timeOffset)
     out.windUp = ss(window(x, 0.0f, 0.104f)) * (1.0f - ss(window(x, 0.104f, 0.108f)));
     out.strike = ss(saturate((x - 0.1f) * 8.0f)) * (1.0f - ss(window(x, 0.248f, 0.272f)));
     out.recover = ss(window(x, 0.192f, 0.096f)) * (1.0f - ss(window(x, 0.288f, 0.232f)));
-    out.arc = std::sin(std::numbers::pi_v<float> * window(x, 0.226f, 0.294f));
+    out.arc = std::sin(pi * window(x, 0.226f, 0.294f));
     out.summonRaise = ss(state->summonBlend);
     const float k = (state->wallet.fittedModules >> 2 & 1u) != 0 ? 0.7f : 1.0f;
     out.summonHold = ss((state->summonTime / (0.65f * k) - 0.53f) / 0.47f) * out.summonRaise;
