@@ -119,17 +119,17 @@ void addEyeAndBrow(const HospitalProps& props, const FigurePose& f, float N)
     if (f.eyeOpen < 0.13f) {
         const Vec3 eye = f.inHead(eyeLocal);
         const Vec3 across = f.headFrame.rows[0] * (0.045f * f.S);
-        addTube(list, eye - across, eye + across, 0.008f, 0.008f, 6, 0x27202B, 0, 0.0f, true);
+        addTube(list, eye - across, eye + across, 0.008f, 0.008f, 6, 0x27202B, material::plain, 0.0f, true);
     } else {
         const float v = f.eyeOpen;
         const float p = 0.092f * N - 0.009f * std::sin(f.headYaw);
         addFramedBlob(list, f.head, f.headFrame, f.S, eyeLocal, {0.054f, 0.067f * v, 0.036f}, eyeWhite, 19, segments,
                       rings);
         addFramedBlob(list, f.head, f.headFrame, f.S, {p, 0.026f, -0.238f}, {0.032f, 0.046f * v, 0.013f},
-                      f.kind == 2 ? 0x23424A : 0x482820, 15, segments, rings);
+                      f.kind == 2 ? 0x23424A : 0x482820, material::vegetation, segments, rings);
         if (f.near) {
             addFramedBlob(list, f.head, f.headFrame, f.S, {p, 0.026f, -0.248f}, {0.022f, 0.034f * v, 0.008f},
-                          0x1A101C, 15, segments, rings);
+                          0x1A101C, material::vegetation, segments, rings);
             addFramedBlob(list, f.head, f.headFrame, f.S, {p - 0.009f, 0.026f + 0.016f * v, -0.257f},
                           {0.008f, 0.009f * v, 0.005f}, eyeWhite, 4, segments, rings);
         }
@@ -160,8 +160,8 @@ void addLeg(const HospitalProps& props, const FigurePose& f, float N)
     addTube(list, knee, foot + f.B * (0.085f * f.S), 0.099f, 0.076f, 10, colour, 1, 0.0f, true);
 
     const Basis bodyFrame{{f.R, f.Y, f.B}};
-    addFramedBlob(list, foot, bodyFrame, f.S, {0.0f, -0.044f, 0.0f}, {0.11f, 0.05f, 0.19f}, 0x58403B, 1, 8, 5);
-    addFramedBlob(list, foot, bodyFrame, f.S, {}, {0.105f, 0.083f, 0.181f}, f.kind <= 2 ? 0xBB6C32 : 0xFFFBF0, 19, 10,
+    addFramedBlob(list, foot, bodyFrame, f.S, {0.0f, -0.044f, 0.0f}, {0.11f, 0.05f, 0.19f}, 0x58403B, material::floorGrid, 8, 5);
+    addFramedBlob(list, foot, bodyFrame, f.S, {}, {0.105f, 0.083f, 0.181f}, f.kind <= 2 ? 0xBB6C32 : 0xFFFBF0, material::stripedFloor, 10,
                   7);
 }
 
@@ -234,7 +234,7 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
             if (called) {
                 for (int i = 0; i < 3; ++i) {
                     const float radius = 0.13f + 0.195f * fractionalPart(1.7f * t + 0.333f * static_cast<float>(i));
-                    addArc(list, palm + v * 0.413f, u, v, radius, 0.007f, 24, 0xFFC51A, 3, 1.36f, -0.62f);
+                    addArc(list, palm + v * 0.413f, u, v, radius, 0.007f, 24, 0xFFC51A, material::glow, 1.36f, -0.62f);
                 }
             }
         }
@@ -251,11 +251,11 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
         if (!right && !(f.treating && smoothstep01(f.q) > 0.64f)) {
             const Vec3 g = palm - f.B * 0.069f;
             const Vec3 bottom = g - Vec3{0.0f, 0.052f, 0.0f};
-            addTube(list, bottom, pointAbove(bottom, 0.235f), 0.067f, 0.092f, 18, 0x9AD842, 19, 0.0f, true);
+            addTube(list, bottom, pointAbove(bottom, 0.235f), 0.067f, 0.092f, 18, 0x9AD842, material::stripedFloor, 0.0f, true);
             const Vec3 rim = pointAbove(g, 0.159f);
-            addTube(list, rim, pointAbove(rim, 0.024f), 0.095f, 0.093f, 18, 0xFFFBF0, 19, 0.0f, true);
+            addTube(list, rim, pointAbove(rim, 0.024f), 0.095f, 0.093f, 18, 0xFFFBF0, material::stripedFloor, 0.0f, true);
             addTube(list, pointAbove(g, 0.17f), g + f.R * 0.058f + Vec3{0.0f, 0.364f, 0.0f}, 0.011f, 0.011f, 8,
-                    0xEE704C, 19, 0.0f, true);
+                    0xEE704C, material::stripedFloor, 0.0f, true);
             addCareGlyph(list, 5, g - f.B * 0.089f + Vec3{0.0f, 0.068f, 0.0f}, 0.061f, 0xFFFBF0, f.R, f.Y);
         }
         break;
@@ -268,8 +268,8 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
         }
         break;
     case 5:
-        addTube(list, hand, f.body(0.23f * N, 0.88f, -0.394f), 0.029f, 0.032f, 10, 0xF0AC42, 7, 0.0f, true);
-        addBlob(list, pointAbove(palm, 0.066f), {0.051f, 0.049f, 0.055f}, 0x107777, 19, 8, 5, 0.0f);
+        addTube(list, hand, f.body(0.23f * N, 0.88f, -0.394f), 0.029f, 0.032f, 10, 0xF0AC42, material::metal, 0.0f, true);
+        addBlob(list, pointAbove(palm, 0.066f), {0.051f, 0.049f, 0.055f}, 0x107777, material::stripedFloor, 8, 5, 0.0f);
         break;
     case 9:
         if (right) {
@@ -308,7 +308,7 @@ void addArm(const HospitalProps& props, const FigurePose& f, float N)
     addTube(list, shoulder, elbow, 0.105f, 0.082f, 10, coat, 1, 0.0f, true);
     addBlob(list, elbow, {0.085f, 0.088f, 0.085f}, coat, 1, 8, 5, 0.0f);
     addTube(list, elbow, sleeveEnd, 0.085f, 0.081f, 10, coat, 1, 0.0f, true);
-    addTube(list, sleeveEnd, sleeveEnd + (hand - elbow) * 0.048f, 0.082f, 0.082f, 10, 0xFFFBF0, 1, 0.0f, true);
+    addTube(list, sleeveEnd, sleeveEnd + (hand - elbow) * 0.048f, 0.082f, 0.082f, 10, 0xFFFBF0, material::floorGrid, 0.0f, true);
     addTube(list, sleeveEnd, hand, 0.072f, 0.046f, 10, skin, 5, 0.0f, true);
     addBlob(list, palm, {0.081f, 0.087f, 0.074f}, skin, 5, 10, 6, 0.0f);
 
@@ -434,7 +434,7 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
 
     if (kind == 6 || kind == 7) {
         addBox(list, f.body(0.0f, 1.193f, -0.459f), f.R * 0.289f, f.Y * 0.205f, f.B * 0.026f,
-               kind == 7 ? 0x889EEE : 0xFFFBF0, 1);
+               kind == 7 ? 0x889EEE : 0xFFFBF0, material::floorGrid);
     }
 }
 

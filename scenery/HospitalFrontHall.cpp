@@ -14,12 +14,12 @@ namespace {
 
 void addCapsule(VertexList& list, Vec3 P, Vec3 D)
 {
-    addTube(list, P - D * 0.284f, P + D * 0.284f, 0.18f, 0.18f, 10, 0xFFC51A, 19, 0.0f, true);
+    addTube(list, P - D * 0.284f, P + D * 0.284f, 0.18f, 0.18f, 10, 0xFFC51A, material::stripedFloor, 0.0f, true);
     for (const float c : {-1.0f, 1.0f}) {
-        addTube(list, P + D * (0.236f * c), P + D * (0.306f * c), 0.187f, 0.186f, 10, 0xF0AC42, 7, 0.0f, true);
-        addTube(list, P + D * (0.306f * c), P + D * (0.353f * c), 0.167f, 0.095f, 10, 0xFFC51A, 19, 0.0f, true);
+        addTube(list, P + D * (0.236f * c), P + D * (0.306f * c), 0.187f, 0.186f, 10, 0xF0AC42, material::metal, 0.0f, true);
+        addTube(list, P + D * (0.306f * c), P + D * (0.353f * c), 0.167f, 0.095f, 10, 0xFFC51A, material::stripedFloor, 0.0f, true);
     }
-    addTube(list, P - D * 0.041f, P + D * 0.041f, 0.184f, 0.184f, 10, 0xEE704C, 19, 0.0f, true);
+    addTube(list, P - D * 0.041f, P + D * 0.041f, 0.184f, 0.184f, 10, 0xEE704C, material::stripedFloor, 0.0f, true);
 }
 
 } // namespace
@@ -64,8 +64,8 @@ void addSpringPip(const HospitalProps& props, Vec3 p, float s)
             const Vec3 a1 = ringPoint(k, j + 1);
             const Vec3 b0 = ringPoint(k + 1, j);
             const Vec3 b1 = ringPoint(k + 1, j + 1);
-            addTriangle(list, a0, b0, b1, 0xF0AC42, 7);
-            addTriangle(list, a0, b1, a1, 0xF0AC42, 7);
+            addTriangle(list, a0, b0, b1, 0xF0AC42, material::metal);
+            addTriangle(list, a0, b1, a1, 0xF0AC42, material::metal);
         }
     }
 }
@@ -133,7 +133,7 @@ void buildFrontHallProps(const HospitalProps& props)
                 const float u = fractionalPart(0.799f * t + static_cast<float>(j) / 16.0f);
                 const float r = 1.962f * u + 0.13f;
                 addBlob(list, {24.0f + r * std::sin(alpha), 1.34f + (3.26f - 3.909f * u) * u, -6.0f + r * std::cos(alpha)},
-                        {0.044f, 0.068f, 0.044f}, 0x62EFEE, 12, 6, 4, 0.0f);
+                        {0.044f, 0.068f, 0.044f}, 0x62EFEE, material::noisy, 6, 4, 0.0f);
             }
         }
     }

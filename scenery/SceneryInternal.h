@@ -4,6 +4,7 @@
 #include "constructs/LayoutPlan.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/GameState.h"
+#include "geometry/Materials.h"
 #include "geometry/Maths.h"
 #include "geometry/Primitives.h"
 #include "geometry/Random.h"
