@@ -2,7 +2,8 @@
 // Material codes: the integer part of Vertex::material, chosen by every geometry builder and
 // shaded by the world shader's surfaceColour (graphics/ShaderSource.cpp names them in its
 // comments). Codes not listed below 22 are plain lit surfaces; 23, 26..29, 34, 38, 39, 47..49,
-// 60 and 63 are studio-lit props. Keep in sync with the shader.
+// 60 and 63 are studio-lit props. A name gives a code's generic look; a World's own shading
+// block may restyle it (Big Market shades its code 5 its own way). Keep in sync with the shader.
 
 #include <cstdint>
 
