@@ -121,8 +121,7 @@ void Graphics::release()
 {
     // Tasks first: a future of std::async waits for its task when it goes.
     for (BatchTask& task : batchTasks) {
-        if (task.future.valid())
-            task.future.wait();
+        settleTask(task.future);
         task = BatchTask{};
     }
     if (window == nullptr)
@@ -250,8 +249,7 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
         try {
             createHands();
         } catch (...) {
-            if (bodies.valid())
-                bodies.wait();
+            settleTask(bodies);
             throw;
         }
         installTravellerModels(*this, bodies.get());

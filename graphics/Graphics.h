@@ -14,6 +14,7 @@
 #include "traveller/TravellerRecords.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,14 @@ struct Batch {
 // models): inline, a task runs on the thread that takes its result, when it takes it, so tests
 // and verification runs are deterministic and never poll; otherwise a worker runs it at once.
 inline std::launch taskLaunch(bool inlineTasks) { return inlineTasks ? std::launch::deferred : std::launch::async; }
+// Lets a task started with taskLaunch finish before its result is dropped; an inline task that
+// has not run yet is dropped without running.
+template <typename T>
+void settleTask(std::future<T>& task)
+{
+    if (task.valid() && task.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        task.wait();
+}
 
 // A World's background preparation: a worker builds the vertex list; the main thread uploads.
 struct BatchTask {

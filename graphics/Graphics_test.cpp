@@ -434,6 +434,21 @@ TEST_F(GraphicsContext, InlineTasksPrepareAtOnceOnTheCallingThread)
     EXPECT_EQ(builds, 3);
 }
 
+// Dropping a task: a worker's is waited for, an inline one that never ran is not run for nothing.
+TEST(TaskLaunch, SettleWaitsForWorkersAndDropsUnrunInlineTasks)
+{
+    bool ran = false;
+    std::future<int> inlineTask = std::async(taskLaunch(true), [&ran] {
+        ran = true;
+        return 1;
+    });
+    settleTask(inlineTask);
+    EXPECT_FALSE(ran);
+    std::future<int> worker = std::async(taskLaunch(false), [] { return 2; });
+    settleTask(worker);
+    EXPECT_EQ(worker.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
 TEST_F(GraphicsContext, CapturesKeepRowOrderAndChannels)
 {
     start(8, 6, true);

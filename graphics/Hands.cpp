@@ -214,7 +214,7 @@ PreparedTravellerModels prepareTravellerModels(bool inlineTasks)
         prepared.models[0] = std::move(female.first);
         prepared.images[0] = std::move(female.second);
     } catch (...) {
-        male.wait();
+        settleTask(male);
         throw;
     }
     auto second = male.get();
