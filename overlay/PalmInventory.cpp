@@ -6,6 +6,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
+#include "overlay/Controls.h"
 #include "overlay/Icons.h"
 #include "overlay/Palette.h"
 
@@ -46,8 +47,6 @@ CellList palmCells(const Wallet& wallet)
         std::stable_sort(list.items.begin(), list.items.begin() + list.count, palmNameBefore);
     return list;
 }
-
-int cellControl(std::int32_t item) { return item < moduleCount ? 50 + item : 70 + item; }
 
 std::string itemName(std::int32_t item)
 {
@@ -91,10 +90,10 @@ void drawModuleCallouts(Overlay& overlay, const GameState& game, const PalmLayou
         const float ax = cx + s * std::min(0.256f * W, 289 * u);
         const float ay = H * slotRows[static_cast<std::size_t>(i)];
         const Vec3 spot = overlay.target.palmPoints[static_cast<std::size_t>(2 + i)];
-        overlay.hitRegions.push_back({s < 0 ? ax - g - 144 : ax - g, ay - g, 2 * g + 144, 2 * g, 40 + i});
-        overlay.hitRegions.push_back({spot.x - 18 * u, spot.y - 18 * u, 36 * u, 36 * u, 40 + i});
+        overlay.hitRegions.push_back({s < 0 ? ax - g - 144 : ax - g, ay - g, 2 * g + 144, 2 * g, moduleSlotControl(i)});
+        overlay.hitRegions.push_back({spot.x - 18 * u, spot.y - 18 * u, 36 * u, 36 * u, moduleSlotControl(i)});
 
-        const bool active = game.carriedModule == i || overlay.hoverId == 40 + i;
+        const bool active = game.carriedModule == i || overlay.hoverId == moduleSlotControl(i);
         const bool fitted = isUpgradeInstalled(wallet, i);
         const std::uint32_t colour = active ? palette::cyan : fitted ? 0x89EDDB : palette::brass;
         overlay.drawLine(ax - s * g, ay, spot.x, spot.y, colour, active ? 2.0f : 1.0f, active ? 0.94f : 0.56f);
@@ -144,7 +143,7 @@ void drawStripFrame(Overlay& overlay, const Wallet& wallet, const PalmLayout& la
     const float G = strip.G;
     const float c = strip.c;
     const int n = strip.n;
-    overlay.hitRegions.push_back({G, c - E / 2, static_cast<float>(n) * E, E, 60});
+    overlay.hitRegions.push_back({G, c - E / 2, static_cast<float>(n) * E, E, cellStripControl});
     drawPalmLink(overlay, 1, G + static_cast<float>(n) * E, c, 0.42f);
 
     char title[64];
@@ -156,7 +155,7 @@ void drawStripFrame(Overlay& overlay, const Wallet& wallet, const PalmLayout& la
         const OverlayRect toggle{cx + 130, c - E / 2 - 38, 120, 30};
         overlay.drawText(wallet.sortPalm ? "A \xE2\x80\x93 Z" : "By position", toggle, 13, palette::cyan, 550, 1, 1.0f,
                          false);
-        overlay.hitRegions.push_back({toggle.x, toggle.y, toggle.width, toggle.height, 61});
+        overlay.hitRegions.push_back({toggle.x, toggle.y, toggle.width, toggle.height, sortToggleControl});
     }
 }
 
@@ -175,8 +174,8 @@ void drawToolCells(Overlay& overlay, const PalmLayout& layout, const StripLayout
             continue;
         const float tx = G + (static_cast<float>(j) + 0.5f) * E;
         const OverlayRect box{tx - 0.44f * E, c - 0.44f * E, 0.88f * E, 0.88f * E};
-        overlay.hitRegions.push_back({box.x, box.y, box.width, box.height, 31 + j});
-        const bool hovered = overlay.hoverId == 31 + j;
+        overlay.hitRegions.push_back({box.x, box.y, box.width, box.height, j == 0 ? axeControl : pickaxeControl});
+        const bool hovered = overlay.hoverId == (j == 0 ? axeControl : pickaxeControl);
         if (hovered)
             fillRoundedRect(overlay, box, 5, 5, palette::cyan, 0.2f);
         const bool held = layout.equipped == (j == 0 ? axeItem : pickaxeItem);
@@ -202,14 +201,14 @@ void drawItemCells(Overlay& overlay, const GameState& game, const PalmLayout& la
         const std::int32_t item = occupied ? cells.items[static_cast<std::size_t>(k)] : -1;
         const bool module = occupied && item < moduleCount;
         const bool highlighted = occupied && ((module && game.carriedModule == item) ||
-                                              overlay.hoverId == cellControl(item) || (!module && equipped == item));
+                                              overlay.hoverId == cellEntryControl(item) || (!module && equipped == item));
         if (highlighted)
             strokeRoundedRect(overlay, box, 6, 6, palette::brass, 1.0f, 2.0f);
         else
             strokeRoundedRect(overlay, box, 6, 6, 0x85C8E0, 0.55f, 1.0f);
         if (!occupied)
             continue;
-        overlay.hitRegions.push_back({box.x, box.y, box.width, box.height, cellControl(item)});
+        overlay.hitRegions.push_back({box.x, box.y, box.width, box.height, cellEntryControl(item)});
         if (module) {
             drawItemIcon(overlay, item, x, c, 0.315f * E, palette::cyan);
         } else {
@@ -227,16 +226,17 @@ void drawDetailsLine(Overlay& overlay, const GameState& game, const PalmLayout& 
     const std::int32_t equipped = layout.equipped;
     const int hoverId = overlay.hoverId;
     std::int32_t described = -1;
-    if (hoverId >= 50 && hoverId <= 56)
-        described = hoverId - 50;
-    else if (hoverId >= 70 && isWeapon(hoverId - 70))
-        described = hoverId - 70;
-    else if (hoverId >= 40 && hoverId <= 46 && isUpgradeInstalled(wallet, hoverId - 40))
-        described = hoverId - 40;
+    const std::int32_t hoveredItem = controlItem(hoverId);
+    if (isPalmCell(hoverId))
+        described = moduleOfCell(hoverId);
+    else if (isWeapon(hoveredItem))
+        described = hoveredItem;
+    else if (isModuleSlot(hoverId) && isUpgradeInstalled(wallet, moduleOfSlot(hoverId)))
+        described = moduleOfSlot(hoverId);
     std::string details;
-    if (described < 0 && hoverId == 31)
+    if (described < 0 && hoverId == axeControl)
         details = "Axe" + std::string(separator) + "Chops trees" + std::string(separator) + "Infinite durability";
-    else if (described < 0 && hoverId == 32)
+    else if (described < 0 && hoverId == pickaxeControl)
         details = "Pickaxe" + std::string(separator) + "Mines ore" + std::string(separator) + "Infinite durability";
     else if (described < 0 && game.carriedModule >= 0 && game.carriedModule < moduleCount)
         described = game.carriedModule;

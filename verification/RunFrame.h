@@ -7,6 +7,7 @@
 
 #include "geometry/Maths.h"
 #include "geometry/World.h"
+#include "overlay/Controls.h"
 #include "platform/WinTypes.h"
 
 #include <cmath>
