@@ -183,16 +183,29 @@ std::uint32_t Graphics::worldAtlas(int world)
     return worldTextures[w] ? worldTextures[w] : plainTexture;
 }
 
-void Graphics::drawWorldBatches(int world, const ViewCamera& camera)
+void Graphics::drawWorldBatches(int world, const ViewCamera& camera, BatchPart part)
 {
     if (world < 0 || world > 6)
         return;
-    drawBatch(batches[static_cast<std::size_t>(world)]);
+    drawBatch(batches[static_cast<std::size_t>(world)], part);
     if (world != 0)
         return;
     for (const DistrictChunk& chunk : schematicChunks)
         if (districtVisible(chunk.position, camera))
-            drawBatch(chunk.batch);
+            drawBatch(chunk.batch, part);
+}
+
+void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool withWorld)
+{
+    glBindVertexArray(vertexLayout);
+    if (withWorld) {
+        glUseProgram(programs.plain[variant]);
+        drawWorldBatches(world, camera, BatchPart::Plain);
+    }
+    glUseProgram(programs.world[variant]);
+    if (withWorld)
+        drawWorldBatches(world, camera, BatchPart::Special);
+    drawBatch(dynamicBuffer);
 }
 
 void Graphics::drawWorld(const SceneState& state, bool capture)
@@ -272,11 +285,8 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         const float nearest = 0.0f;
         clearTarget(sea, &nearest);
         usePipeline(Pipeline::World, true);
-        glUseProgram(programs.world[lookVariant(static_cast<int>(frame.fw.w))]);
-        glBindVertexArray(vertexLayout);
         bindTravellerTextures();
-        drawWorldBatches(world, camera);
-        drawBatch(dynamicBuffer);
+        drawLit(world, camera, lookVariant(static_cast<int>(frame.fw.w)), true);
         frame = kept;
     }
 
@@ -301,8 +311,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     drawBatch(dynamicBuffer);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    glUseProgram(programs.world[variant]);
-    glBindVertexArray(vertexLayout);
+    // Plain surfaces of the static batches run the short program, the rest the full one.
     if (!portalView && state.portal.open)
         glBindTextureUnit(0, portalColour.texture);
     if (mirror)
@@ -311,9 +320,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(2, shadowMap.texture);
     glBindTextureUnit(3, posters);
     bindTravellerTextures();
-    if (!preview)
-        drawWorldBatches(world, camera);
-    drawBatch(dynamicBuffer);
+    drawLit(world, camera, variant, !preview);
 
     // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
     // It must come before the first-person view, which clears the depth again.

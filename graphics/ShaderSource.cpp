@@ -3,7 +3,8 @@
 namespace talq {
 
 // One source for every entry point; each is compiled with "#define ENTRY_<Name>" in front, and
-// with LOOK (the look index Sky and Lit are built for; -1 for every other look) and SHADOWS.
+// with LOOK (the look index Sky and Lit are built for; -1 for every other look), SHADOWS and
+// PLAIN (1: Lit for plain World surfaces alone, see plainMaterial).
 // Conventions (the context's clip control): NDC +y is row 0, depth runs 0..1 and is reversed
 // for the world (near = 1), gl_FragCoord counts from the top left.
 const char* const worldShaderSource = R"GLSL(
@@ -314,6 +315,9 @@ void main()
 
 // ---------------------------------------------------------------------------------------------
 #ifdef ENTRY_Lit
+// Built twice: in full, and with PLAIN for the plain surfaces of the static World batches
+// (codes up to 21 without flags, but for the portal frame 8, the opening 9 and the hologram grid
+// 20), which leaves out every block those never reach.
 in vec3 worldPos;
 in vec3 worldNormal;
 in vec3 vertexColour;
@@ -433,10 +437,12 @@ vec4 surfaceColour()
     bool ownBody = false;
     bool explorer = false;
     bool portalBuilt = false;
+#if !PLAIN
     if (m >= 256) { ownBody = true; m -= 256; }
     if (m >= 128) { explorer = true; m -= 128; }
     if (m >= 64) { portalBuilt = true; m -= 64; }
     float px = hash(gl_FragCoord.xy);
+#endif
 
     // Atlas finish.
     float atlasLum = 0.5;
@@ -456,6 +462,7 @@ vec4 surfaceColour()
         al += finishParams.z * specular(light.xyz, 27.0) * (0.07 + 0.38 * atlasLum) * sun.rgb;
     }
 
+#if !PLAIN
     if (m >= 40 && m <= 46)
         return vec4(texture(posters, vec3(worldNormal.xy + 0.5, float(m - 40))).rgb * al.r * 1.07, 1.0);
 
@@ -510,23 +517,29 @@ vec4 surfaceColour()
         return vec4(al * 0.42, max(al.r, max(al.g, al.b)) > 0.0 ? 1.0 : 0.0);
     if (m == 31)
         return vec4(al * (0.52 + 0.54 * saturate(dot(N, vec3(-0.38, 0.76, -0.52)))) + 0.084 * rimPower(4.0), 1.0);
+#endif
 
     // Portal-local co-ordinates: x across, y up from the base, dz in front.
     vec3 rel = P - door.xyz;
     vec2 pq = vec2(dot(rel, axis.xyz), rel.y);
     float dz = dot(rel, vec3(-axis.z, 0.0, axis.x));
+#if !PLAIN
     float outside = max(abs(pq.x) - 1.16, max(pq.y - 3.24, -0.02 - pq.y));
     float along = pq.y + abs(pq.x) * 1.3;
+#endif
     vec3 r = reflect(-V, N);
 
     // Every branch of a software rasteriser runs for every pixel, so the pixel computes one
     // fractal, with the argument its material and World need.
     vec2 np = P.xz * 0.5 + vec2(t * 0.12, t * 0.07);
+#if !PLAIN
     if (m == 9)
         np = pq * 2.0 + t * 0.2;
     else if (m == 8)
         np = vec2(along * 3.0, outside * 6.0) + vec2(t * 0.4, 0.0);
-    else if (m == 5)
+    else
+#endif
+    if (m == 5)
         np = 1.33 * P.xz + 0.13 * t;
     else if (m == 11)
         np = 0.51 * P.xz;
@@ -563,6 +576,7 @@ vec4 surfaceColour()
 #endif
     float fr = fractal(np);
 
+#if !PLAIN
     if (look == -8 || explorer) {
         if (m == 3 || m == 4)
             return vec4(al * (m == 3 ? 1.42 : 2.07) + 0.02, 1.0);
@@ -625,6 +639,7 @@ vec4 surfaceColour()
         vec3 c = al * 0.25 + edge.rgb * (veins * 0.8 + core * 1.7 + pulse * 0.7) * (1.0 + 0.65 * exp(-7.0 * axis.w));
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
+#endif
 
     float shadow = shadowAt(P, N);
 
