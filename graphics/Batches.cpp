@@ -116,8 +116,9 @@ void Graphics::uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices)
 
 void Graphics::drawBatch(const Batch& batch, BatchPart part)
 {
-    const std::uint32_t first = part == BatchPart::Special ? batch.plainCount : 0;
-    const std::uint32_t end = part == BatchPart::Plain ? batch.plainCount : batch.count;
+    const std::uint32_t plain = std::min(batch.plainCount, batch.count);
+    const std::uint32_t first = part == BatchPart::Special ? plain : 0;
+    const std::uint32_t end = part == BatchPart::Plain ? plain : batch.count;
     if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));

@@ -44,7 +44,7 @@ struct Batch {
     std::uint32_t buffer = 0;     // 0: none
     std::uint32_t count = 0;      // vertices
     std::uint32_t capacity = 0;   // bytes of the buffer
-    std::uint32_t plainCount = 0; // static World batches: the leading vertices of plain surfaces
+    std::uint32_t plainCount = 0; // World and view geometry: the leading vertices of plain surfaces
 };
 
 // Which vertices of a static World batch a draw takes.
@@ -123,7 +123,7 @@ struct Graphics {
     RenderSurface reflectionDepth; // D32F, a third of the client, made when first needed
 
     std::array<Batch, 7> batches{};
-    Batch dynamicBuffer;
+    Batch dynamicBuffer; // the view's moving geometry, plain triangles first
     std::vector<DistrictChunk> schematicChunks;
     std::vector<Vertex> frameVertices; // the dynamic geometry of the view being drawn
     Frame frame;
@@ -242,8 +242,8 @@ struct Graphics {
     bool portalRectangle(const ViewCamera& camera, const PortalView& portal);
     ViewCamera portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const;
     void drawWorldBatches(int world, const ViewCamera& camera, BatchPart part = BatchPart::All);
-    // The Lit draws of a view: the static batches' plain part with the plain program (withWorld),
-    // then their other part and the dynamic geometry with the full one.
+    // The Lit draws of a view: the plain parts of the static batches (withWorld) and of the
+    // dynamic geometry with the plain program, then their other parts with the full one.
     void drawLit(int world, const ViewCamera& camera, int variant, bool withWorld);
     void setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
                    std::uint32_t height);

@@ -198,14 +198,14 @@ void Graphics::drawWorldBatches(int world, const ViewCamera& camera, BatchPart p
 void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool withWorld)
 {
     glBindVertexArray(vertexLayout);
-    if (withWorld) {
-        glUseProgram(programs.plain[variant]);
+    glUseProgram(programs.plain[variant]);
+    if (withWorld)
         drawWorldBatches(world, camera, BatchPart::Plain);
-    }
+    drawBatch(dynamicBuffer, BatchPart::Plain);
     glUseProgram(programs.world[variant]);
     if (withWorld)
         drawWorldBatches(world, camera, BatchPart::Special);
-    drawBatch(dynamicBuffer);
+    drawBatch(dynamicBuffer, BatchPart::Special);
 }
 
 void Graphics::drawWorld(const SceneState& state, bool capture)
@@ -238,7 +238,9 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     }
     if (!preview && state.buildFigures)
         state.buildFigures(*this, frameVertices, world, camera, portalView, capture);
+    const std::uint32_t plainDynamic = plainTrianglesFirst(frameVertices);
     uploadVertices(dynamicBuffer, frameVertices, false);
+    dynamicBuffer.plainCount = plainDynamic;
 
     // Constants.
     static const WorldLook noLook;
