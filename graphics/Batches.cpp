@@ -15,14 +15,15 @@ namespace {
 constexpr std::uint32_t outOfMemory = 0x8007000Eu;
 constexpr std::uint32_t minimumDynamicBytes = 1048576;
 
-// The vertex count of the plain triangles leading a list that plainTrianglesFirst ordered.
-std::uint32_t plainPrefix(const std::vector<Vertex>& vertices)
+// The vertex count of the triangles before the first one drawn with `program` or a later one,
+// in a list that orderByLitProgram ordered.
+std::uint32_t verticesBefore(const std::vector<Vertex>& vertices, LitProgram program)
 {
     std::size_t low = 0;
     std::size_t high = vertices.size() / 3;
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (plainMaterial(vertices[middle * 3].material))
+        if (litProgramFor(vertices[middle * 3].material) < program)
             low = middle + 1;
         else
             high = middle;
@@ -40,24 +41,27 @@ std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
     return static_cast<std::uint32_t>(std::max<std::size_t>(count * 2 * sizeof(Vertex), minimumDynamicBytes));
 }
 
-std::uint32_t plainTrianglesFirst(std::vector<Vertex>& vertices)
+std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
 {
-    std::vector<Vertex> special;
+    std::vector<Vertex> portal;
+    std::vector<Vertex> full;
     std::size_t kept = 0;
     const std::size_t whole = vertices.size() - vertices.size() % 3;
     for (std::size_t i = 0; i < whole; i += 3) {
-        if (plainMaterial(vertices[i].material)) {
+        const auto from = vertices.begin() + static_cast<std::ptrdiff_t>(i);
+        switch (litProgramFor(vertices[i].material)) {
+        case LitProgram::Plain:
             if (kept != i)
-                std::copy_n(vertices.begin() + static_cast<std::ptrdiff_t>(i), 3,
-                            vertices.begin() + static_cast<std::ptrdiff_t>(kept));
+                std::copy_n(from, 3, vertices.begin() + static_cast<std::ptrdiff_t>(kept));
             kept += 3;
-        } else {
-            special.insert(special.end(), vertices.begin() + static_cast<std::ptrdiff_t>(i),
-                           vertices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+            break;
+        case LitProgram::Portal: portal.insert(portal.end(), from, from + 3); break;
+        case LitProgram::Full: full.insert(full.end(), from, from + 3); break;
         }
     }
-    std::copy(special.begin(), special.end(), vertices.begin() + static_cast<std::ptrdiff_t>(kept));
-    return static_cast<std::uint32_t>(kept);
+    auto to = std::copy(portal.begin(), portal.end(), vertices.begin() + static_cast<std::ptrdiff_t>(kept));
+    std::copy(full.begin(), full.end(), to);
+    return {static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(portal.size())};
 }
 
 void Graphics::releaseBatch(Batch& batch)
@@ -109,16 +113,18 @@ void Graphics::uploadVertices(Batch& batch, const std::vector<Vertex>& vertices,
 
 void Graphics::uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices)
 {
-    const std::uint32_t plain = plainTrianglesFirst(vertices);
+    const std::array<std::uint32_t, 2> parts = orderByLitProgram(vertices);
     uploadVertices(batch, vertices, true);
-    batch.plainCount = plain;
+    batch.plainCount = parts[0];
+    batch.portalCount = parts[1];
 }
 
 void Graphics::drawBatch(const Batch& batch, BatchPart part)
 {
-    const std::uint32_t plain = std::min(batch.plainCount, batch.count);
-    const std::uint32_t first = part == BatchPart::Special ? plain : 0;
-    const std::uint32_t end = part == BatchPart::Plain ? plain : batch.count;
+    const std::uint32_t plainEnd = std::min(batch.plainCount, batch.count);
+    const std::uint32_t portalEnd = std::min(plainEnd + batch.portalCount, batch.count);
+    const std::uint32_t first = part == BatchPart::Portal ? plainEnd : part == BatchPart::Full ? portalEnd : 0;
+    const std::uint32_t end = part == BatchPart::Plain ? plainEnd : part == BatchPart::Portal ? portalEnd : batch.count;
     if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
@@ -145,7 +151,7 @@ int Graphics::prepare(int world)
         std::function<std::vector<Vertex>(int)> build = worldSource.landscape;
         task.future = std::async(std::launch::async, [build, world] {
             std::vector<Vertex> vertices = build(world);
-            plainTrianglesFirst(vertices);
+            orderByLitProgram(vertices);
             return vertices;
         });
         task.started = true;
@@ -160,7 +166,8 @@ int Graphics::prepare(int world)
             makeCurrent(window);
         releaseBatch(batches[w]);
         uploadVertices(batches[w], vertices, true);
-        batches[w].plainCount = plainPrefix(vertices);
+        batches[w].plainCount = verticesBefore(vertices, LitProgram::Portal);
+        batches[w].portalCount = verticesBefore(vertices, LitProgram::Full) - batches[w].plainCount;
     } catch (const std::exception&) {
         releaseBatch(batches[w]);
         task.failed = true;

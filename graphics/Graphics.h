@@ -44,15 +44,17 @@ struct Batch {
     std::uint32_t buffer = 0;     // 0: none
     std::uint32_t count = 0;      // vertices
     std::uint32_t capacity = 0;   // bytes of the buffer
-    std::uint32_t plainCount = 0; // World and view geometry: the leading vertices of plain surfaces
+    // World and view geometry ordered by Lit program: plain vertices, then portal ones, then the rest.
+    std::uint32_t plainCount = 0;
+    std::uint32_t portalCount = 0;
 };
 
-// Which vertices of a static World batch a draw takes.
-enum class BatchPart { All, Plain, Special };
+// Which vertices of a batch a draw takes: all, or the part of one Lit program.
+enum class BatchPart { All, Plain, Portal, Full };
 
-// Moves the triangles of plain surfaces (plainMaterial) to the front, each group in its own
-// order, and returns their vertex count.
-std::uint32_t plainTrianglesFirst(std::vector<Vertex>& vertices);
+// Orders the triangles by litProgramFor (plain, portal, full), each group in its own order, and
+// returns the vertex counts of the plain and the portal group.
+std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices);
 
 // A World's background preparation: a worker builds the vertex list; the main thread uploads.
 struct BatchTask {
@@ -123,7 +125,7 @@ struct Graphics {
     RenderSurface reflectionDepth; // D32F, a third of the client, made when first needed
 
     std::array<Batch, 7> batches{};
-    Batch dynamicBuffer; // the view's moving geometry, plain triangles first
+    Batch dynamicBuffer; // the view's moving geometry, ordered by Lit program
     std::vector<DistrictChunk> schematicChunks;
     std::vector<Vertex> frameVertices; // the dynamic geometry of the view being drawn
     Frame frame;
@@ -205,7 +207,7 @@ struct Graphics {
     void releaseIdleWorldBatches(int current, int keep);
     void drawBatch(const Batch& batch, BatchPart part = BatchPart::All);
     void uploadVertices(Batch& batch, const std::vector<Vertex>& vertices, bool immutable);
-    // A static World batch: plain triangles first, uploaded immutable.
+    // A static World batch: ordered by Lit program, uploaded immutable.
     void uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices);
     void createBuffer(Batch& batch, std::uint32_t bytes, const void* data);
     void releaseBatch(Batch& batch);
@@ -242,8 +244,8 @@ struct Graphics {
     bool portalRectangle(const ViewCamera& camera, const PortalView& portal);
     ViewCamera portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const;
     void drawWorldBatches(int world, const ViewCamera& camera, BatchPart part = BatchPart::All);
-    // The Lit draws of a view: the plain parts of the static batches (withWorld) and of the
-    // dynamic geometry with the plain program, then their other parts with the full one.
+    // The Lit draws of a view: the static batches (withWorld) and the dynamic geometry, each part
+    // with its own program (plain, portal, full).
     void drawLit(int world, const ViewCamera& camera, int variant, bool withWorld);
     void setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
                    std::uint32_t height);

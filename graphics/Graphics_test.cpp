@@ -654,32 +654,43 @@ TEST_F(SceneContext, PortalSurfaceShowsTheDestinationOnlyFromTheFront)
     EXPECT_LT(scene(graphics.sceneColour, 32, 24)[1], 0.5f);
 }
 
-TEST(BatchRules, PlainTrianglesLeadInTheirOwnOrder)
+TEST(BatchRules, TrianglesAreOrderedByLitProgram)
 {
     std::vector<Vertex> list;
-    for (float material : {3.0f, 9.0f, 1.0f, 64.0f + 3.0f, 20.0f, 21.0f, 22.0f, 8.0f, 0.0f})
+    for (float material : {3.0f, 9.0f, 1.0f, 64.0f + 3.0f, 20.0f, 21.0f, 22.0f, 8.0f, 0.0f, 64.0f + 9.0f})
         addWall(list, 0, 1, 0, 1, material, 0, material); // depth tags the source triangles
-    const std::uint32_t plain = plainTrianglesFirst(list);
-    ASSERT_EQ(plain, 4u * 6u);
+    const std::array<std::uint32_t, 2> parts = orderByLitProgram(list);
+    EXPECT_EQ(parts[0], 4u * 6u);
+    EXPECT_EQ(parts[1], 2u * 6u);
     std::vector<float> order;
     for (std::size_t i = 0; i < list.size(); i += 6) {
         EXPECT_EQ(list[i].position.z, list[i].material);
         order.push_back(list[i].material);
     }
-    EXPECT_EQ(order, (std::vector<float>{3, 1, 21, 0, 9, 67, 20, 22, 8}));
+    EXPECT_EQ(order, (std::vector<float>{3, 1, 21, 0, 9, 8, 67, 20, 22, 73}));
 }
 
-// Plain surfaces of a static batch run the plain program; as dynamic geometry the full one. Both
-// must give the same colours in every look.
-TEST_F(SceneContext, PlainProgramShadesAsTheFullOne)
+// The short programs must shade their surfaces as the full one does, in every look. A static
+// batch draws each surface with its own program; the same surface with the portal-built flag
+// (its reveal front far above) is drawn by the full program.
+TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
 {
+    state.portal.openFade = 100.0f;
     std::vector<Vertex> staticWalls;
     graphics.worldSource.landscape = [&](int) { return staticWalls; };
+    auto sceneAfterDraw = [&] {
+        graphics.drawWorld(state, true);
+        std::vector<float> pixels(64 * 48 * 4);
+        glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                          pixels.data());
+        return pixels;
+    };
     for (int world = 0; world < 7; ++world) {
         state.world = world;
         graphics.worlds[static_cast<std::size_t>(world)].look = sample::look(world);
         for (int code = 0; code <= 21; ++code) {
-            if (!plainMaterial(static_cast<float>(code)))
+            const LitProgram program = litProgramFor(static_cast<float>(code));
+            if (program == LitProgram::Full)
                 continue;
             std::vector<Vertex> walls;
             addWall(walls, -6, 6, -3, 5, 6.0f, 0x8866AA, static_cast<float>(code));
@@ -688,24 +699,21 @@ TEST_F(SceneContext, PlainProgramShadesAsTheFullOne)
             addWall(walls, -0.5f, 1.5f, -1.0f, 0.5f, 3.0f, 0x44CC22, static_cast<float>(code));
 
             mainGeometry = walls;
+            for (Vertex& v : mainGeometry)
+                v.material += 64.0f;
             staticWalls.clear();
             graphics.uploadWorldNow(world, {});
-            graphics.drawWorld(state, true);
-            std::vector<float> full(64 * 48 * 4);
-            glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT,
-                              static_cast<GLsizei>(full.size() * 4), full.data());
+            const std::vector<float> full = sceneAfterDraw();
 
             mainGeometry.clear();
             staticWalls = walls;
             graphics.uploadWorldNow(world, {});
-            ASSERT_EQ(graphics.batches[static_cast<std::size_t>(world)].plainCount, walls.size());
-            graphics.drawWorld(state, true);
-            std::vector<float> plain(full.size());
-            glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT,
-                              static_cast<GLsizei>(plain.size() * 4), plain.data());
+            const Batch& batch = graphics.batches[static_cast<std::size_t>(world)];
+            ASSERT_EQ(program == LitProgram::Plain ? batch.plainCount : batch.portalCount, walls.size());
+            const std::vector<float> own = sceneAfterDraw();
             float worst = 0.0f;
             for (std::size_t i = 0; i < full.size(); ++i)
-                worst = std::max(worst, std::abs(full[i] - plain[i]));
+                worst = std::max(worst, std::abs(full[i] - own[i]));
             EXPECT_LT(worst, 0.002f) << "world " << world << " material " << code;
         }
     }

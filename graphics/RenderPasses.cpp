@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace talq {
 namespace {
@@ -198,14 +199,17 @@ void Graphics::drawWorldBatches(int world, const ViewCamera& camera, BatchPart p
 void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool withWorld)
 {
     glBindVertexArray(vertexLayout);
-    glUseProgram(programs.plain[variant]);
-    if (withWorld)
-        drawWorldBatches(world, camera, BatchPart::Plain);
-    drawBatch(dynamicBuffer, BatchPart::Plain);
-    glUseProgram(programs.world[variant]);
-    if (withWorld)
-        drawWorldBatches(world, camera, BatchPart::Special);
-    drawBatch(dynamicBuffer, BatchPart::Special);
+    const std::pair<std::uint32_t, BatchPart> parts[] = {
+        {programs.plain[variant], BatchPart::Plain},
+        {programs.portal[variant], BatchPart::Portal},
+        {programs.world[variant], BatchPart::Full},
+    };
+    for (const auto& [program, part] : parts) {
+        glUseProgram(program);
+        if (withWorld)
+            drawWorldBatches(world, camera, part);
+        drawBatch(dynamicBuffer, part);
+    }
 }
 
 void Graphics::drawWorld(const SceneState& state, bool capture)
@@ -238,9 +242,10 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     }
     if (!preview && state.buildFigures)
         state.buildFigures(*this, frameVertices, world, camera, portalView, capture);
-    const std::uint32_t plainDynamic = plainTrianglesFirst(frameVertices);
+    const std::array<std::uint32_t, 2> dynamicParts = orderByLitProgram(frameVertices);
     uploadVertices(dynamicBuffer, frameVertices, false);
-    dynamicBuffer.plainCount = plainDynamic;
+    dynamicBuffer.plainCount = dynamicParts[0];
+    dynamicBuffer.portalCount = dynamicParts[1];
 
     // Constants.
     static const WorldLook noLook;

@@ -4,7 +4,8 @@ namespace talq {
 
 // One source for every entry point; each is compiled with "#define ENTRY_<Name>" in front, and
 // with LOOK (the look index Sky and Lit are built for; -1 for every other look), SHADOWS and
-// PLAIN (1: Lit for plain World surfaces alone, see plainMaterial).
+// PLAIN and PORTAL (1: Lit for plain surfaces or the portal frame and opening alone, see
+// litProgramFor).
 // Conventions (the context's clip control): NDC +y is row 0, depth runs 0..1 and is reversed
 // for the world (near = 1), gl_FragCoord counts from the top left.
 const char* const worldShaderSource = R"GLSL(
@@ -315,9 +316,9 @@ void main()
 
 // ---------------------------------------------------------------------------------------------
 #ifdef ENTRY_Lit
-// Built twice: in full, and with PLAIN for the plain surfaces of the static World batches
-// (codes up to 21 without flags, but for the portal frame 8, the opening 9 and the hologram grid
-// 20), which leaves out every block those never reach.
+// Built three times: in full; with PLAIN for plain surfaces (codes up to 21 without flags, but
+// for the portal frame 8, the opening 9 and the hologram grid 20); with PORTAL for the frame and
+// the opening without flags. The short ones leave out every block their surfaces never reach.
 in vec3 worldPos;
 in vec3 worldNormal;
 in vec3 vertexColour;
@@ -437,7 +438,7 @@ vec4 surfaceColour()
     bool ownBody = false;
     bool explorer = false;
     bool portalBuilt = false;
-#if !PLAIN
+#if !PLAIN && !PORTAL
     if (m >= 256) { ownBody = true; m -= 256; }
     if (m >= 128) { explorer = true; m -= 128; }
     if (m >= 64) { portalBuilt = true; m -= 64; }
@@ -446,6 +447,7 @@ vec4 surfaceColour()
 
     // Atlas finish.
     float atlasLum = 0.5;
+#if !PORTAL
     if (look >= 0 && m <= 22 && m != 6 && m != 8 && m != 9 && m != 20 && finishParams.y > 0.0) {
         vec3 an = abs(N);
         vec2 auv = (an.y >= an.x && an.y >= an.z) ? P.xz : (an.x >= an.z ? P.zy : P.xy);
@@ -461,8 +463,9 @@ vec4 surfaceColour()
         al *= 1.0 + finishParams.y * (1.0 - smoothstep(16.0, 56.0, dist)) * 1.22 * (atlas - 0.5);
         al += finishParams.z * specular(light.xyz, 27.0) * (0.07 + 0.38 * atlasLum) * sun.rgb;
     }
+#endif
 
-#if !PLAIN
+#if !PLAIN && !PORTAL
     if (m >= 40 && m <= 46)
         return vec4(texture(posters, vec3(worldNormal.xy + 0.5, float(m - 40))).rgb * al.r * 1.07, 1.0);
 
@@ -577,6 +580,7 @@ vec4 surfaceColour()
     float fr = fractal(np);
 
 #if !PLAIN
+#if !PORTAL
     if (look == -8 || explorer) {
         if (m == 3 || m == 4)
             return vec4(al * (m == 3 ? 1.42 : 2.07) + 0.02, 1.0);
@@ -617,6 +621,7 @@ vec4 surfaceColour()
             discard;
         return vec4(vec3(0.031, 0.25, 0.62) + vec3(0.32, 1.39, 1.94) * strength, 1.0);
     }
+#endif
 
     if (m == 9) {
         float front = formation.y - pq.y;
@@ -640,6 +645,9 @@ vec4 surfaceColour()
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
 #endif
+#if PORTAL
+    return vec4(0.0);
+#else
 
     float shadow = shadowAt(P, N);
 
@@ -930,6 +938,7 @@ vec4 surfaceColour()
         c += edge.rgb * door.w * 0.6 * exp(-posts * 1.3) * exp(-max(pq.y, 0.0) * 0.5) * (0.5 + 0.5 * saturate(N.y));
     }
     return vec4(fogged(c, 1.42, fogScale), 1.0);
+#endif
 }
 
 void main()
@@ -975,7 +984,7 @@ layout(location = 0) out vec4 target;
 void main()
 {
     int look = lookIndex();
-    vec4 frame = texture(imageTex, uv);
+    vec4 frame = texelFetch(imageTex, ivec2(gl_FragCoord.xy), 0); // the scene is the target's size
     if (look != -7 && frame.a < 0.0001)
         frame = vec4(0.0, 0.0, 0.0, 1.0);
     bool soft = look == 3 || look == 6 || look == 12 || look == 13;

@@ -26,6 +26,7 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
         for (int v = 0; v < lookVariants; ++v) {
             EXPECT_NE(programs.world[v], 0u);
             EXPECT_NE(programs.plain[v], 0u);
+            EXPECT_NE(programs.portal[v], 0u);
             EXPECT_NE(programs.sky[v], 0u);
         }
         for (std::uint32_t p :
