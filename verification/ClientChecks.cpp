@@ -23,13 +23,6 @@ namespace {
 
 constexpr float eyeHeight = 1.57f;
 
-// The general run's stages after the hand checks, in order. Those this build does not have
-// end the run with a failure instead of a report that claims more than was checked.
-[[noreturn]] void stageNotAvailable(const char* stage)
-{
-    throw std::runtime_error(std::string("The --verify stage \"") + stage + "\" is not available in this build");
-}
-
 } // namespace
 
 void awaitWorldBatch(ClientRun& run, World world)
@@ -121,7 +114,7 @@ void runClientChecks(Player& player, int mode)
     runHarvestChecks(run);
     runRevisitChecks(run);
     runSecondChecks(run);
-    stageNotAvailable("limb chains, previews and motion");
+    runLimbChecks(run);
     runTraversalChecks(run);
     writeReportText(report, "\nCompleted\n");
 }

@@ -5,6 +5,7 @@
 #include "constructs/World.h"
 #include "gameplay/GameState.h"
 #include "traveller/HandPose.h"
+#include "traveller/TravellerRecords.h"
 
 #include <array>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace talq {
 
@@ -70,6 +72,27 @@ bool handFramesAgree(const HandPose& pose, std::int32_t hand, float tolerance);
 // Every digit's closest distance to the handle axis lies strictly between 18 and 24.5 mm.
 bool fingersWrapHandle(const std::array<float, 5>& distances);
 
+/* Limb chains and picture sheets */
+
+// The two segments (start, start + 1) and (start + 1, start + 2) of the posed joints each differ
+// from the rest joints in length by less than 0.1 mm.
+bool chainKeepsLengths(const Skeleton& skeleton, std::size_t start);
+// The left pixel column of a block halfWidth x 2 wide centred on the ID card figure: the integer
+// part of (uiWidth / 2 + 253) x pixelsPerUnit, less halfWidth.
+std::int64_t previewColumn(float uiWidth, float pixelsPerUnit, std::uint32_t halfWidth);
+struct PixelBlock {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+struct PixelPlace {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+// Copies a block of BGRA pixels from a frame at a place into a sheet at a place; a block that
+// does not lie wholly inside both throws "Preview tile outside its frame or sheet".
+void copyPixelBlock(const std::vector<std::uint8_t>& from, PixelBlock fromSize, PixelPlace at, PixelBlock block,
+                    std::vector<std::uint8_t>& to, PixelBlock toSize, PixelPlace into);
+
 /* Stages */
 
 // First-person hand poses and held items, on game states of the run's own. `handState` is the
@@ -94,6 +117,9 @@ void runRevisitChecks(ClientRun& run);
 // A second, Male Traveller on the profile's "second" folder, the shield against energy and two
 // window sizes; ends in The Schematic at 1440 x 720.
 void runSecondChecks(ClientRun& run);
+// Arm and leg chains of posed skeletons, the turnaround, held-pickaxe, motion and stride pictures
+// and a running jump; starts in The Schematic with the empty hand and ends there at 1160 x 810.
+void runLimbChecks(ClientRun& run);
 // The Schematic's deck layout walked on a game state of its own, then fifteen camera views;
 // skipped when the Schematic has no deck layout.
 void runTraversalChecks(ClientRun& run);

@@ -6,10 +6,15 @@
 #include "overlay/IdCard.h"
 #include "overlay/Overlay.h"
 #include "shell/Player.h"
+#include "graphics/Images.h"
+#include "traveller/Skeleton.h"
 #include "verification/RunFrame.h"
+#include "verification/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -59,6 +64,68 @@ TEST(ClientChecks, FingerWrapBoundsAreStrict)
     };
     for (const Case& c : cases)
         EXPECT_EQ(fingersWrapHandle(c.distances), c.wraps) << c.distances[0] << " " << c.distances[4];
+}
+
+TEST(ClientChecks, ChainsKeepTheirLengthsWithinATenthOfAMillimetre)
+{
+    Skeleton skeleton;
+    skeleton.bindJoints = defaultSkeleton();
+    // A rigid turn of the whole arm about its shoulder keeps both segments.
+    const Basis turn = multiply(rotationX(0.7f), yawMatrix(-0.4f));
+    skeleton.joints = skeleton.bindJoints;
+    for (std::size_t j = 4; j <= 5; ++j)
+        skeleton.joints[j] = skeleton.joints[3] + applyRows(turn, skeleton.bindJoints[j] - skeleton.bindJoints[3]);
+    EXPECT_TRUE(chainKeepsLengths(skeleton, 3));
+    struct Case {
+        std::size_t joint; // moved along its own segment, with everything below it
+        float stretch;     // metres
+        bool kept;
+    } cases[] = {
+        {4, 0.00005f, true},
+        {4, 0.0002f, false},  // the upper arm
+        {5, -0.0002f, false}, // the forearm shortened
+    };
+    for (const Case& c : cases) {
+        Skeleton posed = skeleton;
+        const Vec3 d = posed.joints[c.joint] - posed.joints[c.joint - 1];
+        const Vec3 shift = d * (c.stretch / vectorLength(d));
+        for (std::size_t j = c.joint; j <= 5; ++j)
+            posed.joints[j] = posed.joints[j] + shift;
+        EXPECT_EQ(chainKeepsLengths(posed, 3), c.kept) << c.joint << " " << c.stretch;
+    }
+}
+
+TEST(ClientChecks, PreviewTilesAreCutAroundTheCardFigure)
+{
+    // Two pixels per overlay unit at 2320 x 1620, one at 1160 x 810.
+    EXPECT_EQ(previewColumn(1160.0f, 2.0f, 465), 1201);
+    EXPECT_EQ(previewColumn(1160.0f, 1.0f, 178), 655);
+    EXPECT_EQ(previewColumn(1440.0f, 1280.0f / 1440.0f, 178), 686); // int(973 x 0.888...) - 178
+
+    // A 2 x 2 block of a 3 x 2 frame into a 4 x 2 sheet at column 2.
+    std::vector<std::uint8_t> frame(3 * 2 * 4);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(i);
+    std::vector<std::uint8_t> sheet(4 * 2 * 4, 0);
+    copyPixelBlock(frame, {3, 2}, {1, 0}, {2, 2}, sheet, {4, 2}, {2, 0});
+    EXPECT_EQ(sheet[8], 4);   // frame pixel (1, 0)
+    EXPECT_EQ(sheet[15], 11); // frame pixel (2, 0), alpha
+    EXPECT_EQ(sheet[24], 16); // frame pixel (1, 1)
+    EXPECT_EQ(sheet[0], 0);
+    EXPECT_EQ(sheet[16], 0);
+
+    struct Case {
+        PixelPlace at;
+        PixelPlace into;
+    } outside[] = {{{2, 0}, {0, 0}}, {{0, -1}, {0, 0}}, {{0, 0}, {3, 0}}, {{0, 0}, {0, 1}}};
+    for (const Case& c : outside) {
+        const std::vector<std::uint8_t> before = sheet;
+        EXPECT_THROW(copyPixelBlock(frame, {3, 2}, c.at, {2, 2}, sheet, {4, 2}, c.into), std::runtime_error);
+        EXPECT_EQ(sheet, before);
+    }
+    // A frame shorter than its size says.
+    frame.resize(8);
+    EXPECT_THROW(copyPixelBlock(frame, {3, 2}, {0, 0}, {1, 1}, sheet, {4, 2}, {0, 0}), std::runtime_error);
 }
 
 // The shared steps on the real client in the Big Market.
@@ -193,6 +260,58 @@ TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
     EXPECT_GT(player->editedAvatar.cardEmblemTimer, 0.0f);
     EXPECT_THROW(clickIdControl(run, 999), std::runtime_error);
     player->setUiMode(uiModePlay);
+}
+
+// The limb stage on a client left as the second Traveller stage leaves it: a Male Traveller in
+// The Schematic with the empty hand, at 1440 x 720.
+TEST(ClientChecks, LimbStageChecksPosesAndWritesEveryPicture)
+{
+    ScratchFolder scratch("talq-limb-stage");
+    createFolder("captures");
+    Player player;
+    player.create(true);
+    player.active = 1;
+    player.ownAvatar.traveller.appearanceCode = 4428;
+    arriveInWorld(player.gameState, World::Schematic);
+    player.setUiMode(0);
+    player.gameState.shownItem = -1;
+    player.gameState.itemRaise = 0.0f;
+    player.pendingWidth = 1440;
+    player.pendingHeight = 720;
+    player.render();
+
+    std::ostringstream report;
+    ClientRun run{player, report, {}, false};
+    runLimbChecks(run);
+    EXPECT_EQ(report.str(), "- [x] Both wrist and elbow chains maintain length through axe and pickaxe swings\n"
+                            "- [x] Vertical takeoff blends into flight\n"
+                            "- [x] Feet return to the ground before knee compression\n"
+                            "- [x] Movement returns to idle without drifting\n"
+                            "- [x] Female thigh and shin lengths through forward, reverse and lateral strides\n"
+                            "- [x] Female smooth foot arcs and distance-matched ground contact\n"
+                            "- [x] Male thigh and shin lengths through forward, reverse and lateral strides\n"
+                            "- [x] Male smooth foot arcs and distance-matched ground contact\n");
+    EXPECT_EQ(player.gameState.world, World::Schematic);
+    EXPECT_EQ(player.graphics.clientWidth, 1160u);
+    EXPECT_EQ(player.graphics.clientHeight, 810u);
+    struct Capture {
+        const char* file;
+        std::uint32_t width;
+        std::uint32_t height;
+    } captures[] = {
+        {"travellers", 1860, 1010}, {"alternate", 1860, 1010},      {"reverse", 1860, 1010},
+        {"pickaxe-carry", 820, 1280}, {"pickaxe-contact", 820, 1280}, {"motion-0", 820, 1280},
+        {"motion-5", 820, 1280},     {"running", 820, 1280},         {"takeoff", 820, 1280},
+        {"descent", 820, 1280},      {"landing", 820, 1280},         {"stride", 2492, 988},
+    };
+    for (const Capture& c : captures) {
+        std::ifstream in(std::string("captures/") + c.file + ".png", std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        const DecodedImage image = decodeImage(bytes, false);
+        EXPECT_EQ(image.width, c.width) << c.file;
+        EXPECT_EQ(image.height, c.height) << c.file;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "graphics/Images.h"
 #include "shell/CommandLine.h"
 #include "shell/Player.h"
+#include "verification/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,24 +28,6 @@ std::string readText(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
-
-// Runs the test inside a fresh scratch folder, as a run runs in its working folder.
-struct ScratchFolder {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::path folder;
-    explicit ScratchFolder(const std::string& name)
-    {
-        folder = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
-    }
-    ~ScratchFolder()
-    {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-    }
-};
 
 std::vector<float> stepsOf(StepRule rule, float seconds)
 {
