@@ -247,6 +247,9 @@ struct Graphics {
     // The Lit draws of a view: the static batches (withWorld) and the dynamic geometry, each part
     // with its own program (plain, portal, full).
     void drawLit(int world, const ViewCamera& camera, int variant, bool withWorld);
+    // The depth of every surface whose Lit block never discards (see the Depth entry), colour
+    // writes off: the Lit pass after it shades only the nearest surface of each pixel.
+    void drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld);
     void setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
                    std::uint32_t height);
     void postProcess();

@@ -196,6 +196,17 @@ void Graphics::drawWorldBatches(int world, const ViewCamera& camera, BatchPart p
             drawBatch(chunk.batch, part);
 }
 
+void Graphics::drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld)
+{
+    glBindVertexArray(vertexLayout);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(programs.depth);
+    if (withWorld)
+        drawWorldBatches(world, camera);
+    drawBatch(dynamicBuffer);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool withWorld)
 {
     glBindVertexArray(vertexLayout);
@@ -279,7 +290,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(7, travellerTextures[1] ? travellerTextures[1] : plainTexture);
     };
 
-    // Orbit Pier's mirrored reflection into bloomA.
+    // Orbit Pier's mirrored reflection into bloomA, with a depth pre-pass of its own.
     bool mirror = world == 3 && !preview;
     if (mirror) {
         Frame kept = frame;
@@ -292,6 +303,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         const float nearest = 0.0f;
         clearTarget(sea, &nearest);
         usePipeline(Pipeline::World, true);
+        drawDepthPrePass(world, camera, true);
         bindTravellerTextures();
         drawLit(world, camera, lookVariant(static_cast<int>(frame.fw.w)), true);
         frame = kept;
@@ -310,15 +322,9 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
 
     // Depth pre-pass: with the nearest opaque depth known, the Lit pass shades only what is seen.
     usePipeline(Pipeline::World, true);
-    glBindVertexArray(vertexLayout);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glUseProgram(programs.depth);
-    if (!preview)
-        drawWorldBatches(world, camera);
-    drawBatch(dynamicBuffer);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    drawDepthPrePass(world, camera, !preview);
 
-    // Plain surfaces of the static batches run the short program, the rest the full one.
+    // Each surface runs the shortest Lit program that shades it.
     if (!portalView && state.portal.open)
         glBindTextureUnit(0, portalColour.texture);
     if (mirror)
