@@ -244,9 +244,9 @@ struct Graphics {
     bool portalRectangle(const ViewCamera& camera, const PortalView& portal);
     ViewCamera portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const;
     void drawWorldBatches(int world, const ViewCamera& camera, BatchPart part = BatchPart::All);
-    // The Lit draws of a view: the static batches (withWorld) and the dynamic geometry, each part
-    // with its own program (plain, portal, full).
-    void drawLit(int world, const ViewCamera& camera, int variant, bool withWorld);
+    // The Lit draws of a view: the static batches and the dynamic geometry, each part with its own
+    // program (plain, portal, full); a home portal's creator scene (preview) on the full one alone.
+    void drawLit(int world, const ViewCamera& camera, int variant, bool preview);
     // The depth of every surface whose Lit block never discards (see the Depth entry), colour
     // writes off: the Lit pass after it shades only the nearest surface of each pixel.
     void drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld);

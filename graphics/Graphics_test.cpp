@@ -717,6 +717,33 @@ TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
             EXPECT_LT(worst, 0.002f) << "world " << world << " material " << code;
         }
     }
+
+    // A home portal's creator scene has a look of its own for every surface.
+    state.world = 1;
+    state.portal = portalAhead();
+    state.portal.home = true;
+    state.portal.openFade = 100.0f;
+    std::vector<Vertex> preview;
+    state.buildCreatorPreview = [&](std::vector<Vertex>& list) { list.insert(list.end(), preview.begin(), preview.end()); };
+    auto portalAfterDraw = [&] {
+        graphics.drawWorld(state, true);
+        std::vector<float> pixels(64 * 48 * 4);
+        glGetTextureImage(graphics.portalColour.texture, 0, GL_RGBA, GL_FLOAT,
+                          static_cast<GLsizei>(pixels.size() * 4), pixels.data());
+        return pixels;
+    };
+    for (float code : {1.0f, 9.0f}) {
+        preview.clear();
+        addWall(preview, -50, 50, -50, 50, 20.0f, 0x8866AA, code + 64.0f);
+        const std::vector<float> full = portalAfterDraw();
+        for (Vertex& v : preview)
+            v.material = code;
+        const std::vector<float> own = portalAfterDraw();
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            worst = std::max(worst, std::abs(full[i] - own[i]));
+        EXPECT_LT(worst, 0.002f) << "creator scene, material " << code;
+    }
 }
 
 } // namespace

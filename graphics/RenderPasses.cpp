@@ -207,9 +207,15 @@ void Graphics::drawDepthPrePass(int world, const ViewCamera& camera, bool withWo
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool withWorld)
+void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool preview)
 {
     glBindVertexArray(vertexLayout);
+    if (preview) {
+        // The creator scene's look shades every surface its own way: the full program alone.
+        glUseProgram(programs.world[variant]);
+        drawBatch(dynamicBuffer);
+        return;
+    }
     const std::pair<std::uint32_t, BatchPart> parts[] = {
         {programs.plain[variant], BatchPart::Plain},
         {programs.portal[variant], BatchPart::Portal},
@@ -217,8 +223,7 @@ void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool wi
     };
     for (const auto& [program, part] : parts) {
         glUseProgram(program);
-        if (withWorld)
-            drawWorldBatches(world, camera, part);
+        drawWorldBatches(world, camera, part);
         drawBatch(dynamicBuffer, part);
     }
 }
@@ -305,7 +310,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         usePipeline(Pipeline::World, true);
         drawDepthPrePass(world, camera, true);
         bindTravellerTextures();
-        drawLit(world, camera, lookVariant(static_cast<int>(frame.fw.w)), true);
+        drawLit(world, camera, lookVariant(static_cast<int>(frame.fw.w)), false);
         frame = kept;
     }
 
@@ -333,7 +338,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(2, shadowMap.texture);
     glBindTextureUnit(3, posters);
     bindTravellerTextures();
-    drawLit(world, camera, variant, !preview);
+    drawLit(world, camera, variant, preview);
 
     // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
     // It must come before the first-person view, which clears the depth again.
