@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <string_view>
 #include <utility>
 
@@ -325,12 +327,11 @@ void loadSmoothModel(PackageReader& reader, std::size_t& modelBudget, WorldAsset
     record.models.push_back(list.build());
 }
 
-void loadConstruct(WorldAssets& out, std::span<const std::uint8_t> package, World world)
+namespace {
+
+// Every entry after the header, into `loaded`.
+void readConstruct(PackageReader& reader, WorldAssets& loaded, World world)
 {
-    constructCheck(isBuiltInWorld(world), "unknown destination");
-    PackageReader reader = PackageReader::open(package);
-    // Built aside and moved out only when complete, so a failed load leaves the caller's record as it was.
-    WorldAssets loaded;
     ConstructDefinition& definition = loaded.definition;
 
     std::vector<std::uint8_t> scratch; // unpacked entries that are read, not kept
@@ -382,6 +383,36 @@ void loadConstruct(WorldAssets& out, std::span<const std::uint8_t> package, Worl
     loaded.preview = reader.entry("preview.bgra", previewBytes);
     constructCheck(loaded.preview.size() == previewBytes, "preview dimensions");
     constructCheck(reader.remaining == 0, "trailing bytes");
+}
+
+// The digest checked on a worker while the entries are read; deferred to get() when no thread
+// can be started. The package bytes must outlive get().
+std::future<void> digestCheck(std::span<const std::uint8_t> package)
+{
+    auto check = [package] { PackageReader::checkDigest(package); };
+    try {
+        return std::async(std::launch::async, check);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, check);
+    }
+}
+
+} // namespace
+
+void loadConstruct(WorldAssets& out, std::span<const std::uint8_t> package, World world)
+{
+    constructCheck(isBuiltInWorld(world), "unknown destination");
+    PackageReader reader = PackageReader::openUnchecked(package);
+    std::future<void> digest = digestCheck(package);
+    // Built aside and moved out only when complete, so a failed load leaves the caller's record as it was.
+    WorldAssets loaded;
+    try {
+        readConstruct(reader, loaded, world);
+    } catch (...) {
+        digest.get(); // a checksum mismatch is reported before any fault of the entries
+        throw;
+    }
+    digest.get();
     out = std::move(loaded);
 }
 

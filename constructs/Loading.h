@@ -19,7 +19,8 @@ inline constexpr std::size_t landscapeVertexBudget = 16000000;
 inline constexpr std::size_t modelVertexBudget = 800000;
 
 // Reads and checks a whole package of the World into the record. On failure it throws
-// std::runtime_error and leaves the record as it was.
+// std::runtime_error and leaves the record as it was; a checksum mismatch is the error reported
+// whatever else is wrong after the header (the digest is computed on a worker meanwhile).
 void loadConstruct(WorldAssets& out, std::span<const std::uint8_t> package, World world);
 
 // "audio/" + the sound's name + ".wav".

@@ -68,8 +68,8 @@ BENCHMARK(BM_LoadLargeTimberfall)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(b
 namespace talq {
 namespace {
 
-// Each built-in package: a whole load against SHA-256 over the same bytes, timed in turn in every
-// iteration so that the ratio holds on a busy machine.
+// Each built-in package: a whole load (its digest computed on a worker meanwhile) against SHA-256
+// over the same bytes, timed in turn in every iteration so that the ratio holds on a busy machine.
 void BM_LoadBuiltInPackage(benchmark::State& state)
 {
     const World world = static_cast<World>(state.range(0));

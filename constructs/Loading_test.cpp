@@ -91,6 +91,30 @@ TEST(LoadConstruct, AFailedLoadLeavesTheRecordAlone)
     EXPECT_TRUE(out.treeModels.empty());
 }
 
+// The entries are read while the digest is computed aside: whatever else is wrong with a
+// package whose digest does not match, the mismatch is the error.
+TEST(LoadConstruct, AChecksumMismatchComesBeforeEveryOtherFault)
+{
+    struct Mismatch {
+        const char* what;
+        std::function<void(TestPackage&)> change;
+    } cases[] = {
+        {"nothing else", [](TestPackage&) {}},
+        {"preview size", [](TestPackage& p) { p.set("preview.bgra", previewImage(313599)); }},
+        {"empty landscape", [](TestPackage& p) { p.set("models/landscape", Bytes{}); }},
+        {"definition", [](TestPackage& p) { p.editDefinition("room", "rooms"); }},
+    };
+    for (const Mismatch& c : cases) {
+        TestPackage p = validPackage(World::Timberfall);
+        c.change(p);
+        Bytes package = p.seal();
+        package[7] = package[7] == '0' ? '1' : '0'; // the digest's first digit
+        EXPECT_EQ(failureOf(package, p.world), "Invalid Construct - checksum mismatch") << c.what;
+        Bytes cut(package.begin(), package.end() - 100); // the entries cut short as well
+        EXPECT_EQ(failureOf(cut, p.world), "Invalid Construct - checksum mismatch") << c.what;
+    }
+}
+
 TEST(LoadConstruct, UnknownWorldFailsBeforeThePackageIsOpened)
 {
     EXPECT_EQ(failureOf(Bytes{1, 2, 3}, static_cast<World>(7)), "Invalid Construct - unknown destination");

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t maxPackageSize = 0x4000000;
 constexpr std::size_t maxModelShapes = 200000;
+constexpr std::size_t digestAt = 7;   // after "TALQ/5\n"
+constexpr std::size_t entriesAt = 72; // after the 64 digits and their line end
 
 std::uint32_t readU32(PackageReader& reader)
 {
@@ -26,7 +28,8 @@ std::uint32_t readU32(PackageReader& reader)
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-bool finiteWithin(float value, float limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
+// Finite and within the (finite) limit: NaN fails the comparison and infinity exceeds the limit.
+bool finiteWithin(float value, float limit) { return std::fabs(value) <= limit; }
 
 bool integralWithin(float value, float low, float high)
 {
@@ -78,17 +81,29 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path)
 
 PackageReader PackageReader::open(std::span<const std::uint8_t> package)
 {
+    PackageReader reader = openUnchecked(package);
+    checkDigest(package);
+    return reader;
+}
+
+PackageReader PackageReader::openUnchecked(std::span<const std::uint8_t> package)
+{
     PackageReader reader;
     reader.unpackBudget = 0x6000000;
     constructCheck(package.size() <= maxPackageSize, "oversize file");
     reader.cursor = package.data();
     reader.remaining = package.size();
     reader.expect("TALQ/5\n");
-    auto stored = reader.take(64);
+    reader.take(64);
     reader.expect("\n");
-    std::string actual = sha256Hex({reader.cursor, reader.remaining});
-    constructCheck(std::equal(stored.begin(), stored.end(), actual.begin()), "checksum mismatch");
     return reader;
+}
+
+void PackageReader::checkDigest(std::span<const std::uint8_t> package)
+{
+    const std::span<const std::uint8_t> stored = package.subspan(digestAt, 64);
+    const std::string actual = sha256Hex(package.subspan(entriesAt));
+    constructCheck(std::equal(stored.begin(), stored.end(), actual.begin()), "checksum mismatch");
 }
 
 std::span<const std::uint8_t> PackageReader::take(std::size_t count)
@@ -144,14 +159,18 @@ ShapeList readShapeList(PackageReader& reader, const std::string& name, std::siz
     list.shapes = reader.readRecords<Shape>("models/" + name, maxModelShapes);
     constructCheck(!list.shapes.empty(), "empty model " + name);
     for (const Shape& s : list.shapes) {
+        // Every coordinate and parameter is tested without branching; the element's own error
+        // comes before its parameters'.
         bool valid = s.kind <= 9 && s.material <= 24;
         for (Vec3 p : {s.p0, s.p1, s.p2, s.p3})
-            valid = valid && finiteWithin(p.x, 4096.0f) && finiteWithin(p.y, 4096.0f) && finiteWithin(p.z, 4096.0f);
+            valid &= finiteWithin(p.x, 4096.0f) & finiteWithin(p.y, 4096.0f) & finiteWithin(p.z, 4096.0f);
         if (!valid)
             throw std::runtime_error("Invalid Construct element in " + name);
+        bool parameters = true;
         for (float p : s.param)
-            if (!finiteWithin(p, 4096.0f))
-                throw std::runtime_error("Invalid model parameter");
+            parameters &= finiteWithin(p, 4096.0f);
+        if (!parameters)
+            throw std::runtime_error("Invalid model parameter");
         bool tessellated = true;
         auto kind = static_cast<ShapeKind>(s.kind);
         if (kind == ShapeKind::tube || kind == ShapeKind::arc)

@@ -33,6 +33,11 @@ struct PackageReader {
 
     // Checks size, header and digest; the reader stands at the first entry.
     static PackageReader open(std::span<const std::uint8_t> package);
+    // The same but for the digest, which checkDigest tests: a caller may test it while it reads.
+    static PackageReader openUnchecked(std::span<const std::uint8_t> package);
+    // Throws "Invalid Construct - checksum mismatch" unless the digest line of a package that
+    // openUnchecked accepted holds the SHA-256 of the bytes after it.
+    static void checkDigest(std::span<const std::uint8_t> package);
 
     std::span<const std::uint8_t> take(std::size_t count);
     void expect(std::string_view literal);

@@ -3,8 +3,10 @@
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Glove.h"
+#include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>
@@ -520,5 +522,88 @@ Camera careCamera(const GameState& game)
     }
     return cameraPose(game);
 }
+
+void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder)
+{
+    if (all || game.careStage == CareStage::None) {
+        builder(careStationTarget(0), std::string(), std::string());
+        return;
+    }
+    for (const InteractionTarget& t : careTargets(game)) {
+        builder(t, std::string(), std::string());
+    }
+}
+
+namespace {
+
+bool careStandingRule(const GameState& game, Vec3 p) { return hospitalDoorClear(game, p, 0.32f); }
+
+const char* carePortalRefusal(const GameState& game) { return careSceneRunning(game) ? "" : nullptr; }
+
+InteractionTarget findCareTarget(const GameState& game, const Camera& camera)
+{
+    for (const InteractionTarget& t : careTargets(game)) {
+        if (isAimedAt(t, camera, 2.78f)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+bool careTargetUsable(const GameState& game, const InteractionTarget& t)
+{
+    return t.kind == TargetKind::CareStation && atCareStation(game, t.index);
+}
+
+// The reception reader takes its own time.
+float careHoldSeconds(const InteractionTarget& t)
+{
+    return t.index == 0 ? definitionOf(World::Bounceback).care.durations[0] : 0.42f;
+}
+
+void completeCareHold(GameState& game)
+{
+    const InteractionTarget done = releaseTarget(game);
+    if (done.kind == TargetKind::CareStation) {
+        useCareStation(game, done.index);
+    }
+}
+
+std::optional<Camera> careSceneCamera(const GameState& game)
+{
+    if (careSceneRunning(game)) {
+        return careCamera(game);
+    }
+    return std::nullopt;
+}
+
+// No item use in the hospital; a running care scene takes all input.
+void gateCareInput(GameState& game, StepInput& input)
+{
+    input.primary = 0;
+    if (careSceneRunning(game)) {
+        input = StepInput{};
+        game.push = {};
+        game.velocity = {};
+        game.jumpBuffer = 0.0f;
+    }
+}
+
+bool careTick(GameState& game, float dt, Vec3 /*previousPosition*/) { return updateCare(game, dt); }
+
+} // namespace
+
+extern const WorldRules bouncebackRules{
+    .standingRule = careStandingRule,
+    .doorsClear = hospitalDoorClear,
+    .portalRefusal = carePortalRefusal,
+    .findTarget = findCareTarget,
+    .targetUsable = careTargetUsable,
+    .holdSeconds = careHoldSeconds,
+    .completeHold = completeCareHold,
+    .sceneCamera = careSceneCamera,
+    .gateInput = gateCareInput,
+    .tick = careTick,
+};
 
 } // namespace talq

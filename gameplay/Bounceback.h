@@ -5,6 +5,7 @@
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
+#include "gameplay/Interaction.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,9 @@ std::int32_t careBenchAt(const GameState& game);
 
 // Care stage 3 or 5, or seated on a waiting bench: the care camera owns the view.
 bool careSceneRunning(const GameState& game);
+// The care-station targets on offer, each with two empty texts; with all set or before check-in,
+// only the reception reader.
+void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder);
 Camera careCamera(const GameState& game);
 Camera lookAtCamera(Vec3 eye, Vec3 target, float viewAngle);
 

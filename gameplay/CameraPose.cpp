@@ -1,13 +1,11 @@
 #include "gameplay/CameraPose.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Bounceback.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Movement.h"
-#include "gameplay/OrbitPier.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +15,6 @@ namespace talq {
 namespace {
 
 constexpr float eyeHeight = 1.57f;
-
-bool schematicDecks(World world)
-{
-    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
-}
 
 float probeFloor(World world, Vec3 p)
 {
@@ -54,8 +47,10 @@ Camera cameraPose(const GameState& game)
     if (game.cameraOverride) {
         return game.overrideCamera;
     }
-    if (game.world == World::OrbitPier && game.ride >= 0) {
-        return rideCamera(game);
+    if (const auto seat = worldRules(game.world).camera) {
+        if (const std::optional<Camera> c = seat(game)) {
+            return *c;
+        }
     }
     const Vec3 p = game.position;
     Camera c;
@@ -78,7 +73,7 @@ Camera cameraPose(const GameState& game)
     Vec3 eye = base;
     for (int r = 1; r <= 36; ++r) {
         const Vec3 probe = base + boom * (static_cast<float>(r) * b / 36.0f);
-        if (!isSpotFree(game.world, probe, 0.14f) || !clearOfTrees(game, probe, 0.18f)) {
+        if (!isSpotFree(game.world, probe, 0.14f) || !propsClear(game, probe, 0.18f)) {
             break;
         }
         eye = probe;
@@ -92,8 +87,10 @@ Camera cameraPose(const GameState& game)
 
 Camera eyePose(const GameState& game)
 {
-    if (!game.cameraOverride && careSceneRunning(game)) {
-        return careCamera(game);
+    if (const auto scene = worldRules(game.world).sceneCamera; scene != nullptr && !game.cameraOverride) {
+        if (const std::optional<Camera> c = scene(game)) {
+            return *c;
+        }
     }
     const Camera c = cameraPose(game);
     if (game.world == World::OrbitPier && game.ride >= 0) {
@@ -121,10 +118,10 @@ Camera eyePose(const GameState& game)
     for (int i = 1; i <= n; ++i) {
         const float fraction = static_cast<float>(i) / static_cast<float>(n);
         const Vec3 probe = p0 + offset * fraction;
-        if (game.world == World::Bounceback && !hospitalDoorClear(game, probe, 0.15f)) {
+        if (!doorsClear(game, probe, 0.15f)) {
             break;
         }
-        if (!isSpotFree(game.world, probe, 0.15f) || !clearOfTrees(game, probe, 0.17f) ||
+        if (!isSpotFree(game.world, probe, 0.15f) || !propsClear(game, probe, 0.17f) ||
             probe.y < probeFloor(game.world, probe) + 0.27f) {
             break;
         }

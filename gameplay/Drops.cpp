@@ -4,8 +4,8 @@
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Items.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,7 +288,7 @@ void hopCoin(const GameState& game, Coin& coin, float dt)
         const float stride = dt * 0.74f * std::sin((c - 0.19f) * pi / 0.48f);
         Vec3 next = coin.position + Vec3{std::sin(coin.yaw), 0.0f, std::cos(coin.yaw)} * stride;
         const float floor = floorAt(game, next);
-        if (canStand(game, next) && clearOfTrees(game, next, 0.086f) && std::fabs(floor - coin.position.y) <= 0.5f) {
+        if (canStand(game, next) && propsClear(game, next, 0.086f) && std::fabs(floor - coin.position.y) <= 0.5f) {
             next.y = floor + restLift;
             coin.position = next;
         } else {
@@ -319,7 +319,7 @@ bool coinInGloveAim(GameState& game, Coin& coin, float dt)
     const Vec3 direction = v / std::max(d, 0.00001f);
     for (float s = 0.0f; s < d - 0.1f; s += 0.12f) {
         const Vec3 probe = eye + direction * s;
-        if (!clearOfTrees(game, probe, 0.046f) || !isSpotFree(game.world, probe, 0.046f) ||
+        if (!propsClear(game, probe, 0.046f) || !isSpotFree(game.world, probe, 0.046f) ||
             probe.y < floorAt(game, probe)) {
             return false;
         }
@@ -332,7 +332,7 @@ bool coinInGloveAim(GameState& game, Coin& coin, float dt)
     const float step = std::min(distance, (7.6f * s + 1.2f) * dt);
     Vec3 next = coin.position + toGoal / std::max(distance, 0.00001f) * step;
     next.y += (1.0f - s) * 1.31f * dt;
-    if (clearOfTrees(game, next, 0.07f) && isSpotFree(game.world, next, 0.07f)) {
+    if (propsClear(game, next, 0.07f) && isSpotFree(game.world, next, 0.07f)) {
         coin.position = next;
         coin.velocity = {};
         coin.spinSpeed = 0.0f;

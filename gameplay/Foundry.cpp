@@ -6,8 +6,10 @@
 #include "gameplay/Damage.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Glove.h"
+#include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>
@@ -339,139 +341,199 @@ void fireVolley(GameState& game, std::size_t i)
     emitSound(game, Sound::Shot);
 }
 
+namespace {
+
+// Where the Traveller is as a bot sees it.
+struct BotView {
+    Vec3 toTraveller;    // horizontal, metres
+    float d = 0.0f;      // horizontal distance, metres
+    Vec3 toward;         // unit, the facing when the Traveller stands on the bot
+    bool sight = false;  // line of sight from the bot's head to the Traveller's chest
+    float reach = 0.0f;  // the bot's radius, metres
+};
+
+BotView viewOfTraveller(const GameState& game, std::size_t i)
+{
+    const FoundryBot& bot = game.foundry.bots[i];
+    BotView view;
+    view.toTraveller = horizontal(game.position - bot.position);
+    view.d = vectorLength(view.toTraveller);
+    view.toward = view.d < 0.001f ? bot.facing : view.toTraveller / view.d;
+    view.sight =
+        foundryLineOfSight(rules(), bot.position + Vec3{0.0f, 1.26f, 0.0f}, game.position + Vec3{0.0f, 1.1f, 0.0f});
+    view.reach = foundryBotRadius(i);
+    return view;
+}
+
+// A rush or lance lunge carries on: a hit, a blocked step or the full reach ends it.
+void lungeStep(GameState& game, std::size_t i, const BotView& view, float dt)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    const std::int32_t kind = bot.attack;
+    const EnemyAttack& attack = attackOf(kind);
+    const float step = (kind == attackRush ? 12.0f : 20.0f) * dt;
+    const float ahead = dot(view.toTraveller, bot.attackDir);
+    const float aside = std::fabs(view.toTraveller.x * bot.attackDir.z - view.toTraveller.z * bot.attackDir.x);
+    const bool hit = view.d <= view.reach + step + (i == wardenBot ? 0.29f : 0.06f) && ahead > 0.0f &&
+                     aside <= (kind == attackRush ? 1.32f : 1.56f) && view.sight;
+    if (hit) {
+        takeFoundryDamage(game, attack.damage);
+        endLunge(game, i, false);
+    } else if (!moveBot(game, i, bot.attackDir, step, true)) {
+        endLunge(game, i, true);
+    } else {
+        bot.lungeDistance += step;
+        if (bot.lungeDistance >= attack.reach) {
+            endLunge(game, i, false);
+        }
+    }
+}
+
+// The wind-up is over: the attack strikes.
+void strikeAttack(GameState& game, std::size_t i, const BotView& view)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    const std::int32_t kind = bot.attack;
+    const EnemyAttack& attack = attackOf(kind);
+    switch (kind) {
+    case attackVolley:
+        fireVolley(game, i);
+        if (!bot.secondStrike) {
+            bot.secondStrike = true;
+            bot.windup = 0.24f;
+            return;
+        }
+        endAttack(game, i, attack.t2, true);
+        bot.strafeSign = -bot.strafeSign;
+        return;
+    case attackRush:
+    case attackLance:
+        bot.lunging = true;
+        emitSound(game, Sound::Boost);
+        return;
+    case attackPulse:
+        game.foundry.pulseRadius = 0.0f;
+        game.foundry.pulseHit = false;
+        game.foundry.pulseCentre = bot.position;
+        bot.lanceCount = 0;
+        bot.pulseReady = false;
+        emitSound(game, Sound::Shatter);
+        endAttack(game, i, attack.t2, i == wardenBot);
+        return;
+    default: {
+        float facingNeed = -2.0f;
+        if (kind == attackElbow) {
+            facingNeed = 0.707f;
+        } else if (kind == attackSweep) {
+            facingNeed = 0.342f;
+        }
+        if (view.sight && view.d <= attack.reach + 0.14f && dot(view.toward, bot.attackDir) > facingNeed) {
+            takeFoundryDamage(game, attack.damage);
+        }
+        emitSound(game, Sound::Kick);
+        emitParticles(game, bot.position + bot.attackDir * (typeOf(i).radius + 0.4f) + Vec3{0.0f, 1.1f, 0.0f},
+                      0xFF8C30u, 16);
+        if (kind == attackSweep && i == wardenBot && bot.phase >= 3 && !bot.secondStrike) {
+            bot.secondStrike = true;
+            bot.windup = 0.9f;
+            return;
+        }
+        endAttack(game, i, attack.t2, i == wardenBot);
+        return;
+    }
+    }
+}
+
+// An attack in progress: the lunge, the wind-up, then the strike.
+void runAttack(GameState& game, std::size_t i, const BotView& view, float dt)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    bot.windup = std::max(0.0f, bot.windup - dt);
+    if (bot.lunging) {
+        lungeStep(game, i, view, dt);
+        return;
+    }
+    if (bot.windup > 0.0f) {
+        return;
+    }
+    strikeAttack(game, i, view);
+}
+
+// Scouts step back into position while they recover, at most 3 m per recovery; scouts never
+// lunge, so lungeDistance (cleared by every attack) counts the metres moved.
+void scoutStepBack(GameState& game, std::size_t i, const BotView& view, float dt)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    const std::int32_t type = botType(i);
+    if (type == 0 && bot.recovery > 0.0f && bot.staggerTimer < 0.08f && bot.lungeDistance < 3.0f && view.d >= 4.0f) {
+        const float step = std::min(typeOf(i).speed * dt, 3.0f - bot.lungeDistance);
+        Vec3 direction{view.toward.z * bot.strafeSign, 0.0f, -view.toward.x * bot.strafeSign};
+        if (view.d < 9.0f) {
+            direction = -view.toward;
+        } else if (view.d > 14.0f) {
+            direction = view.toward;
+        }
+        bot.lungeDistance = moveBot(game, i, direction, step, false) ? bot.lungeDistance + step : 3.0f;
+    }
+}
+
+// A ready bot in sight picks the attack its type has for the distance; true when one began.
+bool chooseAttack(GameState& game, std::size_t i, const BotView& view)
+{
+    FoundryBot& bot = game.foundry.bots[i];
+    const std::int32_t type = botType(i);
+    if (type == 0) {
+        if (view.d <= attackOf(attackVolley).reach) {
+            beginBotAttack(game, i, view.d <= 2.5f ? attackElbow : attackVolley, 0.0f);
+            return true;
+        }
+    } else if (type == 1) {
+        if (view.d <= attackOf(attackRush).reach) {
+            beginBotAttack(game, i, view.d < 3.0f ? attackSlam : attackRush, 0.0f);
+            return true;
+        }
+    } else {
+        if (bot.phase >= 2 && (bot.pulseReady || bot.lanceCount >= 2) && game.foundry.pulseRadius < 0.0f) {
+            beginBotAttack(game, i, attackPulse, 0.0f);
+            return true;
+        }
+        if (view.d <= attackOf(attackLance).reach) {
+            bot.lanceCount += 1;
+            beginBotAttack(game, i, view.d <= attackOf(attackSweep).reach ? attackSweep : attackLance, 0.0f);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void updateFoundryEnemy(GameState& game, std::size_t i, float dt)
 {
     FoundryBot& bot = game.foundry.bots[i];
     const std::int32_t type = botType(i);
-    const Vec3 toTraveller = horizontal(game.position - bot.position);
-    const float d = vectorLength(toTraveller);
-    const Vec3 toward = d < 0.001f ? bot.facing : toTraveller / d;
-    const bool sight =
-        foundryLineOfSight(rules(), bot.position + Vec3{0.0f, 1.26f, 0.0f}, game.position + Vec3{0.0f, 1.1f, 0.0f});
-    const float reach = foundryBotRadius(i);
+    const BotView view = viewOfTraveller(game, i);
 
     bot.cooldown = std::max(0.0f, bot.cooldown - dt);
 
     if (bot.attack > 0) {
-        const std::int32_t kind = bot.attack;
-        const EnemyAttack& attack = attackOf(kind);
-        bot.windup = std::max(0.0f, bot.windup - dt);
-        if (bot.lunging) {
-            const float step = (kind == attackRush ? 12.0f : 20.0f) * dt;
-            const float ahead = dot(toTraveller, bot.attackDir);
-            const float aside = std::fabs(toTraveller.x * bot.attackDir.z - toTraveller.z * bot.attackDir.x);
-            const bool hit = d <= reach + step + (i == wardenBot ? 0.29f : 0.06f) && ahead > 0.0f &&
-                             aside <= (kind == attackRush ? 1.32f : 1.56f) && sight;
-            if (hit) {
-                takeFoundryDamage(game, attack.damage);
-                endLunge(game, i, false);
-            } else if (!moveBot(game, i, bot.attackDir, step, true)) {
-                endLunge(game, i, true);
-            } else {
-                bot.lungeDistance += step;
-                if (bot.lungeDistance >= attack.reach) {
-                    endLunge(game, i, false);
-                }
-            }
-            return;
-        }
-        if (bot.windup > 0.0f) {
-            return;
-        }
-        switch (kind) {
-        case attackVolley:
-            fireVolley(game, i);
-            if (!bot.secondStrike) {
-                bot.secondStrike = true;
-                bot.windup = 0.24f;
-                return;
-            }
-            endAttack(game, i, attack.t2, true);
-            bot.strafeSign = -bot.strafeSign;
-            return;
-        case attackRush:
-        case attackLance:
-            bot.lunging = true;
-            emitSound(game, Sound::Boost);
-            return;
-        case attackPulse:
-            game.foundry.pulseRadius = 0.0f;
-            game.foundry.pulseHit = false;
-            game.foundry.pulseCentre = bot.position;
-            bot.lanceCount = 0;
-            bot.pulseReady = false;
-            emitSound(game, Sound::Shatter);
-            endAttack(game, i, attack.t2, i == wardenBot);
-            return;
-        default: {
-            float facingNeed = -2.0f;
-            if (kind == attackElbow) {
-                facingNeed = 0.707f;
-            } else if (kind == attackSweep) {
-                facingNeed = 0.342f;
-            }
-            if (sight && d <= attack.reach + 0.14f && dot(toward, bot.attackDir) > facingNeed) {
-                takeFoundryDamage(game, attack.damage);
-            }
-            emitSound(game, Sound::Kick);
-            emitParticles(game, bot.position + bot.attackDir * (typeOf(i).radius + 0.4f) + Vec3{0.0f, 1.1f, 0.0f},
-                          0xFF8C30u, 16);
-            if (kind == attackSweep && i == wardenBot && bot.phase >= 3 && !bot.secondStrike) {
-                bot.secondStrike = true;
-                bot.windup = 0.9f;
-                return;
-            }
-            endAttack(game, i, attack.t2, i == wardenBot);
-            return;
-        }
-        }
+        runAttack(game, i, view, dt);
+        return;
     }
-
-    // Scouts step back into position while they recover, at most 3 m per recovery; scouts never
-    // lunge, so lungeDistance (cleared by every attack) counts the metres moved.
-    if (type == 0 && bot.recovery > 0.0f && bot.staggerTimer < 0.08f && bot.lungeDistance < 3.0f && d >= 4.0f) {
-        const float step = std::min(typeOf(i).speed * dt, 3.0f - bot.lungeDistance);
-        Vec3 direction{toward.z * bot.strafeSign, 0.0f, -toward.x * bot.strafeSign};
-        if (d < 9.0f) {
-            direction = -toward;
-        } else if (d > 14.0f) {
-            direction = toward;
-        }
-        bot.lungeDistance = moveBot(game, i, direction, step, false) ? bot.lungeDistance + step : 3.0f;
-    }
+    scoutStepBack(game, i, view, dt);
     if (bot.recovery > 0.0f || bot.staggerTimer > 0.1f) {
         return;
     }
-    bot.facing = toward;
+    bot.facing = view.toward;
 
-    if (bot.cooldown <= 0.0f && sight) {
-        if (type == 0) {
-            if (d <= attackOf(attackVolley).reach) {
-                beginBotAttack(game, i, d <= 2.5f ? attackElbow : attackVolley, 0.0f);
-                return;
-            }
-        } else if (type == 1) {
-            if (d <= attackOf(attackRush).reach) {
-                beginBotAttack(game, i, d < 3.0f ? attackSlam : attackRush, 0.0f);
-                return;
-            }
-        } else {
-            if (bot.phase >= 2 && (bot.pulseReady || bot.lanceCount >= 2) && game.foundry.pulseRadius < 0.0f) {
-                beginBotAttack(game, i, attackPulse, 0.0f);
-                return;
-            }
-            if (d <= attackOf(attackLance).reach) {
-                bot.lanceCount += 1;
-                beginBotAttack(game, i, d <= attackOf(attackSweep).reach ? attackSweep : attackLance, 0.0f);
-                return;
-            }
-        }
-    }
-    if (type == 0 && sight && d < 15.0f) {
+    if (bot.cooldown <= 0.0f && view.sight && chooseAttack(game, i, view)) {
         return;
     }
-    if (d > reach + 0.27f) {
-        moveBot(game, i, toward, typeOf(i).speed * dt, false);
+    if (type == 0 && view.sight && view.d < 15.0f) {
+        return;
+    }
+    if (view.d > view.reach + 0.27f) {
+        moveBot(game, i, view.toward, typeOf(i).speed * dt, false);
     }
 }
 
@@ -870,5 +932,108 @@ bool callFoundryLift(GameState& game, std::int32_t level)
     emitSound(game, Sound::Boost);
     return true;
 }
+
+namespace {
+
+constexpr float cageHeights[3] = {0.0f, 24.0f, 56.0f};
+
+bool aboardCage(const GameState& game, std::int32_t /*car*/) { return game.foundry.cageTarget >= 0 || inFoundryCage(game); }
+
+InteractionTarget findFoundryTarget(const GameState& game, const Camera& camera)
+{
+    if (inFoundryCage(game)) {
+        return buttonPanelTarget(camera, TargetKind::CageButton, 0, std::round(game.position.y));
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const InteractionTarget t = leverTarget(i);
+        if (isAimedAt(t, camera, 3.2f)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+bool foundryTargetUsable(const GameState& game, const InteractionTarget& t)
+{
+    switch (t.kind) {
+    case TargetKind::RelayLever: return isLeverUsable(game, t.index);
+    case TargetKind::CageButton:
+        return t.index >= 0 && t.index <= 2 && foundryCageInService(game) && !game.portal.open &&
+               (game.position.y < 55.0f || game.foundry.topReached) &&
+               std::fabs(cageHeights[t.index] - game.position.y) > 0.2f;
+    default: return false;
+    }
+}
+
+void completeFoundryHold(GameState& game)
+{
+    const InteractionTarget done = releaseTarget(game);
+    switch (done.kind) {
+    case TargetKind::RelayLever: completeLeverPull(game, done.index); break;
+    case TargetKind::CageButton: callFoundryLift(game, done.index); break;
+    default: break;
+    }
+}
+
+// The cage carries the Traveller between the landings.
+bool cageTravel(GameState& game, float dt)
+{
+    FoundryState& cage = game.foundry;
+    if (game.world == World::CrownFoundry && cage.cageTarget >= 0) {
+        cage.cageElapsed = std::min(cage.cageElapsed + dt, cage.cageDuration);
+        const auto target = static_cast<float>(cage.cageTarget);
+        const float k = cage.cageDuration > 0.0f ? smoothstep01(cage.cageElapsed / cage.cageDuration) : 1.0f;
+        game.position.y = cage.cageFrom + (target - cage.cageFrom) * k;
+        cage.cageStartY = game.position.y;
+        game.walkBlend = 0.0f;
+        game.sprintBlend = 0.0f;
+        if (cage.cageElapsed >= cage.cageDuration) {
+            cage.cageTarget = -1;
+            cage.cageStartY = target;
+            game.position = {24.0f, target, -17.0f};
+            cage.savedSpot = game.position;
+            game.yaw = 0.0f;
+            game.pitch = 0.0f;
+            game.grounded = true;
+            game.velocity = {};
+            emitSound(game, Sound::Chime);
+            if (target == 56.0f && !cage.topReached) {
+                cage.topReached = true;
+                cage.hurtCooldown = 1.5f;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void foundryUseLands(GameState& game) { foundryAutoTarget(game); }
+
+bool foundryTick(GameState& game, float dt, Vec3 previousPosition)
+{
+    return tickFoundry(game, dt, previousPosition) || game.world != World::CrownFoundry;
+}
+
+void resetFoundryVitals(GameState& game)
+{
+    const ConstructDefinition& foundry = definitionOf(World::CrownFoundry);
+    resetFoundryActors(game.foundry, foundry, foundry.spawn);
+}
+
+} // namespace
+
+extern const WorldRules foundryRules{
+    .standingRule = foundryPlayerSpotValid,
+    .aboardLift = aboardCage,
+    .findTarget = findFoundryTarget,
+    .targetUsable = foundryTargetUsable,
+    .completeHold = completeFoundryHold,
+    .pulling = leverBeingPulled,
+    .pull = pullLever,
+    .travel = cageTravel,
+    .useLands = foundryUseLands,
+    .tick = foundryTick,
+    .resetVitals = resetFoundryVitals,
+};
 
 } // namespace talq

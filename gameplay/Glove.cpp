@@ -5,9 +5,8 @@
 #include "gameplay/CameraPose.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "gameplay/Portals.h"
-#include "gameplay/Timberfall.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +103,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     game.pickUpTimer = std::max(0.0f, game.pickUpTimer - dt);
     game.denyFlash = std::max(0.0f, game.denyFlash - dt);
 
-    const bool marketHall = inBigMarket(game);
+    const bool marketHall = inHall(game);
     if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.energy <= 0.0f || game.summoning ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
         (game.world == World::OrbitPier && game.ride >= 0) || marketHall) {
@@ -119,9 +118,12 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     game.offerBlend = moveBlend(game.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
                                                      game.openPanel == 1,
                                 4.2f, 3.402f, dt);
-    const bool looseReady = !game.gloveObjects.empty() && game.wallet.equipped == -1 && !temporaryAxeHeld(game);
+    const bool emptyHand = game.wallet.equipped == -1 && !temporaryAxeHeld(game);
+    const bool looseReady = !game.gloveObjects.empty() && emptyHand;
+    // The empty right hand stays open while a collected coin flows into it (the pickup queue).
+    const bool catching = !game.voxPopups.empty() && emptyHand;
     game.gloveReadyBlend = moveBlend(game.gloveReadyBlend, palmOpen || offerShown || game.gloveHolding ||
-                                                               game.gloveArmed || looseReady ||
+                                                               game.gloveArmed || looseReady || catching ||
                                                                game.pickUpTimer > 0.0f || game.openPanel == 2,
                                      4.2f, 3.402f, dt);
     game.gloveActiveBlend =
@@ -152,7 +154,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
             if (game.gloveHolding && static_cast<std::int32_t>(i) == game.gloveObject) {
                 const Vec3 aim = eye + forward * (dot(body - eye, forward) + rules.holdDistance);
                 const Vec3 candidate = object.position + (aim - object.position) * k;
-                if (isSpotFree(game.world, candidate, 0.2f) && clearOfTrees(game, candidate, 0.18f)) {
+                if (isSpotFree(game.world, candidate, 0.2f) && propsClear(game, candidate, 0.18f)) {
                     object.position = candidate;
                 }
                 object.verticalSpeed = 0.0f;

@@ -207,3 +207,26 @@ TEST_F(GloveTest, APanelDropsTheHoldAndTheBlendsFollow)
 }
 
 } // namespace
+
+// A collected coin flows into the open right hand: while the pickup queue holds it the empty
+// hand's palm stays up, the left palm stays down, and a hand holding an item is left alone.
+TEST_F(GloveTest, TheEmptyRightHandStaysOpenWhileAPickupFlowsIntoIt)
+{
+    game.voxPopups.push_back({{0.0f, 1.0f, 1.0f}, 0.0f});
+    for (int i = 0; i < 30; ++i)
+        updateGlove(game, 0.01f, input);
+    EXPECT_FLOAT_EQ(game.gloveReadyBlend, 1.0f);
+    EXPECT_FLOAT_EQ(game.offerBlend, 0.0f);
+    EXPECT_FLOAT_EQ(game.gloveActiveBlend, 0.0f);
+
+    game.voxPopups.clear();
+    updateGlove(game, 0.1f, input);
+    EXPECT_NEAR(game.gloveReadyBlend, 1.0f - 0.3402f, 1e-5f);
+
+    GameState armed;
+    armed.world = World::Timberfall;
+    armed.wallet.equipped = armed.shownItem = axeItem;
+    armed.voxPopups.push_back({{0.0f, 1.0f, 1.0f}, 0.0f});
+    updateGlove(armed, 0.1f, input);
+    EXPECT_FLOAT_EQ(armed.gloveReadyBlend, 0.0f);
+}

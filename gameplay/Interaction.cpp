@@ -2,14 +2,10 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
-#include "gameplay/Bounceback.h"
-#include "gameplay/Foundry.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
-#include "gameplay/OrbitPier.h"
 #include "constructs/SpatialQueries.h"
-#include "gameplay/Starberry.h"
 #include "gameplay/Step.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +21,6 @@ Vec3 plateNormal(const InteractionTarget& t)
     return t.facing * std::cos(t.tilt) + Vec3{0.0f, std::sin(t.tilt), 0.0f};
 }
 
-float siteHeightOf(World world, std::size_t i)
-{
-    const auto& sites = definitionOf(world).sites;
-    return i < sites.size() ? sites[i].position.y : 0.0f;
-}
-
 // The shuttle stop whose deck height is within 0.2 m of y, or -1.
 std::int32_t shuttleStopAt(float y)
 {
@@ -43,21 +33,16 @@ std::int32_t shuttleStopAt(float y)
     return -1;
 }
 
-constexpr float cageHeights[3] = {0.0f, 24.0f, 56.0f};
-
-void castVote(GameState& game, std::int32_t board)
+// The row of the World whose grabbed part is being pulled, or nullptr.
+const WorldRules* pullingRules(const GameState& game)
 {
-    if (game.world != World::BigMarket || board < 0 || board > 2 ||
-        game.ballot.boardWorlds[static_cast<std::size_t>(board)] < 0 || game.ballot.ownVote >= 0) {
-        return;
+    for (std::size_t w = 0; w < worldCount; ++w) {
+        const WorldRules& rules = worldRules(static_cast<World>(w));
+        if (rules.pulling != nullptr && rules.pulling(game)) {
+            return &rules;
+        }
     }
-    if (game.ballot.votePending || game.wallet.vox < 1) {
-        return;
-    }
-    // Pending only once the text is really queued, so a full outbox cannot leave it stuck.
-    if (sendActionText(game, "VOTE " + std::to_string(game.ballot.ballotId * 10 + board))) {
-        game.ballot.votePending = true;
-    }
+    return nullptr;
 }
 
 void retractHand(GameState& game, float dt)
@@ -233,92 +218,16 @@ InteractionTarget findTarget(const GameState& game)
         return {};
     }
     const Camera camera = cameraPose(game);
-    const Vec3 p = game.position;
-    switch (game.world) {
-    case World::Bounceback:
-        for (const InteractionTarget& t : careTargets(game)) {
-            if (isAimedAt(t, camera, 2.78f)) {
-                return t;
-            }
-        }
-        return {};
-    case World::BigMarket: {
-        if (!inBigMarket(game)) {
-            return {};
-        }
-        if (std::fabs(p.y - 7.0f) < 0.35f && p.z > 12.0f) {
-            for (std::int32_t i = 0; i < 3; ++i) {
-                const InteractionTarget t = ballotBoardTarget(i);
-                if (isAimedAt(t, camera, 2.8f)) {
-                    return t;
-                }
-            }
-        }
-        const std::int32_t car = marketLiftAt(game);
-        if (car >= 0) {
-            return buttonPanelTarget(camera, TargetKind::LiftButton, car,
-                                     marketLevelHeight(currentMarketLevel(p.y)));
-        }
-        const MarketHall& hall = definitionOf(World::BigMarket).hall;
-        for (const MarketShop& shop : hall.shops) {
-            if (std::fabs(shop.position.y - p.y) > 0.2f || vectorLength(shop.position - p) > 5.0f) {
-                continue;
-            }
-            const std::int32_t count = std::clamp(shop.offerCount, 0, static_cast<std::int32_t>(shop.offerIds.size()));
-            for (std::int32_t i = 0; i < count; ++i) {
-                const InteractionTarget t = shopTarget(shop.offerIds[static_cast<std::size_t>(i)]);
-                if (t.index >= 0 && isAimedAt(t, camera, 2.75f)) {
-                    return t;
-                }
-            }
-        }
-        return {};
-    }
-    case World::OrbitPier: {
-        const std::int32_t station = pierStationAt(game);
-        if (station >= 0) {
-            const InteractionTarget t = rideGateTarget(station);
-            if (isAimedAt(t, camera, 3.4f)) {
-                return t;
-            }
-        }
-        return {};
-    }
-    case World::StarberryWorks:
-        if (game.ridingLift) {
-            return {};
-        }
-        for (std::int32_t i = 0; i < 8; ++i) {
-            const float height = i < 7 ? siteHeightOf(World::StarberryWorks, static_cast<std::size_t>(i)) : game.liftHeight;
-            if (std::fabs(height - p.y) > 0.29f) {
-                continue;
-            }
-            const InteractionTarget t = starberryStationTarget(i, height);
-            if (t.index >= 0 && isAimedAt(t, camera, i == 7 ? 3.9f : 3.34f)) {
-                return t;
-            }
-        }
-        return {};
-    case World::CrownFoundry:
-        if (inFoundryCage(game)) {
-            return buttonPanelTarget(camera, TargetKind::CageButton, 0, std::round(p.y));
-        }
-        for (std::int32_t i = 0; i < 3; ++i) {
-            const InteractionTarget t = leverTarget(i);
-            if (isAimedAt(t, camera, 3.2f)) {
-                return t;
-            }
-        }
-        return {};
-    case World::Schematic: {
+    if (game.world == World::Schematic) {
+        const Vec3 p = game.position;
         const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
         if (layout.present && insideShuttleCircle(layout, p) && shuttleStopAt(p.y) >= 0) {
             return buttonPanelTarget(camera, TargetKind::ShuttleButton, 0, p.y);
         }
         return {};
     }
-    default: return {};
-    }
+    const auto hook = worldRules(game.world).findTarget;
+    return hook != nullptr ? hook(game, camera) : InteractionTarget{};
 }
 
 std::int32_t aimedOffer(const GameState& game)
@@ -329,29 +238,16 @@ std::int32_t aimedOffer(const GameState& game)
 
 bool canUseTarget(const GameState& game, const InteractionTarget& t)
 {
-    switch (t.kind) {
-    case TargetKind::ShopOffer:
-        return !game.purchasePending && purchaseRefusal(game, t.index).empty() && game.pickUpTimer <= 0.0f;
-    case TargetKind::LiftButton: return t.index != currentMarketLevel(game.position.y);
-    case TargetKind::RideGate: return true;
-    case TargetKind::RelayLever: return isLeverUsable(game, t.index);
-    case TargetKind::CageButton:
-        return t.index >= 0 && t.index <= 2 && foundryCageInService(game) && !game.portal.open &&
-               (game.position.y < 55.0f || game.foundry.topReached) &&
-               std::fabs(cageHeights[t.index] - game.position.y) > 0.2f;
-    case TargetKind::ShuttleButton: return t.index != shuttleStopAt(game.position.y);
-    case TargetKind::StarberryStation:
-        return game.world == World::StarberryWorks && !game.portal.open && !game.ridingLift &&
-               starberryStationUsable(game, t.index);
-    case TargetKind::CareStation: return atCareStation(game, t.index);
-    case TargetKind::BallotBoard: return canVote(game, t.index);
-    default: return false;
+    if (t.kind == TargetKind::ShuttleButton) {
+        return t.index != shuttleStopAt(game.position.y);
     }
+    const WorldRules* rules = targetRules(t.kind);
+    return rules != nullptr && rules->targetUsable != nullptr && rules->targetUsable(game, t);
 }
 
 bool beginInteraction(GameState& game)
 {
-    if (game.target.index >= 0 || leverBeingPulled(game)) {
+    if (game.target.index >= 0 || pullingRules(game) != nullptr) {
         return true;
     }
     const InteractionTarget t = findTarget(game);
@@ -394,8 +290,8 @@ void clearHoldState(GameState& game)
 
 void updateInteraction(GameState& game, float dt, const StepInput& input)
 {
-    if (leverBeingPulled(game)) {
-        pullLever(game, dt);
+    if (const WorldRules* rules = pullingRules(game); rules != nullptr && rules->pull != nullptr) {
+        rules->pull(game, dt);
     }
     if (game.target.index < 0) {
         return;
@@ -411,37 +307,21 @@ void updateInteraction(GameState& game, float dt, const StepInput& input)
                 emitSound(game, Sound::Clink);
             }
         } else {
-            const bool shop = game.target.kind == TargetKind::ShopOffer;
-            const bool reception = game.target.kind == TargetKind::CareStation && game.target.index == 0;
-            const float duration = shop ? 0.85f : reception ? definitionOf(World::Bounceback).care.durations[0] : 0.42f;
+            const WorldRules* rules = targetRules(game.target.kind);
+            const float duration =
+                rules != nullptr && rules->holdSeconds != nullptr ? rules->holdSeconds(game.target) : 0.42f;
             game.holdProgress += dt / duration;
             if (game.target.kind == TargetKind::RelayLever) {
                 game.foundry.leverShown = game.target.index;
                 game.foundry.leverShownProgress = std::min(1.0f, game.holdProgress);
             }
             if (game.holdProgress >= 1.0f) {
-                if (shop) {
-                    confirmPurchase(game);
+                if (rules != nullptr && rules->completeHold != nullptr) {
+                    rules->completeHold(game);
                 } else {
-                    const InteractionTarget done = game.target;
-                    clearHoldState(game);
-                    game.target = InteractionTarget{};
-                    game.reach = 0.0f;
-                    switch (done.kind) {
-                    case TargetKind::LiftButton:
-                        if (callMarketLift(game, done.index)) {
-                            game.target = done;
-                            game.reach = 1.0f;
-                        }
-                        break;
-                    case TargetKind::RideGate: boardRide(game); break;
-                    case TargetKind::RelayLever: completeLeverPull(game, done.index); break;
-                    case TargetKind::CageButton: callFoundryLift(game, done.index); break;
-                    case TargetKind::ShuttleButton: startShuttle(game, done.index); break;
-                    case TargetKind::StarberryStation: useStation(game, done.index); break;
-                    case TargetKind::CareStation: useCareStation(game, done.index); break;
-                    case TargetKind::BallotBoard: castVote(game, done.index); break;
-                    default: break;
+                    const InteractionTarget done = releaseTarget(game);
+                    if (done.kind == TargetKind::ShuttleButton) {
+                        startShuttle(game, done.index);
                     }
                 }
             }
@@ -477,6 +357,15 @@ Camera leanToTarget(const GameState& game, const Camera& camera)
     return c;
 }
 
+InteractionTarget releaseTarget(GameState& game)
+{
+    const InteractionTarget done = game.target;
+    clearHoldState(game);
+    game.target = InteractionTarget{};
+    game.reach = 0.0f;
+    return done;
+}
+
 bool sameTarget(const InteractionTarget& a, const InteractionTarget& b)
 {
     return a.kind == b.kind && a.index == b.index && vectorLength(a.position - b.position) < 0.01f;
@@ -498,17 +387,6 @@ void clearInteraction(GameState& game)
     game.gloveHolding = false;
     game.gloveObject = -1;
     game.gloveObjects.clear();
-}
-
-void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder)
-{
-    if (all || game.careStage == CareStage::None) {
-        builder(careStationTarget(0), std::string(), std::string());
-        return;
-    }
-    for (const InteractionTarget& t : careTargets(game)) {
-        builder(t, std::string(), std::string());
-    }
 }
 
 } // namespace talq

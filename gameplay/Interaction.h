@@ -33,6 +33,9 @@ void clearInteraction(GameState& game);
 // Drops a running hold without cost; the hand then retracts. Also what the Player calls when a
 // button release or a lost capture cancels the hold.
 void clearHoldState(GameState& game);
+// A completed hold lets go: the hold state, the target and the reach are dropped; returns the
+// target that was held.
+InteractionTarget releaseTarget(GameState& game);
 
 // Button b (0..2) of a panel: kind 2 Big Market lift car, 5 Crown Foundry cage, 6 shuttle; at
 // base height h.
@@ -44,8 +47,5 @@ InteractionTarget starberryStationTarget(std::int32_t station, float height);
 InteractionTarget ballotBoardTarget(std::int32_t board);
 
 using SignBuilder = std::function<void(const InteractionTarget&, const std::string&, const std::string&)>;
-// The care-station targets on offer, each with two empty texts; with all set or before check-in,
-// only the reception reader.
-void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder);
 
 } // namespace talq

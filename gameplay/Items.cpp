@@ -1,9 +1,8 @@
 #include "gameplay/Items.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Foundry.h"
-#include "gameplay/Market.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,22 +169,8 @@ float sharedLiftHeight(const GameState& game, std::int32_t kind, std::int32_t ca
             continue;
         }
         if (static_cast<std::int32_t>(game.world) == kind) {
-            bool atLift = false;
-            if (kind == 1) {
-                atLift = marketLiftAt(game) == car;
-            } else if (kind == 4) {
-                atLift = game.foundry.cageTarget >= 0 || inFoundryCage(game);
-            } else if (kind == 5) {
-                const auto& sites = definitionOf(World::StarberryWorks).sites;
-                if (game.ridingLift) {
-                    atLift = true;
-                } else if (sites.size() > 7) {
-                    const float dx = game.position.x - sites[7].position.x;
-                    const float dz = game.position.z - sites[7].position.z;
-                    atLift = dx * dx + dz * dz <= 4.7f * 4.7f;
-                }
-            }
-            if (atLift) {
+            const auto aboard = worldRules(game.world).aboardLift;
+            if (aboard != nullptr && aboard(game, car)) {
                 return fallback;
             }
         }

@@ -2,8 +2,10 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/Glove.h"
+#include "constructs/SpatialQueries.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 
@@ -286,5 +288,155 @@ std::int32_t shopPadInReach(const GameState& game, bool needFacing)
     }
     return -1;
 }
+
+namespace {
+
+bool onMarketStairs(Vec3 p)
+{
+    const auto& s = hall().stairs;
+    return std::fabs(std::fabs(p.x) - s[0]) < s[2] && std::fabs(p.z) < s[1];
+}
+
+void castVote(GameState& game, std::int32_t board)
+{
+    if (game.world != World::BigMarket || board < 0 || board > 2 ||
+        game.ballot.boardWorlds[static_cast<std::size_t>(board)] < 0 || game.ballot.ownVote >= 0) {
+        return;
+    }
+    if (game.ballot.votePending || game.wallet.vox < 1) {
+        return;
+    }
+    // Pending only once the text is really queued, so a full outbox cannot leave it stuck.
+    if (sendActionText(game, "VOTE " + std::to_string(game.ballot.ballotId * 10 + board))) {
+        game.ballot.votePending = true;
+    }
+}
+
+bool marketStandingRule(const GameState& game, Vec3 p)
+{
+    if (inBigMarket(game)) {
+        return std::fabs(floorHeight(game.world, p) - floorHeight(game.world, game.position)) < 0.42f;
+    }
+    return true;
+}
+
+const char* marketPortalRefusal(const GameState& game)
+{
+    if (inBigMarket(game) && (game.liftCar >= 0 || marketLiftAt(game) >= 0 || game.target.index >= 0 ||
+                              onMarketStairs(game.position))) {
+        return "Step onto the concourse to place a Portal.";
+    }
+    return nullptr;
+}
+
+bool marketPortalPathClear(const GameState& game, Vec3 probe)
+{
+    if (!inBigMarket(game)) {
+        return true;
+    }
+    bool clear = true;
+    if (onMarketStairs(probe)) {
+        clear = false;
+    }
+    for (const MarketLift& lift : hall().lifts) {
+        const float dx = probe.x - lift.position.x;
+        const float dz = probe.z - lift.position.z;
+        if (std::sqrt(dx * dx + dz * dz) <= lift.radius + 0.25f) {
+            clear = false;
+        }
+    }
+    return clear;
+}
+
+bool aboardMarketLift(const GameState& game, std::int32_t car) { return marketLiftAt(game) == car; }
+
+InteractionTarget findMarketTarget(const GameState& game, const Camera& camera)
+{
+    if (!inBigMarket(game)) {
+        return {};
+    }
+    const Vec3 p = game.position;
+    if (std::fabs(p.y - 7.0f) < 0.35f && p.z > 12.0f) {
+        for (std::int32_t i = 0; i < 3; ++i) {
+            const InteractionTarget t = ballotBoardTarget(i);
+            if (isAimedAt(t, camera, 2.8f)) {
+                return t;
+            }
+        }
+    }
+    const std::int32_t car = marketLiftAt(game);
+    if (car >= 0) {
+        return buttonPanelTarget(camera, TargetKind::LiftButton, car, marketLevelHeight(currentMarketLevel(p.y)));
+    }
+    for (const MarketShop& shop : hall().shops) {
+        if (std::fabs(shop.position.y - p.y) > 0.2f || vectorLength(shop.position - p) > 5.0f) {
+            continue;
+        }
+        const std::int32_t count = std::clamp(shop.offerCount, 0, static_cast<std::int32_t>(shop.offerIds.size()));
+        for (std::int32_t i = 0; i < count; ++i) {
+            const InteractionTarget t = shopTarget(shop.offerIds[static_cast<std::size_t>(i)]);
+            if (t.index >= 0 && isAimedAt(t, camera, 2.75f)) {
+                return t;
+            }
+        }
+    }
+    return {};
+}
+
+bool marketTargetUsable(const GameState& game, const InteractionTarget& t)
+{
+    switch (t.kind) {
+    case TargetKind::ShopOffer:
+        return !game.purchasePending && purchaseRefusal(game, t.index).empty() && game.pickUpTimer <= 0.0f;
+    case TargetKind::LiftButton: return t.index != currentMarketLevel(game.position.y);
+    case TargetKind::BallotBoard: return canVote(game, t.index);
+    default: return false;
+    }
+}
+
+float marketHoldSeconds(const InteractionTarget& t) { return t.kind == TargetKind::ShopOffer ? 0.85f : 0.42f; }
+
+void completeMarketHold(GameState& game)
+{
+    if (game.target.kind == TargetKind::ShopOffer) {
+        confirmPurchase(game);
+        return;
+    }
+    const InteractionTarget done = releaseTarget(game);
+    switch (done.kind) {
+    case TargetKind::LiftButton:
+        if (callMarketLift(game, done.index)) {
+            game.target = done;
+            game.reach = 1.0f;
+        }
+        break;
+    case TargetKind::BallotBoard: castVote(game, done.index); break;
+    default: break;
+    }
+}
+
+bool marketTravel(GameState& game, float dt)
+{
+    if (game.liftCar >= 0) {
+        tickMarketLevelTravel(game, dt);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern const WorldRules bigMarketRules{
+    .standingRule = marketStandingRule,
+    .inHall = inBigMarket,
+    .portalRefusal = marketPortalRefusal,
+    .portalPathClear = marketPortalPathClear,
+    .aboardLift = aboardMarketLift,
+    .findTarget = findMarketTarget,
+    .targetUsable = marketTargetUsable,
+    .holdSeconds = marketHoldSeconds,
+    .completeHold = completeMarketHold,
+    .travel = marketTravel,
+};
 
 } // namespace talq

@@ -1,14 +1,11 @@
 #include "gameplay/Movement.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Bounceback.h"
-#include "gameplay/Foundry.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "gameplay/Portals.h"
 #include "constructs/SpatialQueries.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,30 +15,6 @@ namespace talq {
 namespace {
 
 constexpr float twoPi = 6.2831853f;
-
-bool schematicDecks(World world)
-{
-    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
-}
-
-bool starberryGalleryRule(const GameState& game, Vec3 p)
-{
-    const auto& galleries = definitionOf(World::StarberryWorks).galleries;
-    const float d = rampFloorHeight(galleries, p);
-    const float e = rampFloorHeight(galleries, game.position);
-    if (e - 0.54f > d || d > game.position.y + 0.47f) {
-        return false;
-    }
-    if (game.grounded) {
-        const Vec3 probes[4] = {{0.24f, 0, 0}, {-0.24f, 0, 0}, {0, 0, 0.24f}, {0, 0, -0.24f}};
-        for (const Vec3& o : probes) {
-            if (rampFloorHeight(galleries, p + o) < d - 0.46f) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 // Lowest deck underside above the head room of the before position, 4096 when none.
 float lowestUnderside(const DeckLayout& layout, Vec3 before)
@@ -95,20 +68,11 @@ bool canStandAt(const GameState& game, Vec3 p)
         }
         return schematicSpotFree(definitionOf(World::Schematic).deckLayout, p, 0.32f, 1.8f, game.position);
     }
-    if (!clearOfTrees(game, p, 0.32f) || !isSpotFree(game.world, p, 0.319f)) {
+    if (!propsClear(game, p, 0.32f) || !isSpotFree(game.world, p, 0.319f)) {
         return false;
     }
-    switch (game.world) {
-    case World::BigMarket:
-        if (inBigMarket(game)) {
-            return std::fabs(floorHeight(game.world, p) - floorHeight(game.world, game.position)) < 0.42f;
-        }
-        return true;
-    case World::CrownFoundry: return foundryPlayerSpotValid(game, p);
-    case World::StarberryWorks: return starberryGalleryRule(game, p);
-    case World::Bounceback: return hospitalDoorClear(game, p, 0.32f);
-    default: return true;
-    }
+    const auto rule = worldRules(game.world).standingRule;
+    return rule == nullptr || rule(game, p);
 }
 
 void fallReset(GameState& game)
@@ -133,11 +97,17 @@ void fallReset(GameState& game)
     emitSound(game, Sound::Cross);
 }
 
-bool moveTraveller(GameState& game, float dt, const StepInput& input, const StepBefore& before)
-{
-    const bool decks = schematicDecks(game.world);
+namespace {
 
-    // Jump request and grace.
+// Half the room's size of a built-in World, 0 for any other.
+float roomHalf(World world)
+{
+    return isBuiltInWorld(world) ? static_cast<float>(definitionOf(world).bounds) / 2.0f : 0.0f;
+}
+
+// Jump request and grace.
+void jumpGrace(GameState& game, float dt, const StepInput& input)
+{
     if (input.jump != 0) {
         game.jumpBuffer = 0.13f;
     }
@@ -146,8 +116,11 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
     } else {
         game.coyoteTime = std::max(0.0f, game.coyoteTime - dt);
     }
+}
 
-    // Walking.
+// Walking, then the jump.
+void walkAndJump(GameState& game, float dt, const StepInput& input)
+{
     const float sy = std::sin(game.yaw);
     const float cy = std::cos(game.yaw);
     Vec3 dir{input.forward * sy + input.strafe * cy, 0.0f, input.forward * cy - input.strafe * sy};
@@ -170,9 +143,12 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
         game.jumpBuffer = 0.0f;
         emitSound(game, Sound::Jump);
     }
+}
 
-    // Horizontal moves, axis by axis.
-    const float half = isBuiltInWorld(game.world) ? static_cast<float>(definitionOf(game.world).bounds) / 2.0f : 0.0f;
+// Horizontal moves, axis by axis.
+void moveAxes(GameState& game, float dt, bool decks)
+{
+    const float half = roomHalf(game.world);
     const float limit = half - 0.32f;
     const bool clamp = !decks && isBuiltInWorld(game.world);
     float x = game.position.x + dt * (game.push.x + game.velocity.x);
@@ -196,9 +172,12 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
     const float pushDecay = std::exp(-5.7f * dt);
     game.push.x *= pushDecay;
     game.push.z *= pushDecay;
+}
 
-    // Floor. A grounded Traveller on the decks searches a little higher the farther it moved,
-    // so that it can follow a ramp up while staying grounded.
+// Floor, then ground or air. A grounded Traveller on the decks searches a little higher the
+// farther it moved, so that it can follow a ramp up while staying grounded.
+void settle(GameState& game, float dt, const StepBefore& before, bool decks)
+{
     const float moved = std::hypot(game.position.x - before.position.x, game.position.z - before.position.z);
     float floor = 0.0f;
     if (decks) {
@@ -230,8 +209,13 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
             game.velocity.y = 0.0f;
         }
     }
+}
 
-    // Bounds.
+// Bounds; true when the Traveller fell off the decks and was put back.
+bool keepInBounds(GameState& game, bool decks)
+{
+    const float half = roomHalf(game.world);
+    const float limit = half - 0.32f;
     if (game.world == World::CrownFoundry) {
         game.barrierBits = 0;
     } else if (decks) {
@@ -272,8 +256,14 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
         }
         game.barrierBits = bits;
     }
+    return false;
+}
 
-    // Walking values.
+// Walking values.
+void updateWalkingValues(GameState& game, float dt, const StepBefore& before)
+{
+    const float sy = std::sin(game.yaw);
+    const float cy = std::cos(game.yaw);
     const float distance = std::hypot(game.position.x - before.position.x, game.position.z - before.position.z);
     const float s = distance / std::max(dt, 0.000001f);
     const float walkTarget = smoothstep01(s / 4.6f);
@@ -290,8 +280,13 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
         game.lean[0] += (forwardPart - game.lean[0]) * f;
         game.lean[1] += (rightPart - game.lean[1]) * f;
     }
+}
 
-    // Landing and take-off.
+// Landing and take-off, then the step cycle.
+void updateLandingAndSteps(GameState& game, float dt, const StepBefore& before)
+{
+    const float distance = std::hypot(game.position.x - before.position.x, game.position.z - before.position.z);
+    const float s = distance / std::max(dt, 0.000001f);
     const bool landed = !before.grounded && game.grounded;
     if (landed) {
         game.landTime = 0.0f;
@@ -319,6 +314,22 @@ bool moveTraveller(GameState& game, float dt, const StepInput& input, const Step
             emitSound(game, Sound::Step);
         }
     }
+}
+
+} // namespace
+
+bool moveTraveller(GameState& game, float dt, const StepInput& input, const StepBefore& before)
+{
+    const bool decks = schematicDecks(game.world);
+    jumpGrace(game, dt, input);
+    walkAndJump(game, dt, input);
+    moveAxes(game, dt, decks);
+    settle(game, dt, before, decks);
+    if (keepInBounds(game, decks)) {
+        return true;
+    }
+    updateWalkingValues(game, dt, before);
+    updateLandingAndSteps(game, dt, before);
     return false;
 }
 

@@ -2,7 +2,9 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/Glove.h"
+#include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>
@@ -403,5 +405,47 @@ Camera rideCamera(const GameState& game)
     camera.forward = look;
     return camera;
 }
+
+namespace {
+
+std::optional<Camera> pierCamera(const GameState& game)
+{
+    if (game.ride >= 0) {
+        return rideCamera(game);
+    }
+    return std::nullopt;
+}
+
+InteractionTarget findPierTarget(const GameState& game, const Camera& camera)
+{
+    const std::int32_t station = pierStationAt(game);
+    if (station >= 0) {
+        const InteractionTarget t = rideGateTarget(station);
+        if (isAimedAt(t, camera, 3.4f)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+bool pierTargetUsable(const GameState& /*game*/, const InteractionTarget& t) { return t.kind == TargetKind::RideGate; }
+
+void completePierHold(GameState& game)
+{
+    const InteractionTarget done = releaseTarget(game);
+    if (done.kind == TargetKind::RideGate) {
+        boardRide(game);
+    }
+}
+
+} // namespace
+
+extern const WorldRules orbitPierRules{
+    .findTarget = findPierTarget,
+    .targetUsable = pierTargetUsable,
+    .completeHold = completePierHold,
+    .camera = pierCamera,
+    .ride = updateRide,
+};
 
 } // namespace talq

@@ -2,14 +2,11 @@
 
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
-#include "gameplay/Bounceback.h"
-#include "gameplay/Foundry.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "constructs/SpatialQueries.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,14 +20,6 @@ constexpr float candidateDistances[7] = {5.48f, 4.35f, 3.5f, 2.6f, 1.85f, 1.18f,
 constexpr float frameOffsets[5] = {-1.21f, -0.7f, 0.0f, 0.7f, 1.21f};
 
 const DeckLayout& schematicLayout() { return definitionOf(World::Schematic).deckLayout; }
-
-bool schematicDecks(World world) { return world == World::Schematic && schematicLayout().present; }
-
-bool onMarketStairs(Vec3 p)
-{
-    const auto& s = definitionOf(World::BigMarket).hall.stairs;
-    return std::fabs(std::fabs(p.x) - s[0]) < s[2] && std::fabs(p.z) < s[1];
-}
 
 float summonFactor(const GameState& game) { return isUpgradeInstalled(game.wallet, portalRelay) ? 0.7f : 1.0f; }
 
@@ -119,21 +108,38 @@ PortalLocal portalLocal(const Portal& portal, Vec3 p)
     return {d.x * c - d.z * s, d.y, d.x * s + d.z * c};
 }
 
-bool placePortal(GameState& game, World w, bool home)
+namespace {
+
+// What a portal search needs of the Traveller's place.
+struct PortalSearch {
+    World here = World::Schematic;
+    Vec3 p;                    // the Traveller's position
+    bool decks = false;        // on The Schematic's decks
+    float f0 = 0.0f;           // the floor under the Traveller
+    float baseHeight = 0.0f;   // height of the candidates before their floor is found
+    float r = 0.0f;            // clearance of the walk line, metres
+    float roomLimit = 0.0f;    // farthest a candidate may stand from the room's centre
+    bool (*pathClear)(const GameState&, Vec3) = nullptr;
+};
+
+// The refusals before any search; false when the portal may not be placed now.
+bool portalAllowed(GameState& game, World w, bool home)
 {
     const bool shattered = game.shatterTimer > 0.0f;
     const bool decks = schematicDecks(game.world);
-    if ((game.world == World::Bounceback && careSceneRunning(game)) ||
-        (home && (shattered || w != World::Schematic)) ||
+    if ((home && (shattered || w != World::Schematic)) ||
         (game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || (decks && game.stopTarget >= 0) ||
         shattered || game.summoning || static_cast<std::uint32_t>(w) > 6u) {
         return false;
     }
-    if (inBigMarket(game) && (game.liftCar >= 0 || marketLiftAt(game) >= 0 || game.target.index >= 0 ||
-                              onMarketStairs(game.position))) {
-        showNotice(game, "Step onto the concourse to place a Portal.", 2.5f);
-        return false;
+    if (const auto refusal = worldRules(game.world).portalRefusal) {
+        if (const char* notice = refusal(game)) {
+            if (*notice != '\0') {
+                showNotice(game, notice, 2.5f);
+            }
+            return false;
+        }
     }
     if (game.wallet.vox < worldFare(w)) {
         showNotice(game, "Earn VOX in Timberfall", 2.0f);
@@ -150,9 +156,15 @@ bool placePortal(GameState& game, World w, bool home)
     if (decks && (!game.grounded || insideShuttleCircle(schematicLayout(), game.position))) {
         return false;
     }
+    return true;
+}
 
+PortalSearch portalSearch(const GameState& game)
+{
+    PortalSearch search;
     const World here = game.world;
     const Vec3 p = game.position;
+    const bool decks = schematicDecks(here);
     float f0 = 0.0f;
     if (decks) {
         f0 = schematicFloorHeight(p, 0.32f);
@@ -162,108 +174,132 @@ bool placePortal(GameState& game, World w, bool home)
             f0 = p.y;
         }
     }
-    const bool hall = inBigMarket(game);
+    const bool hall = inHall(game);
     const bool baseAtTraveller = decks || hall || here == World::CrownFoundry || here == World::StarberryWorks;
-    const float baseHeight = baseAtTraveller ? p.y : 0.0f;
-    const float r = isBuiltInWorld(here) ? 0.32f : 0.21f;
-    const float roomLimit = isBuiltInWorld(here) ? static_cast<float>(definitionOf(here).bounds) / 2.0f - 0.55f : 0.0f;
+    search.here = here;
+    search.p = p;
+    search.decks = decks;
+    search.f0 = f0;
+    search.baseHeight = baseAtTraveller ? p.y : 0.0f;
+    search.r = isBuiltInWorld(here) ? 0.32f : 0.21f;
+    search.roomLimit = isBuiltInWorld(here) ? static_cast<float>(definitionOf(here).bounds) / 2.0f - 0.55f : 0.0f;
+    search.pathClear = worldRules(here).portalPathClear;
+    return search;
+}
 
+// Walk line from the Traveller to the candidate d metres along the heading.
+bool walkLineClear(const GameState& game, const PortalSearch& search, Vec3 heading, float d)
+{
+    const int n = static_cast<int>(std::ceil((d + 0.06f) / 0.12f));
+    float previousFloor = search.f0;
+    bool clear = true;
+    for (int i = 0; i <= n && clear; ++i) {
+        Vec3 probe = search.p + heading * (static_cast<float>(i) * (d + 0.06f) / static_cast<float>(n));
+        probe.y = search.decks ? previousFloor : search.baseHeight;
+        if (search.decks && insideShuttleCircle(schematicLayout(), probe)) {
+            clear = false;
+        } else if (search.pathClear != nullptr && !search.pathClear(game, probe)) {
+            clear = false;
+        }
+        if (clear && !doorsClear(game, probe, search.r)) {
+            clear = false;
+        }
+        if (clear && (!isSpotFree(search.here, probe, search.r) || !propsClear(game, probe, 0.32f))) {
+            clear = false;
+        }
+        if (clear) {
+            const float floor = candidateFloor(search.here, probe);
+            if (std::fabs(floor - previousFloor) > 0.85f) {
+                clear = false;
+            }
+            previousFloor = floor;
+        }
+    }
+    return clear;
+}
+
+// The frame's footing at the candidate q on the floor fq.
+bool frameFooting(const GameState& game, const PortalSearch& search, Vec3 q, Vec3 side, float fq, float d)
+{
+    bool clear = true;
+    for (float o : frameOffsets) {
+        Vec3 point = q + side * o;
+        point.y = fq;
+        if (search.here == World::CrownFoundry || search.here == World::StarberryWorks) {
+            if (std::fabs(floorHeight(search.here, point) - fq) > 0.4f) {
+                clear = false;
+            }
+        }
+        if (clear && search.decks) {
+            if (std::fabs(groundHeightAt(schematicLayout(), point, 0.32f) - fq) > 0.32f ||
+                insideShuttleCircle(schematicLayout(), point) ||
+                !schematicSpotFree(schematicLayout(), point, 0.17f, 3.64f)) {
+                clear = false;
+            }
+        }
+        if (clear && d > 1.25f) {
+            if (!isSpotFree(search.here, point, 0.08f) || !propsClear(game, point, 0.21f) ||
+                candidateFloor(search.here, point) > fq + 0.55f) {
+                clear = false;
+            }
+        }
+        if (!clear) {
+            break;
+        }
+    }
+    return clear;
+}
+
+// The portal opens at the candidate; a turned heading k turns the Traveller to face it.
+void openPortalAt(GameState& game, World w, bool home, Vec3 q, float fq, float h, int k)
+{
+    game.portal = Portal{w, {q.x, fq, q.z}, h, 0.0f, false, home, arrivalOffset(game, w)};
+    game.portalOpenTime = 0.0f;
+    game.summoning = true;
+    game.summonTime = 0.0f;
+    game.collapseTimer = 0.0f;
+    game.summonHand = true;
+    if (k != 0) {
+        game.yaw = h;
+        game.pitch = 0.0f;
+        game.velocity = {};
+    }
+    game.noticeTimer = 0.0f;
+    game.entryTimer = 0.0f;
+    emitSound(game, Sound::Prime);
+    updatePortalOpening(game);
+}
+
+} // namespace
+
+bool placePortal(GameState& game, World w, bool home)
+{
+    if (!portalAllowed(game, w, home)) {
+        return false;
+    }
+    const PortalSearch search = portalSearch(game);
     for (int k = 0; k <= 24; ++k) {
         const int s = (2 * (k % 2) - 1) * ((k + 1) / 2);
         const float h = game.yaw + static_cast<float>(s) * headingStep;
         const Vec3 heading = {std::sin(h), 0.0f, std::cos(h)};
         const Vec3 side = {std::cos(h), 0.0f, -std::sin(h)};
         for (float d : candidateDistances) {
-            Vec3 q = p + heading * d;
-            q.y = baseHeight;
-            const float fq = candidateFloor(here, q);
+            Vec3 q = search.p + heading * d;
+            q.y = search.baseHeight;
+            const float fq = candidateFloor(search.here, q);
             // Decks stand as low as -42 m: there only a point with no deck under it is skipped.
-            const bool noFloor = decks ? fq <= noGround : fq < -20.0f;
-            if (noFloor || std::fabs(fq - f0) > 1.75f) {
+            const bool noFloor = search.decks ? fq <= noGround : fq < -20.0f;
+            if (noFloor || std::fabs(fq - search.f0) > 1.75f) {
                 continue;
             }
-            // Walk line from the Traveller to the candidate.
-            const int n = static_cast<int>(std::ceil((d + 0.06f) / 0.12f));
-            float previousFloor = f0;
-            bool clear = true;
-            for (int i = 0; i <= n && clear; ++i) {
-                Vec3 probe = p + heading * (static_cast<float>(i) * (d + 0.06f) / static_cast<float>(n));
-                probe.y = decks ? previousFloor : baseHeight;
-                if (decks && insideShuttleCircle(schematicLayout(), probe)) {
-                    clear = false;
-                } else if (hall) {
-                    if (onMarketStairs(probe)) {
-                        clear = false;
-                    }
-                    for (const MarketLift& lift : definitionOf(World::BigMarket).hall.lifts) {
-                        const float dx = probe.x - lift.position.x;
-                        const float dz = probe.z - lift.position.z;
-                        if (std::sqrt(dx * dx + dz * dz) <= lift.radius + 0.25f) {
-                            clear = false;
-                        }
-                    }
-                }
-                if (clear && here == World::Bounceback && !hospitalDoorClear(game, probe, r)) {
-                    clear = false;
-                }
-                if (clear && (!isSpotFree(here, probe, r) || !clearOfTrees(game, probe, 0.32f))) {
-                    clear = false;
-                }
-                if (clear) {
-                    const float floor = candidateFloor(here, probe);
-                    if (std::fabs(floor - previousFloor) > 0.85f) {
-                        clear = false;
-                    }
-                    previousFloor = floor;
-                }
-            }
-            if (!clear) {
+            if (!walkLineClear(game, search, heading, d)) {
                 continue;
             }
-            // The frame's footing.
-            for (float o : frameOffsets) {
-                Vec3 point = q + side * o;
-                point.y = fq;
-                if (here == World::CrownFoundry || here == World::StarberryWorks) {
-                    if (std::fabs(floorHeight(here, point) - fq) > 0.4f) {
-                        clear = false;
-                    }
-                }
-                if (clear && decks) {
-                    if (std::fabs(groundHeightAt(schematicLayout(), point, 0.32f) - fq) > 0.32f ||
-                        insideShuttleCircle(schematicLayout(), point) ||
-                        !schematicSpotFree(schematicLayout(), point, 0.17f, 3.64f)) {
-                        clear = false;
-                    }
-                }
-                if (clear && d > 1.25f) {
-                    if (!isSpotFree(here, point, 0.08f) || !clearOfTrees(game, point, 0.21f) ||
-                        candidateFloor(here, point) > fq + 0.55f) {
-                        clear = false;
-                    }
-                }
-                if (!clear) {
-                    break;
-                }
-            }
-            if (!clear || (isBuiltInWorld(here) && std::max(std::fabs(q.x), std::fabs(q.z)) > roomLimit)) {
+            if (!frameFooting(game, search, q, side, fq, d) ||
+                (isBuiltInWorld(search.here) && std::max(std::fabs(q.x), std::fabs(q.z)) > search.roomLimit)) {
                 continue;
             }
-            game.portal = Portal{w, {q.x, fq, q.z}, h, 0.0f, false, home, arrivalOffset(game, w)};
-            game.portalOpenTime = 0.0f;
-            game.summoning = true;
-            game.summonTime = 0.0f;
-            game.collapseTimer = 0.0f;
-            game.summonHand = true;
-            if (k != 0) {
-                game.yaw = h;
-                game.pitch = 0.0f;
-                game.velocity = {};
-            }
-            game.noticeTimer = 0.0f;
-            game.entryTimer = 0.0f;
-            emitSound(game, Sound::Prime);
-            updatePortalOpening(game);
+            openPortalAt(game, w, home, q, fq, h, k);
             return true;
         }
     }
@@ -580,8 +616,11 @@ void arriveInWorld(GameState& game, World w)
 
 void resetVitals(GameState& game)
 {
-    const ConstructDefinition& foundry = definitionOf(World::CrownFoundry);
-    resetFoundryActors(game.foundry, foundry, foundry.spawn);
+    for (std::size_t w = 0; w < worldCount; ++w) {
+        if (const auto reset = worldRules(static_cast<World>(w)).resetVitals) {
+            reset(game);
+        }
+    }
     if (game.wallet.equipped == -1 && (game.wallet.starterTools & starterAxeBit) != 0) {
         game.foundry.temporaryAxe = true;
     }

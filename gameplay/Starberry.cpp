@@ -1,10 +1,13 @@
 #include "gameplay/Starberry.h"
 
+#include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Glove.h"
+#include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 #include "gameplay/WalletFile.h"
 
@@ -177,5 +180,117 @@ void starberryWorkFailed(GameState& game)
     game.stageTimer = 0.0f;
     game.payoutFlash = 0.0f; // no payout came of it
 }
+
+namespace {
+
+bool starberryGalleryRule(const GameState& game, Vec3 p)
+{
+    const auto& galleries = definitionOf(World::StarberryWorks).galleries;
+    const float d = rampFloorHeight(galleries, p);
+    const float e = rampFloorHeight(galleries, game.position);
+    if (e - 0.54f > d || d > game.position.y + 0.47f) {
+        return false;
+    }
+    if (game.grounded) {
+        const Vec3 probes[4] = {{0.24f, 0, 0}, {-0.24f, 0, 0}, {0, 0, 0.24f}, {0, 0, -0.24f}};
+        for (const Vec3& o : probes) {
+            if (rampFloorHeight(galleries, p + o) < d - 0.46f) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool aboardGoodsLift(const GameState& game, std::int32_t /*car*/)
+{
+    const auto& sites = definitionOf(World::StarberryWorks).sites;
+    if (game.ridingLift) {
+        return true;
+    }
+    if (sites.size() > 7) {
+        const float dx = game.position.x - sites[7].position.x;
+        const float dz = game.position.z - sites[7].position.z;
+        return dx * dx + dz * dz <= 4.7f * 4.7f;
+    }
+    return false;
+}
+
+InteractionTarget findStarberryTarget(const GameState& game, const Camera& camera)
+{
+    if (game.ridingLift) {
+        return {};
+    }
+    const auto& sites = definitionOf(World::StarberryWorks).sites;
+    for (std::int32_t i = 0; i < 8; ++i) {
+        const auto site = static_cast<std::size_t>(i);
+        const float height = i < 7 ? (site < sites.size() ? sites[site].position.y : 0.0f) : game.liftHeight;
+        if (std::fabs(height - game.position.y) > 0.29f) {
+            continue;
+        }
+        const InteractionTarget t = starberryStationTarget(i, height);
+        if (t.index >= 0 && isAimedAt(t, camera, i == 7 ? 3.9f : 3.34f)) {
+            return t;
+        }
+    }
+    return {};
+}
+
+bool starberryTargetUsable(const GameState& game, const InteractionTarget& t)
+{
+    return t.kind == TargetKind::StarberryStation && game.world == World::StarberryWorks && !game.portal.open &&
+           !game.ridingLift && starberryStationUsable(game, t.index);
+}
+
+void completeStarberryHold(GameState& game)
+{
+    const InteractionTarget done = releaseTarget(game);
+    if (done.kind == TargetKind::StarberryStation) {
+        useStation(game, done.index);
+    }
+}
+
+// The goods lift carries the Traveller between the floors.
+bool goodsLiftTravel(GameState& game, float dt)
+{
+    if (game.world == World::StarberryWorks && game.ridingLift) {
+        const ConstructDefinition& works = definitionOf(World::StarberryWorks);
+        game.liftRideElapsed += dt;
+        const float u = saturate(game.liftRideElapsed / works.batch.cycles[3]);
+        const float s = smoothstep01(u);
+        game.position.y = game.liftStartY + (12.0f - 2.0f * game.liftStartY) * s;
+        game.liftHeight = game.position.y;
+        if (u >= 1.0f) {
+            game.ridingLift = false;
+            game.grounded = true;
+            game.velocity = {};
+            if (works.sites.size() > 7) {
+                game.position.z = works.sites[7].position.z - 2.02f;
+            }
+            game.yaw = 3.14159265f;
+            game.pitch = 0.0f;
+            emitSound(game, Sound::Chime);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool starberryTick(GameState& game, float dt, Vec3 previousPosition)
+{
+    return tickStarberryShift(game, dt, previousPosition) || game.world != World::StarberryWorks;
+}
+
+} // namespace
+
+extern const WorldRules starberryRules{
+    .standingRule = starberryGalleryRule,
+    .aboardLift = aboardGoodsLift,
+    .findTarget = findStarberryTarget,
+    .targetUsable = starberryTargetUsable,
+    .completeHold = completeStarberryHold,
+    .travel = goodsLiftTravel,
+    .tick = starberryTick,
+};
 
 } // namespace talq

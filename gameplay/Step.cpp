@@ -1,21 +1,16 @@
 #include "gameplay/Step.h"
 
 #include "constructs/Tables.h"
-#include "gameplay/Bounceback.h"
 #include "gameplay/Damage.h"
 #include "gameplay/Drops.h"
-#include "gameplay/Foundry.h"
 #include "gameplay/Glove.h"
-#include "gameplay/Timberfall.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
-#include "gameplay/Market.h"
 #include "gameplay/Movement.h"
 #include "gameplay/Portals.h"
 #include "gameplay/CameraPose.h"
-#include "gameplay/OrbitPier.h"
-#include "gameplay/Starberry.h"
 #include "gameplay/WalletFile.h"
+#include "gameplay/GameplayInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,15 +23,10 @@ constexpr float twoPi = 6.2831853f;
 
 void countDown(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
 
-bool schematicDecks(World world)
-{
-    return world == World::Schematic && definitionOf(World::Schematic).deckLayout.present;
-}
-
 // The item the hand should show (step order: rides, care, the hall, holds, panels, offers).
 std::int32_t wantedItem(const GameState& game)
 {
-    if (game.world == World::OrbitPier || game.world == World::Bounceback || inBigMarket(game) || game.holding ||
+    if (game.world == World::OrbitPier || game.world == World::Bounceback || inHall(game) || game.holding ||
         game.foundry.leverShown >= 0 || game.openPanel == 2 || game.openPanel == 3 || game.selectedOffer >= 0) {
         return -1;
     }
@@ -49,50 +39,7 @@ std::int32_t wantedItem(const GameState& game)
 // Lift, cage and shuttle travel; true while one of them owns the step.
 bool tickTravel(GameState& game, float dt)
 {
-    if (game.world == World::StarberryWorks && game.ridingLift) {
-        const ConstructDefinition& works = definitionOf(World::StarberryWorks);
-        game.liftRideElapsed += dt;
-        const float u = saturate(game.liftRideElapsed / works.batch.cycles[3]);
-        const float s = smoothstep01(u);
-        game.position.y = game.liftStartY + (12.0f - 2.0f * game.liftStartY) * s;
-        game.liftHeight = game.position.y;
-        if (u >= 1.0f) {
-            game.ridingLift = false;
-            game.grounded = true;
-            game.velocity = {};
-            if (works.sites.size() > 7) {
-                game.position.z = works.sites[7].position.z - 2.02f;
-            }
-            game.yaw = 3.14159265f;
-            game.pitch = 0.0f;
-            emitSound(game, Sound::Chime);
-        }
-        return true;
-    }
-    FoundryState& cage = game.foundry;
-    if (game.world == World::CrownFoundry && cage.cageTarget >= 0) {
-        cage.cageElapsed = std::min(cage.cageElapsed + dt, cage.cageDuration);
-        const auto target = static_cast<float>(cage.cageTarget);
-        const float k = cage.cageDuration > 0.0f ? smoothstep01(cage.cageElapsed / cage.cageDuration) : 1.0f;
-        game.position.y = cage.cageFrom + (target - cage.cageFrom) * k;
-        cage.cageStartY = game.position.y;
-        game.walkBlend = 0.0f;
-        game.sprintBlend = 0.0f;
-        if (cage.cageElapsed >= cage.cageDuration) {
-            cage.cageTarget = -1;
-            cage.cageStartY = target;
-            game.position = {24.0f, target, -17.0f};
-            cage.savedSpot = game.position;
-            game.yaw = 0.0f;
-            game.pitch = 0.0f;
-            game.grounded = true;
-            game.velocity = {};
-            emitSound(game, Sound::Chime);
-            if (target == 56.0f && !cage.topReached) {
-                cage.topReached = true;
-                cage.hurtCooldown = 1.5f;
-            }
-        }
+    if (const auto travel = worldRules(game.world).travel; travel != nullptr && travel(game, dt)) {
         return true;
     }
     if (schematicDecks(game.world) && game.stopTarget >= 0) {
@@ -107,10 +54,6 @@ bool tickTravel(GameState& game, float dt)
         }
         return true;
     }
-    if (game.liftCar >= 0) {
-        tickMarketLevelTravel(game, dt);
-        return true;
-    }
     return false;
 }
 
@@ -119,7 +62,7 @@ void startItemUse(GameState& game, const StepInput& input, bool busy, bool& land
 {
     const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
     if (game.world == World::Bounceback || game.target.index >= 0 || game.foundry.leverShown >= 0 ||
-        reachWeight(game) > 0.0f || inBigMarket(game) || game.selectedOffer != -1 || input.primary == 0 ||
+        reachWeight(game) > 0.0f || inHall(game) || game.selectedOffer != -1 || input.primary == 0 ||
         game.itemRaise < 0.999f || game.itemCooldown > 0.0f || busy || !isHoldable(game.shownItem) ||
         game.shownItem != wantedItem(game)) {
         return;
@@ -161,8 +104,8 @@ void landItemUse(GameState& game)
     const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
     const std::int32_t u = temporaryAxe ? axeItem : game.wallet.equipped;
     const bool tool = u == axeItem || u == pickaxeItem;
-    if (game.world == World::Timberfall && tool) {
-        harvestHit(game);
+    if (const auto toolLands = worldRules(game.world).toolLands; tool && toolLands != nullptr) {
+        toolLands(game);
     }
     if (!(isWeapon(u) || (tool && game.world == World::CrownFoundry))) {
         return;
@@ -182,8 +125,195 @@ void landItemUse(GameState& game)
             }
         }
     }
-    if (game.world == World::CrownFoundry) {
-        foundryAutoTarget(game);
+    if (const auto useLands = worldRules(game.world).useLands) {
+        useLands(game);
+    }
+}
+
+// Input gates: the World's, the zoom, an open panel.
+void gateInput(GameState& game, float dt, StepInput& input)
+{
+    if (const auto gate = worldRules(game.world).gateInput) {
+        gate(game, input);
+    }
+    const bool shattered = game.shatterTimer > 0.0f;
+    const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
+    game.zoomBlend += std::clamp(zoomTarget - game.zoomBlend, -7.0f * dt, 7.0f * dt);
+    if (game.openPanel != 0) {
+        input = StepInput{};
+        game.panelClock += dt;
+        game.hoverTime = std::min(1.0f, game.hoverTime + 6.0f * dt);
+        if (game.pressedRow >= 0) {
+            game.pressBlend = std::min(1.0f, game.pressBlend + 7.6f * dt);
+        }
+    }
+    countDown(game.useRecover, dt);
+    countDown(game.collapseTimer, dt);
+    if (game.openPanel != 0) {
+        game.swingDelay = 0.0f;
+    }
+}
+
+// Hands: the palm raise for a panel or a summon, then the glove; true while the hand is busy.
+bool updateHands(GameState& game, float dt, StepInput& input)
+{
+    const bool busy = game.openPanel == 1 || game.summoning || (game.portal.open && game.portalOpenTime < 1.08f);
+    const bool panelHand = game.openPanel >= 1 && game.openPanel <= 3;
+    const bool summonRaise = (game.summoning || (game.portal.open && game.portalOpenTime < 1.11f)) &&
+                             (game.summonHand || game.palmRaise > 0.0f);
+    if (panelHand || summonRaise) {
+        game.panelShown = panelHand ? game.openPanel : 0;
+        game.palmRaise += 4.65f * dt;
+    } else {
+        game.palmRaise -= 3.25f * dt;
+    }
+    game.palmRaise = saturate(game.palmRaise);
+    if (game.palmRaise <= 0.0f) {
+        game.panelShown = 0;
+    }
+    updateGlove(game, dt, input);
+    return busy;
+}
+
+// The shown item follows the wanted one, lowering first.
+void followWantedItem(GameState& game, float dt)
+{
+    const std::int32_t wanted = wantedItem(game);
+    if (game.shownItem < 0) {
+        game.itemRaise = 0.0f;
+    }
+    if (wanted != game.shownItem) {
+        game.itemRaise = std::max(0.0f, game.itemRaise - 2.65f * dt);
+        if (game.itemRaise <= 0.0f) {
+            game.shownItem = wanted;
+        }
+    } else if (wanted != -1) {
+        game.itemRaise = std::min(1.0f, game.itemRaise + 1.85f * dt);
+    }
+}
+
+// Harvest nodes regrow, VOX popups age, the clock runs.
+void ageTimers(GameState& game, float dt)
+{
+    for (auto* nodes : {&game.treeNodes, &game.oreNodes}) {
+        for (HarvestNode& node : *nodes) {
+            countDown(node.regrowTimer, dt);
+            if (node.shakeTimer > 0.0f) {
+                countDown(node.shakeTimer, dt);
+            }
+        }
+    }
+    for (VoxPopup& popup : game.voxPopups) {
+        popup.age += dt;
+    }
+    std::erase_if(game.voxPopups, [](const VoxPopup& popup) { return popup.age >= 0.89f; });
+    game.totalTime += dt;
+}
+
+// Shattered: only the timer, a flash and the drops run, then The Schematic again.
+void stepShattered(GameState& game, float dt)
+{
+    game.shatterTimer += dt;
+    game.hurtFlash = std::max(0.0f, game.hurtFlash - 1.55f * dt);
+    updateDrops(game, dt);
+    if (game.shatterTimer >= 2.42f) {
+        enterWorld(game, World::Schematic);
+        game.materialiseTimer = 3.1f;
+        game.itemRaise = 0.0f;
+        game.position += arrivalOffset(game, World::Schematic);
+        emitSound(game, Sound::Materialise);
+    }
+}
+
+// The VOX pulse beats its count down.
+void pulseVox(GameState& game, float dt)
+{
+    if (game.voxPulseTimer > 0.0f) {
+        countDown(game.voxPulseTimer, dt);
+        if (game.voxPulseTimer <= 0.0f && game.voxPulseCount > 0) {
+            --game.voxPulseCount;
+            game.voxPulseTimer = 0.34f;
+        }
+    }
+}
+
+// The open portal ages, and opens further as the Traveller comes near its plane.
+void ageOpenPortal(GameState& game, float dt)
+{
+    const float ageBefore = game.portal.age;
+    if (game.portal.open) {
+        game.portal.age += dt;
+        const float a = game.portal.yaw;
+        const float d = std::fabs((game.position.x - game.portal.position.x) * std::sin(a) +
+                                  (game.position.z - game.portal.position.z) * std::cos(a));
+        game.portalOpenTime = std::max(game.portalOpenTime + dt, 0.82f * saturate((3.25f - d) / 2.45f));
+        if (game.portal.age >= 30.0f) {
+            game.portal = Portal{};
+            game.summonHand = false;
+        }
+    }
+    if (game.summoning) {
+        const float dx = game.position.x - game.portal.position.x;
+        const float dz = game.position.z - game.portal.position.z;
+        if (dx * dx + dz * dz > 81.0f || portalLocal(game.portal, game.position).along > 0.5f) {
+            cancelPortalSummon(game);
+            showNotice(game, "Portal closed.", 2.5f);
+        }
+    }
+    if (game.portal.open && ageBefore < 0.16f && game.portal.age >= 0.16f) {
+        emitSound(game, Sound::Boost);
+    }
+    countDown(game.arrivalFade, dt);
+    openGatePortal(game);
+    if (game.summoning) {
+        game.summonTime += dt;
+        updatePortalOpening(game);
+        if (!game.summoning && (!game.portal.open || game.portalOpenTime > 0.44f)) {
+            game.summonHand = false;
+        }
+    }
+}
+
+// The use, flash and notice timers, and the particles.
+void countDownTimers(GameState& game, float dt)
+{
+    countDown(game.muzzleTimer, dt);
+    countDown(game.shotTimer, dt);
+    countDown(game.portalCooldown, dt);
+    countDown(game.itemCooldown, dt);
+    countDown(game.hurtFlash, dt);
+    countDown(game.hitFlash, dt);
+    countDown(game.transitionFlash, dt);
+    countDown(game.voxPopupTimer, dt);
+    countDown(game.noticeTimer, dt);
+    countDown(game.entryTimer, dt);
+    countDown(game.boostTimer, dt);
+    countDown(game.jumpBuffer, dt);
+
+    for (Particle& p : game.particles) {
+        p.position += p.velocity * dt;
+        p.velocity.y -= 6.0f * dt;
+        p.life -= dt;
+    }
+    std::erase_if(game.particles, [](const Particle& p) { return p.life <= 0.0f; });
+}
+
+// Item use: a swing lands after its delay, a new use starts when everything allows it.
+void useItem(GameState& game, const StepInput& input, bool busy, float dt)
+{
+    bool lands = false;
+    if (game.swingDelay > 0.0f) {
+        if (dt >= game.swingDelay) {
+            lands = true;
+        }
+        countDown(game.swingDelay, dt);
+    }
+    startItemUse(game, input, busy, lands);
+    if (lands) {
+        game.swingHit = false;
+        landItemUse(game);
+        if (game.swingHit)
+            game.swingHitValue = 1.0f;
     }
 }
 
@@ -264,184 +394,29 @@ float ownFigureFade(const GameState& game, const Camera& camera)
 void stepTraveller(GameState& game, float dt, StepInput input)
 {
     // Rides own the Traveller first.
-    if (game.world == World::OrbitPier && updateRide(game, dt, input)) {
+    if (const auto ride = worldRules(game.world).ride; ride != nullptr && ride(game, dt, input)) {
         return;
     }
-
-    // Input gates.
-    if (game.world == World::Bounceback) {
-        input.primary = 0;
-        if (careSceneRunning(game)) {
-            input = StepInput{};
-            game.push = {};
-            game.velocity = {};
-            game.jumpBuffer = 0.0f;
-        }
-    }
-    const bool shattered = game.shatterTimer > 0.0f;
-    const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
-    game.zoomBlend += std::clamp(zoomTarget - game.zoomBlend, -7.0f * dt, 7.0f * dt);
-    if (game.openPanel != 0) {
-        input = StepInput{};
-        game.panelClock += dt;
-        game.hoverTime = std::min(1.0f, game.hoverTime + 6.0f * dt);
-        if (game.pressedRow >= 0) {
-            game.pressBlend = std::min(1.0f, game.pressBlend + 7.6f * dt);
-        }
-    }
-    countDown(game.useRecover, dt);
-    countDown(game.collapseTimer, dt);
-    if (game.openPanel != 0) {
-        game.swingDelay = 0.0f;
-    }
-
-    // Hands.
-    const bool busy = game.openPanel == 1 || game.summoning || (game.portal.open && game.portalOpenTime < 1.08f);
-    const bool panelHand = game.openPanel >= 1 && game.openPanel <= 3;
-    const bool summonRaise = (game.summoning || (game.portal.open && game.portalOpenTime < 1.11f)) &&
-                             (game.summonHand || game.palmRaise > 0.0f);
-    if (panelHand || summonRaise) {
-        game.panelShown = panelHand ? game.openPanel : 0;
-        game.palmRaise += 4.65f * dt;
-    } else {
-        game.palmRaise -= 3.25f * dt;
-    }
-    game.palmRaise = saturate(game.palmRaise);
-    if (game.palmRaise <= 0.0f) {
-        game.panelShown = 0;
-    }
-    updateGlove(game, dt, input);
+    gateInput(game, dt, input);
+    const bool busy = updateHands(game, dt, input);
     if (game.world == World::OrbitPier && game.ride >= 0) {
         return;
     }
-
-    // The shown item follows the wanted one, lowering first.
-    const std::int32_t wanted = wantedItem(game);
-    if (game.shownItem < 0) {
-        game.itemRaise = 0.0f;
-    }
-    if (wanted != game.shownItem) {
-        game.itemRaise = std::max(0.0f, game.itemRaise - 2.65f * dt);
-        if (game.itemRaise <= 0.0f) {
-            game.shownItem = wanted;
-        }
-    } else if (wanted != -1) {
-        game.itemRaise = std::min(1.0f, game.itemRaise + 1.85f * dt);
-    }
-
-    for (auto* nodes : {&game.treeNodes, &game.oreNodes}) {
-        for (HarvestNode& node : *nodes) {
-            countDown(node.regrowTimer, dt);
-            if (node.shakeTimer > 0.0f) {
-                countDown(node.shakeTimer, dt);
-            }
-        }
-    }
-    for (VoxPopup& popup : game.voxPopups) {
-        popup.age += dt;
-    }
-    std::erase_if(game.voxPopups, [](const VoxPopup& popup) { return popup.age >= 0.89f; });
-    game.totalTime += dt;
-
+    followWantedItem(game, dt);
+    ageTimers(game, dt);
     if (tickTravel(game, dt)) {
         return;
     }
-
-    // Shattered: only the timer, a flash and the drops run, then The Schematic again.
     if (game.shatterTimer > 0.0f) {
-        game.shatterTimer += dt;
-        game.hurtFlash = std::max(0.0f, game.hurtFlash - 1.55f * dt);
-        updateDrops(game, dt);
-        if (game.shatterTimer >= 2.42f) {
-            enterWorld(game, World::Schematic);
-            game.materialiseTimer = 3.1f;
-            game.itemRaise = 0.0f;
-            game.position += arrivalOffset(game, World::Schematic);
-            emitSound(game, Sound::Materialise);
-        }
+        stepShattered(game, dt);
         return;
     }
-
-    if (game.voxPulseTimer > 0.0f) {
-        countDown(game.voxPulseTimer, dt);
-        if (game.voxPulseTimer <= 0.0f && game.voxPulseCount > 0) {
-            --game.voxPulseCount;
-            game.voxPulseTimer = 0.34f;
-        }
-    }
-
-    // The open portal ages, and opens further as the Traveller comes near its plane.
-    const float ageBefore = game.portal.age;
-    if (game.portal.open) {
-        game.portal.age += dt;
-        const float a = game.portal.yaw;
-        const float d = std::fabs((game.position.x - game.portal.position.x) * std::sin(a) +
-                                  (game.position.z - game.portal.position.z) * std::cos(a));
-        game.portalOpenTime = std::max(game.portalOpenTime + dt, 0.82f * saturate((3.25f - d) / 2.45f));
-        if (game.portal.age >= 30.0f) {
-            game.portal = Portal{};
-            game.summonHand = false;
-        }
-    }
-    if (game.summoning) {
-        const float dx = game.position.x - game.portal.position.x;
-        const float dz = game.position.z - game.portal.position.z;
-        if (dx * dx + dz * dz > 81.0f || portalLocal(game.portal, game.position).along > 0.5f) {
-            cancelPortalSummon(game);
-            showNotice(game, "Portal closed.", 2.5f);
-        }
-    }
-    if (game.portal.open && ageBefore < 0.16f && game.portal.age >= 0.16f) {
-        emitSound(game, Sound::Boost);
-    }
-    countDown(game.arrivalFade, dt);
-    openGatePortal(game);
-    if (game.summoning) {
-        game.summonTime += dt;
-        updatePortalOpening(game);
-        if (!game.summoning && (!game.portal.open || game.portalOpenTime > 0.44f)) {
-            game.summonHand = false;
-        }
-    }
-
-    countDown(game.muzzleTimer, dt);
-    countDown(game.shotTimer, dt);
-    countDown(game.portalCooldown, dt);
-    countDown(game.itemCooldown, dt);
-    countDown(game.hurtFlash, dt);
-    countDown(game.hitFlash, dt);
-    countDown(game.transitionFlash, dt);
-    countDown(game.voxPopupTimer, dt);
-    countDown(game.noticeTimer, dt);
-    countDown(game.entryTimer, dt);
-    countDown(game.boostTimer, dt);
-    countDown(game.jumpBuffer, dt);
-
-    for (Particle& p : game.particles) {
-        p.position += p.velocity * dt;
-        p.velocity.y -= 6.0f * dt;
-        p.life -= dt;
-    }
-    std::erase_if(game.particles, [](const Particle& p) { return p.life <= 0.0f; });
+    pulseVox(game, dt);
+    ageOpenPortal(game, dt);
+    countDownTimers(game, dt);
 
     const StepBefore before{game.position, game.grounded, game.velocity.y};
-
-    // Item use.
-    bool lands = false;
-    if (game.swingDelay > 0.0f) {
-        if (dt >= game.swingDelay) {
-            lands = true;
-        }
-        countDown(game.swingDelay, dt);
-    }
-    startItemUse(game, input, busy, lands);
-    if (lands) {
-        game.swingHit = false;
-        landItemUse(game);
-        if (game.swingHit)
-            game.swingHitValue = 1.0f;
-    }
-
+    useItem(game, input, busy, dt);
     if (moveTraveller(game, dt, input, before)) {
         return;
     }
@@ -449,14 +424,8 @@ void stepTraveller(GameState& game, float dt, StepInput input)
         game.primaryWasHeld = input.primary != 0;
         return;
     }
-    const World here = game.world;
-    if (here == World::StarberryWorks && (tickStarberryShift(game, dt, before.position) || game.world != here)) {
-        return;
-    }
-    if (here == World::CrownFoundry && (tickFoundry(game, dt, before.position) || game.world != here)) {
-        return;
-    }
-    if (here == World::Bounceback && updateCare(game, dt)) {
+    const auto tick = worldRules(game.world).tick;
+    if (tick != nullptr && tick(game, dt, before.position)) {
         return;
     }
     updateDrops(game, dt);

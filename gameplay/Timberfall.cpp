@@ -4,6 +4,7 @@
 #include "gameplay/CameraPose.h"
 #include "gameplay/Drops.h"
 #include "gameplay/Items.h"
+#include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
 
 #include <algorithm>
@@ -148,5 +149,10 @@ bool clearOfTrees(const GameState& game, Vec3 point, float radius)
     }
     return true;
 }
+
+extern const WorldRules timberfallRules{
+    .propsClear = clearOfTrees,
+    .toolLands = harvestHit,
+};
 
 } // namespace talq

@@ -161,9 +161,10 @@ void addTube(VertexList& list, Vec3 a, Vec3 b, float radiusA, float radiusB, int
     auto angle = [&](int i) { return start + static_cast<float>(i) * fullTurn / static_cast<float>(segments); };
     const bool sideA = radiusA > 0.0001f;
     const bool sideB = radiusB > 0.0001f;
+    Vec3 rq = radial(angle(0));
     for (int i = 1; i <= segments; ++i) {
-        Vec3 rp = radial(angle(i - 1));
-        Vec3 rq = radial(angle(i));
+        const Vec3 rp = rq; // the previous segment's end
+        rq = radial(angle(i));
         if (sideA)
             addTriangle(list, a + rp * radiusA, a + rq * radiusA, b + rq * radiusB, colour, material);
         if (sideB)
@@ -234,47 +235,94 @@ void addLatheTube(VertexList& list, Vec3 a, Vec3 b, float radiusA, float radiusB
     transformVertices(list, first, a, frameFromDirection(b - a, hint), 1.0f);
 }
 
-void addBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
-             int rings, float jitter)
+namespace {
+
+// The blob's rings and triangles; with ellipsoid normals each ring point's normal is computed
+// once, exactly as a per-vertex pass over the finished triangles would compute it.
+template <bool ellipsoidNormals>
+void appendBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
+                int rings, float jitter)
 {
     const int count = std::clamp(segments, 3, 32);
     if (rings < 2)
         return; // no triangles; also keeps o / R below away from 0 / 0
     float seed = std::fabs(centre.z) * 120.0f + (std::fabs(centre.x) * 431.0f + 177.0f);
     auto state = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed));
+    const Vec3 squared{radii.x * radii.x, radii.y * radii.y, radii.z * radii.z};
     Vec3 ringPoints[2][32];
-    Vec3* previous = ringPoints[0];
-    Vec3* ring = ringPoints[1];
+    Vec3 ringNormals[2][32];
+    int previous = 0;
+    int ring = 1;
+    auto triangle = [&](int ra, int ka, int rb, int kb, int rc, int kc) {
+        const Vec3& a = ringPoints[ra][ka];
+        const Vec3& b = ringPoints[rb][kb];
+        const Vec3& c = ringPoints[rc][kc];
+        if constexpr (ellipsoidNormals) {
+            list.push_back(makeVertex(a, ringNormals[ra][ka], colour, material));
+            list.push_back(makeVertex(b, ringNormals[rb][kb], colour, material));
+            list.push_back(makeVertex(c, ringNormals[rc][kc], colour, material));
+        } else {
+            addTriangle(list, a, b, c, colour, material);
+        }
+    };
+    // Even rings start at longitude 0, odd rings half a step on: two sets of directions.
+    float cosLambda[2][32];
+    float sinLambda[2][32];
+    for (int odd = 0; odd < 2; ++odd) {
+        const float turn = odd == 1 ? 0.5f : 0.0f;
+        for (int k = 0; k < count; ++k) {
+            const float lambda = (static_cast<float>(k) + turn) * fullTurn / static_cast<float>(count);
+            cosLambda[odd][k] = std::cos(lambda);
+            sinLambda[odd][k] = std::sin(lambda);
+        }
+    }
     for (int o = 0; o <= rings; ++o) {
         float phi = static_cast<float>(o) * halfTurn / static_cast<float>(rings);
         float sinPhi = std::sin(phi);
         float cosPhi = std::cos(phi);
-        float turn = (o % 2 == 1) ? 0.5f : 0.0f;
+        const int odd = o % 2;
         for (int k = 0; k < count; ++k) {
-            float lambda = (static_cast<float>(k) + turn) * fullTurn / static_cast<float>(count);
             state = state * 1664525u + 1013904223u;
             float unit = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
             float bump = 1.0f + (sinPhi * jitter) * (unit * 2.0f - 1.0f);
-            Vec3 offset{radii.x * sinPhi * std::cos(lambda), radii.y * cosPhi, radii.z * sinPhi * std::sin(lambda)};
-            ring[k] = centre + offset * bump;
+            Vec3 offset{radii.x * sinPhi * cosLambda[odd][k], radii.y * cosPhi, radii.z * sinPhi * sinLambda[odd][k]};
+            ringPoints[ring][k] = centre + offset * bump;
+            if constexpr (ellipsoidNormals) {
+                const Vec3 d = ringPoints[ring][k] - centre;
+                ringNormals[ring][k] = normalise({d.x / squared.x, d.y / squared.y, d.z / squared.z});
+            }
         }
         if (o > 0) {
             for (int k = 0; k < count; ++k) {
                 int k1 = (k + 1) % count;
                 if (o % 2 == 1) {
                     if (o != 1)
-                        addTriangle(list, previous[k], previous[k1], ring[k], colour, material);
+                        triangle(previous, k, previous, k1, ring, k);
                     if (o != rings)
-                        addTriangle(list, ring[k], previous[k1], ring[k1], colour, material);
+                        triangle(ring, k, previous, k1, ring, k1);
                 } else {
-                    addTriangle(list, previous[k], previous[k1], ring[k1], colour, material);
+                    triangle(previous, k, previous, k1, ring, k1);
                     if (o != rings)
-                        addTriangle(list, ring[k], previous[k], ring[k1], colour, material);
+                        triangle(ring, k, previous, k, ring, k1);
                 }
             }
         }
         std::swap(previous, ring);
     }
+}
+
+} // namespace
+
+void addBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
+             int rings, float jitter)
+{
+    appendBlob<false>(list, centre, radii, colour, material, segments, rings, jitter);
+}
+
+void addSmoothBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,
+                   int segments, int rings, float jitter)
+{
+    appendBlob<true>(list, centre, radii, colour, material, segments, rings, jitter);
 }
 
 void addEllipsoid(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,

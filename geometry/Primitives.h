@@ -100,6 +100,11 @@ void addLatheTube(VertexList& list, Vec3 a, Vec3 b, float radiusA, float radiusB
 void addBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
              int rings, float jitter);
 
+// addBlob with each vertex's normal on the ellipsoid of the radii (normalised d / radii^2 for
+// d = position - centre). Radii must be non-zero.
+void addSmoothBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,
+                   int segments, int rings, float jitter);
+
 // Smooth ellipsoid: addBlob without jitter, with ellipsoid normals. Radii must be non-zero.
 void addEllipsoid(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,
                   int segments, int rings);

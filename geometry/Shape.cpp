@@ -53,16 +53,11 @@ void appendShape(VertexList& list, const Shape& s)
     }
 }
 
-void smoothBlob(VertexList& list, std::size_t first, const Shape& s)
+// Blobs of a smooth list take ellipsoid normals unless a radius is (nearly) zero.
+bool smoothBlob(const Shape& s)
 {
-    Vec3 r = s.p1;
-    if (!(r.x > 1e-4f && r.y > 1e-4f && r.z > 1e-4f))
-        return;
-    Vec3 squared{r.x * r.x, r.y * r.y, r.z * r.z};
-    for (std::size_t i = first; i < list.size(); ++i) {
-        Vec3 d = list[i].position - s.p0;
-        list[i].normal = normalise({d.x / squared.x, d.y / squared.y, d.z / squared.z});
-    }
+    return s.kind == static_cast<std::uint32_t>(ShapeKind::blob) && s.p1.x > 1e-4f && s.p1.y > 1e-4f &&
+           s.p1.z > 1e-4f;
 }
 
 // The slanted side normal of a tapered tube; caps keep their flat normals.
@@ -91,13 +86,14 @@ VertexList ShapeList::build() const
     VertexList list;
     list.reserve(vertexCount);
     for (const Shape& s : shapes) {
+        if (smoothNormals && smoothBlob(s)) {
+            addSmoothBlob(list, s.p0, s.p1, s.colour, static_cast<std::int32_t>(s.material),
+                          static_cast<int>(s.param[0]), static_cast<int>(s.param[1]), s.param[2]);
+            continue;
+        }
         std::size_t first = list.size();
         appendShape(list, s);
-        if (!smoothNormals)
-            continue;
-        if (s.kind == static_cast<std::uint32_t>(ShapeKind::blob))
-            smoothBlob(list, first, s);
-        else if (s.kind == static_cast<std::uint32_t>(ShapeKind::tube) && s.param[2] >= 10.0f)
+        if (smoothNormals && s.kind == static_cast<std::uint32_t>(ShapeKind::tube) && s.param[2] >= 10.0f)
             smoothTube(list, first, s);
     }
     return list;

@@ -519,7 +519,7 @@ void Graphics::loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& s
     if (slot)
         glDeleteTextures(1, &slot);
     slot = 0;
-    uploadTexture(decodeImage(bytes, atlasCheck), slot);
+    uploadTexture(decodeTexture(bytes, atlasCheck), slot);
 }
 
 void Graphics::uploadTexture(const DecodedImage& image, std::uint32_t& slot)
@@ -527,15 +527,31 @@ void Graphics::uploadTexture(const DecodedImage& image, std::uint32_t& slot)
     if (slot)
         glDeleteTextures(1, &slot);
     slot = 0;
+    const std::uint32_t levels = mipLevels(image.width, image.height);
     GLuint texture = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, static_cast<GLsizei>(mipLevels(image.width, image.height)), GL_RGBA8,
+    glTextureStorage2D(texture, static_cast<GLsizei>(levels), GL_RGBA8,
                        static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTextureSubImage2D(texture, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
                         GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-    glGenerateTextureMipmap(texture);
+    // Levels made on the CPU are uploaded as they are; the driver's own generation costs far more
+    // (its first call in a context compiles its blit programs).
+    std::uint32_t uploaded = 1;
+    std::size_t offset = 0;
+    for (std::uint32_t width = image.width, height = image.height; uploaded < levels; ++uploaded) {
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+        if (offset + bytes > image.mipLevels.size())
+            break;
+        glTextureSubImage2D(texture, static_cast<GLint>(uploaded), 0, 0, static_cast<GLsizei>(width),
+                            static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, image.mipLevels.data() + offset);
+        offset += bytes;
+    }
+    if (uploaded < levels)
+        glGenerateTextureMipmap(texture);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &texture);
         throw std::runtime_error(formatFailure("D3D", outOfMemory));

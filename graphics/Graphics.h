@@ -235,6 +235,7 @@ struct Graphics {
 
     // Decodes an image into a mipmapped RGBA8 texture in `slot` (the old one released first).
     void loadTexture(std::span<const std::uint8_t> bytes, std::uint32_t& slot, bool atlasCheck);
+    // The image's own mip levels when it has them all, else the driver generates them.
     void uploadTexture(const DecodedImage& image, std::uint32_t& slot);
 
     // The world frame: the portal view (when the portal faces the camera), the current World,

@@ -746,5 +746,61 @@ TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
     }
 }
 
+// Every level of a texture, read back as RGBA.
+std::vector<std::vector<std::uint8_t>> textureLevels(std::uint32_t texture, std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::vector<std::uint8_t>> levels;
+    for (GLint level = 0;; ++level) {
+        levels.emplace_back(static_cast<std::size_t>(width) * height * 4);
+        glGetTextureImage(texture, level, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(levels.back().size()),
+                          levels.back().data());
+        if (width == 1 && height == 1)
+            return levels;
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+    }
+}
+
+TEST_F(GraphicsContext, MipLevelsMadeOnTheCpuAreTheDriversOwn)
+{
+    start(8, 8, true);
+    struct Case { std::uint32_t width, height; bool cpuLevels; } cases[] = {
+        {64, 64, true}, {32, 4, true}, {2, 16, true}, {1, 8, true}, {6, 3, false}, {1, 1, false},
+    };
+    std::uint32_t state = 12345u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        DecodedImage made;
+        made.width = c.width;
+        made.height = c.height;
+        made.rgba.resize(static_cast<std::size_t>(c.width) * c.height * 4);
+        for (std::uint8_t& byte : made.rgba) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<std::uint8_t>(state >> 24); // the full range: every rounding case
+        }
+        DecodedImage generated = made;
+        addMipLevels(made);
+        EXPECT_EQ(made.mipLevels.empty(), !c.cpuLevels);
+        std::uint32_t cpuTexture = 0;
+        std::uint32_t driverTexture = 0;
+        graphics.uploadTexture(made, cpuTexture);
+        graphics.uploadTexture(generated, driverTexture);
+        const auto expected = textureLevels(driverTexture, c.width, c.height);
+        const auto uploaded = textureLevels(cpuTexture, c.width, c.height);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glDeleteTextures(1, &cpuTexture);
+        glDeleteTextures(1, &driverTexture);
+        ASSERT_EQ(uploaded.size(), expected.size());
+        for (std::size_t level = 0; level < expected.size(); ++level) {
+            if (graphics.software) { // the rasteriser whose rounding the CPU levels follow
+                EXPECT_EQ(uploaded[level], expected[level]) << "level " << level;
+                continue;
+            }
+            for (std::size_t i = 0; i < expected[level].size(); ++i)
+                ASSERT_NEAR(uploaded[level][i], expected[level][i], 1) << "level " << level << " byte " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace talq

@@ -129,7 +129,7 @@ void Graphics::createHands()
             const HandMesh mesh = readHandModel(static_cast<int>(model), bytes);
             const std::span<const std::uint8_t> images[3] = {mesh.baseImage, mesh.normalImage, mesh.metalImage};
             for (std::size_t i = 0; i < 3; ++i)
-                decoded[model][i] = std::async(std::launch::async, [image = images[i]] { return decodeImage(image, false); });
+                decoded[model][i] = std::async(std::launch::async, [image = images[i]] { return decodeTexture(image, false); });
             HandModel& hand = hands[model];
             glCreateBuffers(1, &hand.vertexBuffer);
             glNamedBufferStorage(hand.vertexBuffer, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(HandVertex)),
@@ -203,7 +203,7 @@ PreparedTravellerModels prepareTravellerModels()
         std::pair<TravellerModel, DecodedImage> out;
         buildTravellerMesh(out.first, slot == 0, row.modelHeight, arrays.positions, arrays.normals, arrays.texcoords,
                            row.positions.length / 12, arrays.indices, row.indices.length / 4);
-        out.second = decodeImage(arrays.image, false);
+        out.second = decodeTexture(arrays.image, false);
         return out;
     };
     // The Male model on a second worker; the Female model's failure is reported first.

@@ -177,6 +177,65 @@ DecodedImage decodeImage(std::span<const std::uint8_t> bytes, bool atlasCheck)
     failWith(unknownFormat);
 }
 
+namespace {
+
+bool powerOfTwo(std::uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+// One level from the one above it (width x height, both powers of two).
+void halveLevel(const std::uint8_t* above, std::uint32_t width, std::uint32_t height, std::uint8_t* level)
+{
+    const std::uint32_t levelWidth = std::max(1u, width / 2);
+    const std::uint32_t levelHeight = std::max(1u, height / 2);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const std::size_t across = width > 1 ? 4 : 0;       // the right texel of a pair
+    const std::size_t down = height > 1 ? rowBytes : 0; // the lower row of a pair
+    for (std::uint32_t y = 0; y < levelHeight; ++y) {
+        const std::uint8_t* upper = above + (height > 1 ? 2 * static_cast<std::size_t>(y) : 0) * rowBytes;
+        const std::uint8_t* lower = upper + down;
+        std::uint8_t* out = level + static_cast<std::size_t>(y) * levelWidth * 4;
+        for (std::uint32_t x = 0; x < levelWidth; ++x) {
+            const std::size_t left = 2 * across * x;
+            for (std::size_t c = 0; c < 4; ++c) {
+                const unsigned top = (upper[left + c] + upper[left + across + c] + 1u) >> 1;
+                const unsigned bottom = (lower[left + c] + lower[left + across + c] + 1u) >> 1;
+                out[4 * x + c] = static_cast<std::uint8_t>((top + bottom + 1u) >> 1);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void addMipLevels(DecodedImage& image)
+{
+    if (!powerOfTwo(image.width) || !powerOfTwo(image.height) ||
+        image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
+        return;
+    std::size_t bytes = 0;
+    for (std::uint32_t w = image.width, h = image.height; w > 1 || h > 1;) {
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+        bytes += static_cast<std::size_t>(w) * h * 4;
+    }
+    image.mipLevels.resize(bytes);
+    const std::uint8_t* above = image.rgba.data();
+    std::uint8_t* level = image.mipLevels.data();
+    for (std::uint32_t w = image.width, h = image.height; w > 1 || h > 1;) {
+        halveLevel(above, w, h, level);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+        above = level;
+        level += static_cast<std::size_t>(w) * h * 4;
+    }
+}
+
+DecodedImage decodeTexture(std::span<const std::uint8_t> bytes, bool atlasCheck)
+{
+    DecodedImage image = decodeImage(bytes, atlasCheck);
+    addMipLevels(image);
+    return image;
+}
+
 void writePng(const std::filesystem::path& path, const std::vector<std::uint8_t>& bgra, std::uint32_t width,
               std::uint32_t height, int compressionLevel)
 {

@@ -1,5 +1,5 @@
 // PNG writing of a 1280 x 720 frame at the default and the fast compression level: the cost a
-// capture pays after its read-back.
+// capture pays after its read-back. The mip levels of a 1024 x 1024 texture made on the CPU.
 #include "graphics/Images.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +41,20 @@ void BM_WriteFramePng(benchmark::State& state)
 }
 BENCHMARK(BM_WriteFramePng)->Arg(pngDefaultCompression)->Arg(pngFastCompression)->ArgName("level")
     ->Unit(benchmark::kMillisecond);
+
+void BM_AddMipLevels(benchmark::State& state)
+{
+    DecodedImage image;
+    image.width = 1024;
+    image.height = 1024;
+    image.rgba = sampleFrame(1024, 1024);
+    for (auto _ : state) {
+        image.mipLevels.clear();
+        addMipLevels(image);
+        benchmark::DoNotOptimize(image.mipLevels.data());
+    }
+}
+BENCHMARK(BM_AddMipLevels)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace talq

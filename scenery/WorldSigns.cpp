@@ -1,6 +1,7 @@
 #include "scenery/Scenery.h"
 
 #include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"

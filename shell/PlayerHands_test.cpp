@@ -1,6 +1,8 @@
 #include "shell/Player.h"
 
+#include "constructs/SpatialQueries.h"
 #include "gameplay/Items.h"
+#include "gameplay/Portals.h"
 #include "traveller/HandPose.h"
 #include "traveller/Skeleton.h"
 
@@ -83,4 +85,36 @@ TEST_F(PlayerHands, EachSwingClearsTheSwingHitValueTheHandReads)
     const HandPose swinging = handPose(game, 1, aspect, 0.6f);
     const HandPose resting = handPose(guard, 1, aspect, 0.6f);
     EXPECT_GT(vectorLength(swinging.offset - resting.offset), 0.02f);
+}
+
+// A coin walked over with the empty hand flows into the right hand: its palm opens and glows
+// while the coin is caught, the left palm stays down, and both settle once it is absorbed.
+TEST_F(PlayerHands, ACollectedCoinFlowsIntoTheOpenRightHand)
+{
+    GameState& game = player.gameState;
+    enterWorld(game, World::Timberfall);
+    game.materialiseTimer = 0.0f;
+    game.position = spawnPoint(World::Timberfall);
+    Drop drop;
+    drop.constructId = constructIds[worldIndex(World::Timberfall)];
+    drop.amount = 1;
+    drop.position = game.position + Vec3{0.0f, 0.0f, 0.6f};
+    Coin coin;
+    coin.position = drop.position + Vec3{0.0f, 0.055f, 0.0f};
+    coin.value = 1;
+    coin.age = 2.12f;
+    coin.seed = 54;
+    drop.coins.push_back(coin);
+    game.wallet.drops.push_back(drop);
+    const std::int64_t vox = game.wallet.vox;
+
+    frames(1);
+    ASSERT_EQ(game.wallet.vox, vox + 1);
+    frames(35); // the catch of the pickup
+    EXPECT_GT(handPose(game, 1, aspect, 0.6f).palmGlow, 0.99f);
+    EXPECT_FLOAT_EQ(handPose(game, 0, aspect, 0.6f).palmGlow, 0.0f);
+    frames(60);
+    EXPECT_TRUE(game.voxPopups.empty());
+    EXPECT_FLOAT_EQ(game.gloveReadyBlend, 0.0f);
+    EXPECT_FLOAT_EQ(handPose(game, 1, aspect, 0.6f).palmGlow, 0.0f);
 }

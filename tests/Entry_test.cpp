@@ -138,15 +138,6 @@ TEST(Entry, ErrorsGoToTheLogOrTheMessageBox)
     }
 }
 
-TEST(Entry, RunsThisBuildCannotDoFailInsteadOfPassing)
-{
-    for (const char* option : {"--verify", "--smoke"}) {
-        Outcome out = runProgram({option});
-        EXPECT_EQ(out.exitCode, 1) << option;
-        EXPECT_EQ(out.log.rfind("Error: ", 0), 0u) << option;
-    }
-}
-
 TEST(Entry, UnwritableBuildFolderIsStillReported)
 {
     Outcome out = runProgram({"--bogus"}, true);

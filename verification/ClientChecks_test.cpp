@@ -1,5 +1,6 @@
 #include "verification/ClientChecks.h"
 
+#include "constructs/SpatialQueries.h"
 #include "constructs/Tables.h"
 #include "gameplay/Interaction.h"
 #include "gameplay/Portals.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -312,6 +314,60 @@ TEST(ClientChecks, LimbStageChecksPosesAndWritesEveryPicture)
         EXPECT_EQ(image.width, c.width) << c.file;
         EXPECT_EQ(image.height, c.height) << c.file;
     }
+}
+
+// The harvest stage on a client standing at the Timberfall spawn point with the empty hand, as
+// the glove stage leaves it. The felled pine's coin flies into the Traveller's hand before the
+// stage looks, so the yield must be read from what the felling added, not from a lying drop.
+TEST(HarvestStage, PassesWhenTheFelledPinesCoinIsCaughtInFlight)
+{
+    const ScratchFolder scratch("talq-harvest-stage");
+    createFolder("captures");
+    Player player;
+    player.create(true);
+    player.active = 1;
+    GameState& game = player.gameState;
+    arriveInWorld(game, World::Timberfall);
+    player.setUiMode(uiModePlay);
+    game.materialiseTimer = 0.0f;
+    game.position = spawnPoint(World::Timberfall);
+    std::ostringstream report;
+    ClientRun run{player, report, {}, false};
+    try {
+        runHarvestChecks(run);
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << e.what();
+    }
+    const std::string lines = report.str();
+    EXPECT_EQ(lines.find("- [ ] "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("- [x] Yield follows the packaged harvest rules\n"), std::string::npos);
+    EXPECT_NE(lines.find("- [x] The ore replenishes on the harvest timer\n"), std::string::npos);
+    EXPECT_EQ(game.wallet.equipped, -1);
+}
+
+// The traversal stage on a client that has arrived in The Schematic: every route of the
+// packaged deck layout is walked, ridden and cleared, and the fifteen views are written.
+TEST(TraversalStage, EveryRouteOfThePackagedDecksPasses)
+{
+    const ScratchFolder scratch("talq-traversal-stage");
+    createFolder("captures");
+    Player player;
+    player.create(true);
+    player.active = 1;
+    player.enterStartWorld(true);
+    player.gameState.materialiseTimer = 0.0f;
+    std::ostringstream report;
+    ClientRun run{player, report, {}, false};
+    try {
+        runTraversalChecks(run);
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << e.what();
+    }
+    const std::string lines = report.str();
+    EXPECT_EQ(lines.find("- [ ] "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("- [x] Board, ride all stops in both directions and disembark\n"), std::string::npos);
+    EXPECT_TRUE(lines.ends_with("- [x] Schematic traversal\n"));
+    EXPECT_TRUE(std::filesystem::is_regular_file("captures/schematic-lift.png"));
 }
 
 } // namespace

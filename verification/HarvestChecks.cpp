@@ -75,13 +75,14 @@ void runHarvestChecks(ClientRun& run)
     player.render();
     clickControl(player, 31);
     simulate(player, 0.81f);
+    // The felled pine's coins burst towards the Traveller, who may catch them before the checks
+    // look; the yield is therefore read as the VOX held plus dropped that the felling added.
+    const std::int64_t standing = totalVox(game.wallet);
     for (std::int32_t i = 0; i < rules.hitsPerNode; ++i)
         strike();
-    writeCheck(report,
-               game.treeNodes[0].regrowTimer > 0.0f && !game.wallet.drops.empty() &&
-                   game.wallet.durability[axeItem] == 36,
+    const std::int64_t felled = totalVox(game.wallet) - standing;
+    writeCheck(report, game.treeNodes[0].regrowTimer > 0.0f && felled > 0 && game.wallet.durability[axeItem] == 36,
                "Harvest with infinite axe");
-    const std::int64_t felled = game.wallet.drops.empty() ? -1 : game.wallet.drops.front().amount;
     writeCheck(report, felled >= rules.leastVox && felled <= rules.mostVox, "Yield follows the packaged harvest rules");
 
     const Vec3 coin = game.wallet.drops.empty() || game.wallet.drops.front().coins.empty() ? game.position

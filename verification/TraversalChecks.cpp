@@ -250,7 +250,7 @@ void shuttleAndRecovery(Traversal& t)
         ok = ok && beginInteraction(s);
         t.steps(115);
         ok = ok && s.world == World::Schematic && t.decks.present && s.stopTarget >= 0;
-        t.steps(static_cast<int>(std::lround(t.decks.shuttleSizes[1] * 120.0f)));
+        t.steps(static_cast<int>(std::lround(t.decks.shuttleSizes[2] * 120.0f)));
         s.holding = false;
         s.gloveArmed = false;
         s.gloveHolding = false;

@@ -20,6 +20,17 @@ constexpr double deckThickness = 0.3;
 constexpr double shaftX = 34.0;
 const Vec3 spawnPoint = {0, 0, -32};
 
+// The two approaches: the corners of each path (x, z) and its heights at the foot and the top.
+struct Approach {
+    std::vector<Vec3> corners;
+    double foot, top;
+    const char* name;
+};
+const Approach approaches[2] = {
+    {{{-26, 0, -22}, {-26, 0, -42.56f}, {-3.5f, 0, -42.56f}, {-3.5f, 0, -38}}, -12, 0, "south approach"},
+    {{{-16, 0, 31.2f}, {-16, 0, 44.69f}, {12.7f, 0, 44.69f}, {12.7f, 0, 35}}, 0, 12, "orchard climb"},
+};
+
 struct Rect {
     double x0, z0, x1, z1;
 };
@@ -271,38 +282,48 @@ void addSpirals(Features& f)
     }
 }
 
-// A polyline path rising linearly with its length, 3 m wide, with flat pads at both ends.
+// A polyline path 3 m wide with flat pads at both ends and a flat landing where two lanes
+// cross at an inner corner; the sloped parts between rise linearly with their length. Lanes
+// that ran on through the corner would meet there at different heights, a step no Traveller
+// climbs.
 void addApproach(Features& f, const std::vector<Vec3>& corners, double y0, double y1)
 {
-    double total = 0;
-    for (std::size_t i = 1; i < corners.size(); ++i)
-        total += vectorLength(corners[i] - corners[i - 1]);
+    const float half = 1.5f; // half the lane width: the landing square's half size
+    const std::size_t last = corners.size() - 1;
+    auto cutAt = [&](std::size_t i) { return i > 0 && i < last ? static_cast<double>(half) : 0.0; };
+    double sloped = 0;
+    for (std::size_t i = 1; i <= last; ++i)
+        sloped += vectorLength(corners[i] - corners[i - 1]) - cutAt(i - 1) - cutAt(i);
     double run = 0;
-    for (std::size_t i = 1; i < corners.size(); ++i) {
+    for (std::size_t i = 1; i <= last; ++i) {
         Vec3 a = corners[i - 1];
         Vec3 b = corners[i];
-        double length = vectorLength(b - a);
         Vec3 dir = normalise(b - a);
-        double ya = y0 + (y1 - y0) * run / total;
-        double yb = y0 + (y1 - y0) * (run + length) / total;
-        double slope = (yb - ya) / length;
-        double extendA = 1.5;
-        double extendB = 1.5;
-        Vec3 from = a - dir * static_cast<float>(extendA);
-        Vec3 to = b + dir * static_cast<float>(extendB);
-        from.y = static_cast<float>(ya - slope * extendA);
-        to.y = static_cast<float>(yb + slope * extendB);
-        if (i == 1) {
-            from = a;
-            from.y = static_cast<float>(ya);
+        double length = vectorLength(b - a) - cutAt(i - 1) - cutAt(i);
+        double ya = y0 + (y1 - y0) * run / sloped;
+        double yb = y0 + (y1 - y0) * (run + length) / sloped;
+        Vec3 from = a + dir * static_cast<float>(cutAt(i - 1));
+        Vec3 to = b - dir * static_cast<float>(cutAt(i));
+        from.y = static_cast<float>(ya);
+        to.y = static_cast<float>(yb);
+        if (i == 1)
             f.ramp(a - dir * 2.0f + vec(0, y0 - a.y, 0), a + vec(0, y0 - a.y, 0), 3.0, 0x4a9ab0);
-        }
-        if (i + 1 == corners.size()) {
-            to = b;
-            to.y = static_cast<float>(yb);
+        if (i == last)
             f.ramp(b + vec(0, y1 - b.y, 0), b + dir * 2.0f + vec(0, y1 - b.y, 0), 3.0, 0x4a9ab0);
-        }
         f.ramp(from, to, 3.0, 0x4a9ab0);
+        if (i < last) {
+            // The landing, railed on its two outer edges.
+            Vec3 next = normalise(corners[i + 1] - b);
+            Vec3 c = b + vec(0, yb - b.y, 0);
+            Vec3 side = normalise(cross(Vec3{0, 1, 0}, dir)) * half;
+            Vec3 ahead = dir * half;
+            f.quad(c - ahead - side, c + ahead - side, c + ahead + side, c - ahead + side, 0x4a9ab0);
+            Vec3 rail = vec(0, 0.9, 0);
+            f.looks.bar(c + ahead - side + rail, c + ahead + side + rail, 0.07, 0.05, {0x9fe8ff, 24});
+            Vec3 back = c - next * half;
+            Vec3 across = normalise(cross(Vec3{0, 1, 0}, next)) * half;
+            f.looks.bar(back - across + rail, back + across + rail, 0.07, 0.05, {0x9fe8ff, 24});
+        }
         run += length;
     }
 }
@@ -554,6 +575,27 @@ void checkSchematic(const DeckSet& decks)
         groundedAt(vec(x, 12, -12), 0.02, "upper jump landing");
     for (double x = -28; x <= -16; x += 0.5)
         groundedAt(vec(x, 0, 16), 0.02, "west pond skylight walk");
+    // approach lanes: the centre and both sides climb from foot to top without a step up or a
+    // blocked spot, across the corners too
+    for (const Approach& a : approaches) {
+        for (double o : {-1.0, 0.0, 1.0}) {
+            double y = a.foot;
+            for (std::size_t i = 1; i < a.corners.size(); ++i) {
+                Vec3 dir = normalise(a.corners[i] - a.corners[i - 1]);
+                Vec3 side = normalise(cross(Vec3{0, 1, 0}, dir)) * static_cast<float>(o);
+                double length = vectorLength(a.corners[i] - a.corners[i - 1]);
+                for (double s = 0; s <= length; s += 0.05) {
+                    Vec3 p = a.corners[i - 1] + dir * static_cast<float>(s) + side + vec(0, y, 0);
+                    double g = decks.groundHeightAt(p, 0.32);
+                    contentCheck(std::fabs(g - y) <= 0.05, std::string(a.name) + " lane: step");
+                    y = g;
+                    p.y = static_cast<float>(g);
+                    contentCheck(decks.spotFree(p, 0.32, 1.8), std::string(a.name) + " lane: blocked");
+                }
+            }
+            contentCheck(std::fabs(y - a.top) <= 0.02, std::string(a.name) + " lane: top");
+        }
+    }
     groundedAt(vec(-26, -12, -22), 0.02, "south approach foot");
     groundedAt(vec(-3.5, 0, -38), 0.02, "south approach top");
     groundedAt(vec(-16, 0, 31.2), 0.02, "orchard climb foot");
@@ -676,8 +718,8 @@ WorldContent buildSchematic()
     Features features;
     addStairs(features);
     addSpirals(features);
-    addApproach(features, {vec(-26, 0, -22), vec(-26, 0, -42.56), vec(-3.5, 0, -42.56), vec(-3.5, 0, -38)}, -12, 0);
-    addApproach(features, {vec(-16, 0, 31.2), vec(-16, 0, 44.69), vec(12.7, 0, 44.69), vec(12.7, 0, 35)}, 0, 12);
+    for (const Approach& a : approaches)
+        addApproach(features, a.corners, a.foot, a.top);
 
     DeckSet decks;
     decks.triangles = features.triangles;
