@@ -352,7 +352,7 @@ bool updateCare(GameState& game, float dt)
         const std::int32_t door = returnDoorAt(game);
         if (door < 0 || std::fabs(game.position.x - static_cast<float>(door - 1) * 22.0f) >= 1.4f ||
             game.position.z <= 33.3f || !game.grounded || !treatmentChosen(game) || game.summoning ||
-            game.portal.open || game.openPanel != 0) {
+            game.portal.open || game.openPanel != OpenPanel::None) {
             break;
         }
         const int ready = worldReadiness(game, game.careReturnWorld);
@@ -488,6 +488,46 @@ bool careSceneRunning(const GameState& game)
     return game.world == World::Bounceback &&
            (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning ||
             game.bench >= 0);
+}
+
+void leaveCareScene(GameState& game)
+{
+    if (game.bench >= 0) {
+        game.bench = -1;
+    } else if (game.careStage == CareStage::Examination) {
+        game.careStage = CareStage::Called;
+        game.careClock = 0.0f;
+    } else if (game.careStage == CareStage::TreatmentRunning) {
+        // Back to the choice of treatment: a pod left early is no longer chosen.
+        game.careStage = CareStage::TreatmentOffered;
+        game.careClock = 0.0f;
+        game.rapidCare = false;
+    }
+    emitSound(game, Sound::Tap);
+}
+
+bool benchPress(GameState& game)
+{
+    if (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning) {
+        return true;
+    }
+    if (game.bench >= 0) {
+        game.bench = -1;
+        emitSound(game, Sound::Step);
+        return true;
+    }
+    if (static_cast<int>(game.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
+        game.openPanel == OpenPanel::None && !game.summoning && !game.portal.open &&
+        game.target.kind == TargetKind::None) {
+        const std::int32_t bench = careBenchAt(game);
+        if (bench >= 0) {
+            game.bench = bench;
+            game.velocity.x = 0.0f;
+            game.velocity.z = 0.0f;
+            emitSound(game, Sound::Tap);
+        }
+    }
+    return false;
 }
 
 Camera careCamera(const GameState& game)

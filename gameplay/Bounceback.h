@@ -48,6 +48,15 @@ std::int32_t careBenchAt(const GameState& game);
 
 // Care stage 3 or 5, or seated on a waiting bench: the care camera owns the view.
 bool careSceneRunning(const GameState& game);
+// A leaving key (W, A, S, D, Space, Escape or Tab) while careSceneRunning: stands up from the
+// bench when one is chosen, else steps back from the examination to the call, or from a running
+// treatment to the choice of treatment; Sound tap.
+void leaveCareScene(GameState& game);
+// A primary press in Bounceback. Ignored during the examination or a running treatment; stands
+// up from a chosen bench (Sound step); otherwise, up to the call, standing on the ground with no
+// panel, summon, open portal or target, sits down on the bench within reach (halted, Sound tap).
+// True when the press ends here, false when it goes on to the interaction.
+bool benchPress(GameState& game);
 // The care-station targets on offer, each with two empty texts; with all set or before check-in,
 // only the reception reader.
 void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder);

@@ -276,3 +276,72 @@ TEST_F(CareTest, CareCameraShots)
 }
 
 } // namespace
+
+TEST_F(CareTest, ALeavingKeyStandsUpOrStepsBackOneStage)
+{
+    struct Case {
+        const char* what;
+        CareStage stage;
+        std::int32_t bench;
+        CareStage after;
+    } cases[] = {
+        {"bench", CareStage::Called, 5, CareStage::Called},
+        {"examination", CareStage::Examination, -1, CareStage::Called},
+        {"treatment", CareStage::TreatmentRunning, -1, CareStage::TreatmentOffered},
+    };
+    for (const Case& c : cases) {
+        sounds.clear();
+        game.careStage = c.stage;
+        game.bench = c.bench;
+        game.careClock = 1.5f;
+        game.rapidCare = true;
+        ASSERT_TRUE(careSceneRunning(game)) << c.what;
+        leaveCareScene(game);
+        EXPECT_FALSE(careSceneRunning(game)) << c.what;
+        EXPECT_EQ(game.careStage, c.after) << c.what;
+        EXPECT_EQ(game.bench, -1) << c.what;
+        // Standing up keeps the scene's clock; stepping back restarts it and forgets the pod.
+        EXPECT_EQ(game.careClock, c.bench >= 0 ? 1.5f : 0.0f) << c.what;
+        EXPECT_EQ(game.rapidCare, c.stage != CareStage::TreatmentRunning) << c.what;
+        EXPECT_EQ(sounds, std::vector<Sound>{Sound::Tap}) << c.what;
+    }
+}
+
+TEST_F(CareTest, APressSitsOnTheBenchInReachAndStandsUpAgain)
+{
+    const Vec3 bench = careBenchPosition(4);
+    struct Case {
+        const char* what;
+        CareStage stage;
+        std::int32_t seated;
+        bool grounded;
+        OpenPanel openPanel;
+        Vec3 position;
+        bool consumed;
+        std::int32_t benchAfter;
+        std::vector<Sound> sounds;
+    } cases[] = {
+        {"sits down", CareStage::Called, -1, true, OpenPanel::None, bench - Vec3{1.9f, 0.0f, 0.0f}, false, 4,
+         {Sound::Tap}},
+        {"stands up", CareStage::Called, 4, true, OpenPanel::None, bench, true, -1, {Sound::Step}},
+        {"out of reach", CareStage::Called, -1, true, OpenPanel::None, bench - Vec3{2.0f, 0.0f, 0.0f}, false, -1, {}},
+        {"in the air", CareStage::Registered, -1, false, OpenPanel::None, bench, false, -1, {}},
+        {"a panel open", CareStage::None, -1, true, OpenPanel::Destinations, bench, false, -1, {}},
+        {"treatment offered", CareStage::TreatmentOffered, -1, true, OpenPanel::None, bench, false, -1, {}},
+        {"examination", CareStage::Examination, -1, true, OpenPanel::None, bench, true, -1, {}},
+    };
+    for (const Case& c : cases) {
+        sounds.clear();
+        game.careStage = c.stage;
+        game.bench = c.seated;
+        game.grounded = c.grounded;
+        game.openPanel = c.openPanel;
+        game.position = c.position;
+        game.velocity = {1.0f, -2.0f, 1.0f};
+        EXPECT_EQ(benchPress(game), c.consumed) << c.what;
+        EXPECT_EQ(game.bench, c.benchAfter) << c.what;
+        EXPECT_EQ(sounds, c.sounds) << c.what;
+        // Sitting down halts the Traveller's walk.
+        EXPECT_EQ(game.velocity.x, c.benchAfter >= 0 ? 0.0f : 1.0f) << c.what;
+    }
+}

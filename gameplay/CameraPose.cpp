@@ -6,6 +6,7 @@
 #include "constructs/SpatialQueries.h"
 #include "gameplay/Step.h"
 #include "gameplay/GameplayInternal.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ Camera eyePose(const GameState& game)
         }
     }
     const Camera c = cameraPose(game);
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (seatedOnRide(game)) {
         return c;
     }
     const float fade = materialiseFade(game);

@@ -119,7 +119,7 @@ void shatter(GameState& game, bool force)
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
     game.palmRaise = 0.0f;
-    game.openPanel = 0;
+    game.openPanel = OpenPanel::None;
     game.push = {};
     game.velocity = {};
     game.useRecover = 0.0f;

@@ -822,8 +822,8 @@ Vec3 leverHandlePosition(const GameState& game, std::int32_t lever)
 
 bool grabRelayLever(GameState& game)
 {
-    if (game.world != World::CrownFoundry || !game.grounded || game.openPanel != 0 || game.target.index >= 0 ||
-        game.energy <= 0.0f || !canInteract(game)) {
+    if (game.world != World::CrownFoundry || !game.grounded || game.openPanel != OpenPanel::None ||
+        game.target.index >= 0 || game.energy <= 0.0f || !canInteract(game)) {
         return false;
     }
     const Camera camera = cameraPose(game);
@@ -906,8 +906,8 @@ bool foundryCageInService(const GameState& game) { return game.foundry.relays ==
 
 bool callFoundryLift(GameState& game, std::int32_t level)
 {
-    if (level < 0 || level > 2 || !inFoundryCage(game) || game.openPanel != 0 || game.shatterTimer > 0.0f ||
-        game.summoning || game.portal.open || !foundryCageInService(game) ||
+    if (level < 0 || level > 2 || !inFoundryCage(game) || game.openPanel != OpenPanel::None ||
+        game.shatterTimer > 0.0f || game.summoning || game.portal.open || !foundryCageInService(game) ||
         (game.position.y > 55.0f && !game.foundry.wardenDefeated)) {
         return false;
     }

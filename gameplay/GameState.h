@@ -167,6 +167,14 @@ struct FoundryState {
 };
 
 // Bounceback care visit.
+// The panel held up in the hands; Player::setUiMode sets it with the overlay's UiMode.
+enum class OpenPanel : std::int32_t {
+    None = 0,
+    Destinations = 1, // destinations cards
+    Hands = 2,        // hands quick-select
+    Palm = 3,         // palm inventory
+};
+
 enum class CareStage : std::int32_t {
     None = 0,
     Registered = 1,
@@ -205,8 +213,8 @@ struct GameState {
     bool zoom = false;
     bool summonHand = false;
     float zoomBlend = 0.0f;
-    std::int32_t openPanel = 0;       // 0 none, 1 destinations, 2 hands quick-select, 3 palm inventory
-    std::int32_t panelShown = 0;
+    OpenPanel openPanel = OpenPanel::None;
+    OpenPanel panelShown = OpenPanel::None; // the panel the raised palm holds up
     std::int32_t hoverRow = -1;       // overlay control under the cursor while a panel is open
     std::int32_t carriedModule = -1;  // palm inventory: the module of the selected palm cell, -1 none
     std::int32_t draggedItem = -1;    // palm inventory: module being dragged, -1 none

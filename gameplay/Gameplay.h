@@ -20,6 +20,7 @@
 #include "gameplay/Movement.h"    // walking, jumping and the standing rules
 #include "gameplay/Portals.h"     // portal placement, opening and crossing
 #include "gameplay/Step.h"        // one substep of the own Traveller
+#include "gameplay/Vehicles.h"    // a vehicle holding the Traveller, a ride seat
 
 // Each World's own rules.
 #include "gameplay/Bounceback.h" // Zirivivide Vuverada: the care visit

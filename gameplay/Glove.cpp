@@ -7,6 +7,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "gameplay/GameplayInternal.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,8 +58,8 @@ void dropHold(GameState& game)
 
 void gloveGrab(GameState& game)
 {
-    if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.openPanel != 0 || game.energy <= 0.0f ||
-        game.summoning || game.shatterTimer > 0.0f) {
+    if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.openPanel != OpenPanel::None ||
+        game.energy <= 0.0f || game.summoning || game.shatterTimer > 0.0f) {
         return;
     }
     game.gloveArmed = true;
@@ -95,7 +96,7 @@ void gloveGrab(GameState& game)
 void updateGlove(GameState& game, float dt, StepInput& input)
 {
     const bool shattered = game.shatterTimer > 0.0f;
-    const bool busy = game.openPanel != 0;
+    const bool busy = game.openPanel != OpenPanel::None;
     if (shattered || busy) {
         dropHold(game);
     }
@@ -106,17 +107,17 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     const bool marketHall = inHall(game);
     if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.energy <= 0.0f || game.summoning ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-        (game.world == World::OrbitPier && game.ride >= 0) || marketHall) {
+        seatedOnRide(game) || marketHall) {
         game.gloveArmed = false;
     }
 
     // Hand blends.
-    const bool palmOpen = game.openPanel == 3;
+    const bool palmOpen = game.openPanel == OpenPanel::Palm;
     const bool offerShown = !marketHall && (game.selectedOffer >= 0 || game.pickUpTimer > 0.0f);
     const bool portalOpening = game.portal.open && portalOpenFade(game) <= 0.533f;
     game.panelBlend = moveBlend(game.panelBlend, palmOpen, 4.2f, 3.402f, dt);
     game.offerBlend = moveBlend(game.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
-                                                     game.openPanel == 1,
+                                                     game.openPanel == OpenPanel::Destinations,
                                 4.2f, 3.402f, dt);
     const bool emptyHand = game.wallet.equipped == -1 && !temporaryAxeHeld(game);
     const bool looseReady = !game.gloveObjects.empty() && emptyHand;
@@ -124,7 +125,8 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     const bool catching = !game.voxPopups.empty() && emptyHand;
     game.gloveReadyBlend = moveBlend(game.gloveReadyBlend, palmOpen || offerShown || game.gloveHolding ||
                                                                game.gloveArmed || looseReady || catching ||
-                                                               game.pickUpTimer > 0.0f || game.openPanel == 2,
+                                                               game.pickUpTimer > 0.0f ||
+                                                               game.openPanel == OpenPanel::Hands,
                                      4.2f, 3.402f, dt);
     game.gloveActiveBlend =
         moveBlend(game.gloveActiveBlend, game.gloveHolding || game.gloveArmed, 4.75f, 3.8475f, dt);

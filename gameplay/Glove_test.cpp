@@ -199,7 +199,7 @@ TEST_F(GloveTest, APanelDropsTheHoldAndTheBlendsFollow)
     gloveGrab(game);
     updateGlove(game, 0.1f, input);
     EXPECT_NEAR(game.gloveActiveBlend, 0.475f, 1e-5f);
-    game.openPanel = 3;
+    game.openPanel = OpenPanel::Palm;
     updateGlove(game, 0.1f, input);
     EXPECT_FALSE(game.gloveHolding);
     EXPECT_NEAR(game.panelBlend, 0.42f, 1e-5f);

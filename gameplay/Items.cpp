@@ -274,6 +274,17 @@ bool equip(GameState& game, std::int32_t code)
     return true;
 }
 
+bool togglePalmSort(GameState& game)
+{
+    if (!isUpgradeInstalled(game.wallet, itemSorter)) {
+        return false;
+    }
+    game.wallet.sortPalm = !game.wallet.sortPalm;
+    sendAction(game, "SORT", game.wallet.sortPalm ? 1 : 0);
+    saveWallet(game);
+    return true;
+}
+
 bool toggleModule(GameState& game, std::int32_t m, std::int32_t slotModule, bool fitted)
 {
     const auto stage = static_cast<std::int32_t>(game.careStage);

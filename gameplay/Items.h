@@ -79,6 +79,9 @@ bool spendVox(GameState& game, std::int64_t amount);
 bool equip(GameState& game, std::int32_t code);
 // Fits (fitted false) or stows (fitted true) module m dropped on the slot of module slotModule.
 bool toggleModule(GameState& game, std::int32_t m, std::int32_t slotModule, bool fitted);
+// The palm's sort toggle: while the Item sorter is fitted, flips the sort order, sends "SORT" with
+// 1 (by name) or 0 and saves the wallet; true. Without the sorter nothing changes; false.
+bool togglePalmSort(GameState& game);
 // Refusal feedback: a 0.48 s flash and the tap sound.
 void deny(GameState& game);
 void showNotice(GameState& game, std::string text, float seconds);

@@ -148,6 +148,25 @@ TEST(ToggleModule, FailedSaveFlipsBack)
     EXPECT_EQ(game.wallet.fittedModules, 0u);
 }
 
+TEST(PalmSort, FlipsOnlyWithTheSorterFittedAndIsSentAndSaved)
+{
+    GameState game;
+    game.online = true;
+    game.wallet.ownedModules = 1u << itemSorter;
+    EXPECT_FALSE(togglePalmSort(game));
+    EXPECT_FALSE(game.wallet.sortPalm);
+    EXPECT_TRUE(game.outbox.empty());
+    EXPECT_EQ(game.wallet.saveCount, 0);
+
+    game.wallet.fittedModules = 1u << itemSorter;
+    EXPECT_TRUE(togglePalmSort(game));
+    EXPECT_TRUE(game.wallet.sortPalm);
+    EXPECT_TRUE(togglePalmSort(game));
+    EXPECT_FALSE(game.wallet.sortPalm);
+    EXPECT_EQ(game.outbox, (std::vector<std::string>{"SORT 1", "SORT 0"}));
+    EXPECT_EQ(game.wallet.saveCount, 2);
+}
+
 TEST(Equip, Rules)
 {
     testing::installPlainWorlds();

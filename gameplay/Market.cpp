@@ -47,7 +47,10 @@ void applyPurchase(Wallet& wallet, std::int32_t offer, std::int32_t quantity)
     }
 }
 
-bool busy(const GameState& game) { return game.openPanel != 0 || game.shatterTimer > 0.0f || game.summoning; }
+bool busy(const GameState& game)
+{
+    return game.openPanel != OpenPanel::None || game.shatterTimer > 0.0f || game.summoning;
+}
 
 } // namespace
 
@@ -262,7 +265,7 @@ void voteResult(GameState& game, bool success)
 
 std::int32_t shopPadInReach(const GameState& game, bool needFacing)
 {
-    if (!inBigMarket(game) || game.liftCar >= 0 || !game.grounded || game.openPanel != 0 ||
+    if (!inBigMarket(game) || game.liftCar >= 0 || !game.grounded || game.openPanel != OpenPanel::None ||
         game.shatterTimer > 0.0f || game.summoning) {
         return -1;
     }

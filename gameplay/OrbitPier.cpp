@@ -6,6 +6,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +239,7 @@ SeatPose swingRideSeatPose(const ConstructDefinition& def, float time, std::int3
 
 std::int32_t pierStationAt(const GameState& game)
 {
-    if (game.world != World::OrbitPier || !game.grounded || game.ride >= 0) {
+    if (game.world != World::OrbitPier || !game.grounded || seatedOnRide(game)) {
         return -1;
     }
     const auto& sites = pier().sites;
@@ -274,7 +275,7 @@ InteractionTarget rideGateTarget(std::int32_t station)
 bool boardRide(GameState& game)
 {
     const std::int32_t station = pierStationAt(game);
-    if (station < 0 || game.openPanel != 0 || game.summoning || game.materialiseTimer > 0.0f ||
+    if (station < 0 || game.openPanel != OpenPanel::None || game.summoning || game.materialiseTimer > 0.0f ||
         game.shatterTimer > 0.0f) {
         return false;
     }
@@ -306,7 +307,7 @@ bool boardRide(GameState& game)
 
 void leaveRide(GameState& game, bool playChime)
 {
-    if (game.world != World::OrbitPier || game.ride < 0) {
+    if (!seatedOnRide(game)) {
         return;
     }
     game.idleRideClocks[static_cast<std::size_t>(game.ride)] = 0.0f;
@@ -332,7 +333,7 @@ bool updateRide(GameState& game, float dt, StepInput& /*input*/)
             clock = 0.0f;
         }
     }
-    if (game.world != World::OrbitPier || game.ride < 0) {
+    if (!seatedOnRide(game)) {
         return false;
     }
     const float length = rideLength(def, game.ride);
@@ -410,7 +411,7 @@ namespace {
 
 std::optional<Camera> pierCamera(const GameState& game)
 {
-    if (game.ride >= 0) {
+    if (seatedOnRide(game)) {
         return rideCamera(game);
     }
     return std::nullopt;

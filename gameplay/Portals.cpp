@@ -7,6 +7,7 @@
 #include "constructs/SpatialQueries.h"
 #include "gameplay/WalletFile.h"
 #include "gameplay/GameplayInternal.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,10 +128,10 @@ bool portalAllowed(GameState& game, World w, bool home)
 {
     const bool shattered = game.shatterTimer > 0.0f;
     const bool decks = schematicDecks(game.world);
-    if ((home && (shattered || w != World::Schematic)) ||
-        (game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
-        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || (decks && game.stopTarget >= 0) ||
-        shattered || game.summoning || static_cast<std::uint32_t>(w) > 6u) {
+    // A travelling Big Market lift car is the Big Market's own refusal below, with its notice.
+    if ((home && (shattered || w != World::Schematic)) || seatedOnRide(game) ||
+        (heldByVehicle(game) && game.liftCar < 0) || shattered || game.summoning ||
+        static_cast<std::uint32_t>(w) > 6u) {
         return false;
     }
     if (const auto refusal = worldRules(game.world).portalRefusal) {
@@ -343,6 +344,24 @@ bool updatePortalOpening(GameState& game)
     return true;
 }
 
+bool chooseDestination(GameState& game, World destination, bool home)
+{
+    if (!home) {
+        if (destination == game.world) {
+            return true;
+        }
+        if (game.wallet.vox < worldFare(destination)) {
+            deny(game);
+            return false;
+        }
+    }
+    if (!placePortal(game, destination, home)) {
+        deny(game);
+        return false;
+    }
+    return true;
+}
+
 void cancelPortalSummon(GameState& game)
 {
     if (!game.summoning) {
@@ -362,7 +381,7 @@ void openGatePortal(GameState& game)
 {
     const std::int32_t featured = game.ballot.featuredWorld;
     if (game.world != World::Schematic || game.summoning || game.portal.open || featured < 1 ||
-        game.shatterTimer > 0.0f || game.materialiseTimer > 0.0f || game.openPanel != 0) {
+        game.shatterTimer > 0.0f || game.materialiseTimer > 0.0f || game.openPanel != OpenPanel::None) {
         return;
     }
     const Vec3 p = game.position;
@@ -529,7 +548,7 @@ void enterWorld(GameState& game, World w)
     game.shatterTimer = 0.0f;
     game.carePending = false;
     game.summonHand = false;
-    game.panelShown = 0;
+    game.panelShown = OpenPanel::None;
     game.arrivalFade = 0.0f;
     game.useRecover = 0.0f;
     game.swingDelay = 0.0f;

@@ -19,6 +19,11 @@ PortalLocal portalLocal(const Portal& portal, Vec3 point);
 // Starts a summon toward a World (home: a portal back to The Schematic); false on any refusal,
 // with its notice where it has one.
 bool placePortal(GameState& game, World destination, bool home);
+// A click on the destinations panel: a World's card (home false) or the ID card button (home
+// true, destination The Schematic). The current World's card only closes the panel; another
+// World's card is refused while the VOX balance is below its fare; otherwise placePortal. Every
+// refusal calls deny. True when the panel closes.
+bool chooseDestination(GameState& game, World destination, bool home);
 // The summon tick; true when the portal opened in this call.
 bool updatePortalOpening(GameState& game);
 void cancelPortalSummon(GameState& game);

@@ -71,6 +71,41 @@ TEST_F(PortalTest, RefusalsWithTheirNotices)
     EXPECT_TRUE(game.notice.empty());
 }
 
+TEST_F(PortalTest, ADestinationChoiceChecksTheFareBeforeThePortal)
+{
+    struct Case {
+        const char* what;
+        World destination;
+        bool home;
+        std::int64_t vox;
+        float cooldown;
+        bool closes, summons, denied;
+    } cases[] = {
+        {"the current World only closes", World::Timberfall, false, 0, 0.0f, true, false, false},
+        {"affordable", World::BigMarket, false, 5, 0.0f, true, true, false},
+        // Refused before placePortal: no "Earn VOX" notice, only the refusal feedback.
+        {"below the fare", World::BigMarket, false, 4, 0.0f, false, false, true},
+        {"the ID card button", World::Schematic, true, 0, 0.0f, true, true, false},
+        {"portal refused", World::BigMarket, false, 5, 0.5f, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        testing::definitionFor(World::BigMarket).fare = 5;
+        game.wallet.vox = c.vox;
+        game.portalCooldown = c.cooldown;
+        EXPECT_EQ(chooseDestination(game, c.destination, c.home), c.closes) << c.what;
+        EXPECT_EQ(game.summoning, c.summons) << c.what;
+        EXPECT_EQ(game.denyFlash > 0.0f, c.denied) << c.what;
+        if (c.summons) {
+            EXPECT_EQ(game.portal.destination, c.destination) << c.what;
+            EXPECT_EQ(game.portal.leadsHome, c.home) << c.what;
+        }
+        if (c.cooldown == 0.0f) {
+            EXPECT_TRUE(game.notice.empty()) << c.what;
+        }
+    }
+}
+
 TEST_F(PortalTest, FirstCandidateIsStraightAheadAndTheSummonOpensAfterItsTime)
 {
     game.yaw = 0.3f;

@@ -11,6 +11,7 @@
 #include "gameplay/CameraPose.h"
 #include "gameplay/WalletFile.h"
 #include "gameplay/GameplayInternal.h"
+#include "gameplay/Vehicles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,8 @@ void countDown(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
 std::int32_t wantedItem(const GameState& game)
 {
     if (game.world == World::OrbitPier || game.world == World::Bounceback || inHall(game) || game.holding ||
-        game.foundry.leverShown >= 0 || game.openPanel == 2 || game.openPanel == 3 || game.selectedOffer >= 0) {
+        game.foundry.leverShown >= 0 || game.openPanel == OpenPanel::Hands || game.openPanel == OpenPanel::Palm ||
+        game.selectedOffer >= 0) {
         return -1;
     }
     if (game.world == World::CrownFoundry && game.foundry.temporaryAxe) {
@@ -137,9 +139,9 @@ void gateInput(GameState& game, float dt, StepInput& input)
         gate(game, input);
     }
     const bool shattered = game.shatterTimer > 0.0f;
-    const float zoomTarget = game.zoom && game.openPanel == 0 && !shattered ? 1.0f : 0.0f;
+    const float zoomTarget = game.zoom && game.openPanel == OpenPanel::None && !shattered ? 1.0f : 0.0f;
     game.zoomBlend += std::clamp(zoomTarget - game.zoomBlend, -7.0f * dt, 7.0f * dt);
-    if (game.openPanel != 0) {
+    if (game.openPanel != OpenPanel::None) {
         input = StepInput{};
         game.panelClock += dt;
         game.hoverTime = std::min(1.0f, game.hoverTime + 6.0f * dt);
@@ -149,7 +151,7 @@ void gateInput(GameState& game, float dt, StepInput& input)
     }
     countDown(game.useRecover, dt);
     countDown(game.collapseTimer, dt);
-    if (game.openPanel != 0) {
+    if (game.openPanel != OpenPanel::None) {
         game.swingDelay = 0.0f;
     }
 }
@@ -157,19 +159,20 @@ void gateInput(GameState& game, float dt, StepInput& input)
 // Hands: the palm raise for a panel or a summon, then the glove; true while the hand is busy.
 bool updateHands(GameState& game, float dt, StepInput& input)
 {
-    const bool busy = game.openPanel == 1 || game.summoning || (game.portal.open && game.portalOpenTime < 1.08f);
-    const bool panelHand = game.openPanel >= 1 && game.openPanel <= 3;
+    const bool busy = game.openPanel == OpenPanel::Destinations || game.summoning ||
+                      (game.portal.open && game.portalOpenTime < 1.08f);
+    const bool panelHand = game.openPanel != OpenPanel::None;
     const bool summonRaise = (game.summoning || (game.portal.open && game.portalOpenTime < 1.11f)) &&
                              (game.summonHand || game.palmRaise > 0.0f);
     if (panelHand || summonRaise) {
-        game.panelShown = panelHand ? game.openPanel : 0;
+        game.panelShown = panelHand ? game.openPanel : OpenPanel::None;
         game.palmRaise += 4.65f * dt;
     } else {
         game.palmRaise -= 3.25f * dt;
     }
     game.palmRaise = saturate(game.palmRaise);
     if (game.palmRaise <= 0.0f) {
-        game.panelShown = 0;
+        game.panelShown = OpenPanel::None;
     }
     updateGlove(game, dt, input);
     return busy;
@@ -362,15 +365,13 @@ void emitParticles(GameState& game, Vec3 point, std::uint32_t colour, std::int32
 
 bool canInteract(const GameState& game)
 {
-    if (game.openPanel != 0 || game.shatterTimer > 0.0f || game.summoning) {
+    if (game.openPanel != OpenPanel::None || game.shatterTimer > 0.0f || game.summoning) {
         return false;
     }
-    if ((game.world == World::StarberryWorks && game.ridingLift) || (game.world == World::OrbitPier && game.ride >= 0) ||
-        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-        (schematicDecks(game.world) && game.stopTarget >= 0)) {
+    if (seatedOnRide(game) || heldByVehicle(game)) {
         return false;
     }
-    return game.liftCar < 0 && game.materialiseTimer == 0.0f && !game.cameraOverride;
+    return game.materialiseTimer == 0.0f && !game.cameraOverride;
 }
 
 float materialiseFade(const GameState& game)
@@ -383,7 +384,7 @@ float ownFigureFade(const GameState& game, const Camera& camera)
     if (game.shatterTimer > 0.0f) {
         return 1.0f;
     }
-    if ((game.world == World::OrbitPier && game.ride >= 0) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
+    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
         materialiseFade(game) <= 0.0f) {
         return 0.0f;
     }
@@ -399,7 +400,7 @@ void stepTraveller(GameState& game, float dt, StepInput input)
     }
     gateInput(game, dt, input);
     const bool busy = updateHands(game, dt, input);
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (seatedOnRide(game)) {
         return;
     }
     followWantedItem(game, dt);

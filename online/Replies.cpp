@@ -9,6 +9,7 @@
 #include "gameplay/Market.h"
 #include "gameplay/Starberry.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 #include "gameplay/WalletFile.h"
 #include "online/Session.h"
 
@@ -278,7 +279,7 @@ struct ReplyState {
 void applyOk(const OkLine& line, ReplyState& state, GameState& game)
 {
     state.rideRole = line.rideRole;
-    if (game.world == World::OrbitPier && game.ride >= 0 && line.rideRole >= 0)
+    if (seatedOnRide(game) && line.rideRole >= 0)
         game.rideSeat = line.rideRole;
 }
 

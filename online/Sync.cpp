@@ -3,6 +3,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
+#include "gameplay/Vehicles.h"
 #include "gameplay/WalletFile.h"
 #include "online/Replies.h"
 #include "online/Session.h"
@@ -97,7 +98,7 @@ std::string presenceLine(const GameState& game, bool inPlay)
         game.itemRaise > 0.7f && (game.shownItem == axeItem || game.shownItem == pickaxeItem || isWeapon(game.shownItem))
             ? game.shownItem
             : -1;
-    const std::int32_t ride = game.world == World::OrbitPier && game.ride >= 0 ? game.ride : -1;
+    const std::int32_t ride = seatedOnRide(game) ? game.ride : -1;
     const float effect = game.shatterTimer > 0.0f ? -(shatterDuration - game.shatterTimer) : game.materialiseTimer;
     out << "P " << constructIds[worldIndex(game.world)] << ' ' << game.position.x << ' ' << game.position.y << ' '
         << game.position.z << ' ' << std::remainder(game.yaw, fullTurn) << ' ' << movementValue(game) << ' ' << held

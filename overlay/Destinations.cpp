@@ -11,6 +11,7 @@
 #include "gameplay/Portals.h"
 #include "geometry/Format.h"
 #include "geometry/Primitives.h"
+#include "overlay/Controls.h"
 #include "overlay/Icons.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ void Overlay::drawDestinationCards(const GameState& game)
         const World world = static_cast<World>(i);
         const ConstructDefinition& definition = definitionOf(world);
         const bool current = game.world == world;
-        const bool hovered = hoverId == 20 + i;
+        const bool hovered = hoverId == worldCardControl(world);
 
         /* Flight from the palm to the card's place in the row */
         const float tx = W / 2 + static_cast<float>(i - 3) * 1.055f * cw;
@@ -75,7 +76,7 @@ void Overlay::drawDestinationCards(const GameState& game)
         const float x = palm.x + (tx - palm.x) * e * (0.46f * e + 0.54f) - w / 2;
         const float y = palm.y + (ty - palm.y) * e - std::sin(pi * e) * 0.07f * H - h / 2;
         if (e > 0.88f)
-            hitRegions.push_back({x, y, w, h, 20 + i});
+            hitRegions.push_back({x, y, w, h, worldCardControl(world)});
 
         /* Picture, shade and frame */
         fillRect(overlay, {x - 2, y - 2, w + 4, h + 4}, 0x010B1A, 0.89f);
@@ -114,8 +115,8 @@ void Overlay::drawDestinationCards(const GameState& game)
     const float bx = W / 2 - 87;
     const OverlayRect button{bx, yc - 25, 174, 50};
     if (b > 0.55f)
-        hitRegions.push_back({button.x, button.y, button.width, button.height, 27});
-    const bool hovered = hoverId == 27;
+        hitRegions.push_back({button.x, button.y, button.width, button.height, idCardButton});
+    const bool hovered = hoverId == idCardButton;
     if (hovered)
         drawPalmLink(overlay, 0, W / 2, yc + 25, 0.42f);
     fillRoundedRect(overlay, button, 25, 25, 0x04142A, 0.9f * b);

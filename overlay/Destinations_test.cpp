@@ -1,6 +1,7 @@
 #include "overlay/OverlayTestSupport.h"
 
 #include "gameplay/GameState.h"
+#include "overlay/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,13 @@ std::vector<std::uint8_t> labelFrame(const GameState& game)
 
 TEST(Destinations, ControlsBecomeClickableAsTheyFadeIn)
 {
+    const auto card = [](int i) { return worldCardBase + i; };
     struct Case { float t; std::vector<int> ids; } cases[] = {
         {0.0f, {}},
         {0.27f, {}},
-        {0.28f, {20}},
-        {0.34f, {20, 21, 22, 27}},
-        {0.5f, {20, 21, 22, 23, 24, 25, 26, 27}},
+        {0.28f, {card(0)}},
+        {0.34f, {card(0), card(1), card(2), idCardButton}},
+        {0.5f, {card(0), card(1), card(2), card(3), card(4), card(5), card(6), idCardButton}},
     };
     for (const Case& c : cases) {
         GameState game;
@@ -77,16 +79,16 @@ TEST(Destinations, CardsAndButtonRestInARow)
     Overlay overlay;
     drawCards(overlay, game);
     // 1440 x 810: card width 0.9 W / 7, height 0.706 of it, centred on 0.444 H.
-    const HitRegion* middle = findRegion(overlay, 23);
+    const HitRegion* middle = findRegion(overlay, worldCardControl(World::OrbitPier));
     ASSERT_NE(middle, nullptr);
     EXPECT_NEAR(middle->x, 627.43f, 0.01f);
     EXPECT_NEAR(middle->y, 294.28f, 0.01f);
     EXPECT_NEAR(middle->width, 185.14f, 0.01f);
     EXPECT_NEAR(middle->height, 130.71f, 0.01f);
-    const HitRegion* first = findRegion(overlay, 20);
+    const HitRegion* first = findRegion(overlay, worldCardControl(World::Schematic));
     ASSERT_NE(first, nullptr);
     EXPECT_NEAR(first->x, 41.45f, 0.01f);
-    const HitRegion* button = findRegion(overlay, 27);
+    const HitRegion* button = findRegion(overlay, idCardButton);
     ASSERT_NE(button, nullptr);
     EXPECT_FLOAT_EQ(button->x, 633.0f);
     EXPECT_NEAR(button->y, 472.0f, 0.01f);
@@ -94,9 +96,9 @@ TEST(Destinations, CardsAndButtonRestInARow)
     EXPECT_FLOAT_EQ(button->height, 50.0f);
     savePanelCapture(overlay, "destinations-rest");
 
-    overlay.hoverId = 23;
+    overlay.hoverId = worldCardControl(World::OrbitPier);
     drawCards(overlay, game);
-    EXPECT_NEAR(findRegion(overlay, 23)->width, 185.14f * 1.038f, 0.01f);
+    EXPECT_NEAR(findRegion(overlay, worldCardControl(World::OrbitPier))->width, 185.14f * 1.038f, 0.01f);
 }
 
 TEST(Destinations, CardsFlyInWithoutBeamsWhenThePalmIsOffScreen)
@@ -131,12 +133,12 @@ TEST(Destinations, PreviewPictureFillsTheCardAndTheCurrentWorldIsCyan)
     overlay.cardPreviews[3] = red;
     overlay.cardPreviews[4] = std::span<const std::uint8_t>(red).first(1000); // a wrong size is no picture
     drawCards(overlay, game);
-    const HitRegion* card = findRegion(overlay, 23);
+    const HitRegion* card = findRegion(overlay, worldCardControl(World::OrbitPier));
     ASSERT_NE(card, nullptr);
     const int py = static_cast<int>(card->y + 0.3f * card->height);
     const Pixel picture = pixelAt(overlay, static_cast<int>(card->x + card->width / 2), py);
     EXPECT_EQ(picture, (Pixel{0, 0, 255, 255}));
-    const HitRegion* other = findRegion(overlay, 24);
+    const HitRegion* other = findRegion(overlay, worldCardControl(World::CrownFoundry));
     const Pixel plain = pixelAt(overlay, static_cast<int>(other->x + other->width / 2), py);
     EXPECT_LT(plain.r, 10); // only the dark shadow
     // Frames: cyan on the current World, gold elsewhere.
@@ -156,9 +158,9 @@ TEST(Destinations, IdCardButtonCarriesItsLabel)
         GameState game;
         game.panelClock = 1.0f;
         Overlay overlay;
-        overlay.hoverId = c.hovered ? 27 : -1;
+        overlay.hoverId = c.hovered ? idCardButton : -1;
         drawCards(overlay, game);
-        const HitRegion* button = findRegion(overlay, 27);
+        const HitRegion* button = findRegion(overlay, idCardButton);
         ASSERT_NE(button, nullptr);
         const OverlayRect box{720.0f - 39.0f, button->y + 25.0f - 13.0f, 103.0f, 26.0f};
         Overlay reference;

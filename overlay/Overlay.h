@@ -24,12 +24,14 @@ struct GameState;
 struct LayoutPlan;
 struct TravellerAvatar;
 
-// UiMode values.
-inline constexpr int uiModePlay = 0;         // HUD and portal label
-inline constexpr int uiModeDestinations = 1; // destinations panel
-inline constexpr int uiModeIdCard = 2;       // ID card screen, full screen
-inline constexpr int uiModeHands = 3;        // hands quick-select panel
-inline constexpr int uiModePalm = 6;         // palm inventory panel
+// What the overlay shows; only Player::setUiMode changes it.
+enum class UiMode : std::int32_t {
+    Play = 0,         // HUD and portal label
+    Destinations = 1, // destinations panel
+    IdCard = 2,       // ID card screen, full screen
+    Hands = 3,        // hands quick-select panel
+    Palm = 6,         // palm inventory panel
+};
 
 // One clickable rectangle in overlay units: (x, y) top-left corner, and a ControlId.
 struct HitRegion {
@@ -105,7 +107,7 @@ struct PlanGeometry {
 
 struct Overlay {
     OverlayTarget target;
-    int uiMode = uiModePlay;
+    UiMode uiMode = UiMode::Play;
     int hoverId = -1;                    // ControlId under the mouse, -1 for none
     bool hudHidden = false;              // verification runs only
     GlyphSlots glyphs;                   // by 7-bit font code, built on first use
@@ -152,16 +154,16 @@ struct Overlay {
     // its last half second.
     void drawNotice(const GameState& game);
     // The destinations panel: seven World cards fanning in from the palm and the ID card button
-    // (overlay/Destinations.cpp). Appends card regions 20..26 and the button, 27.
+    // (overlay/Destinations.cpp). Appends the World cards and the ID card button (overlay/Controls.h).
     void drawDestinationCards(const GameState& game);
     // In play: the aiming dot and the label over the open portal.
     void drawPortalLabel(const GameState& game);
     // The palm inventory: module callouts, the cell strip and the details line
-    // (overlay/PalmInventory.cpp). Appends slots 40..46, the strip 60, the sort toggle 61, the
-    // tools 31 and 32 and the occupied cells 50..56 and 70 + kind, in that order.
+    // (overlay/PalmInventory.cpp). Appends the module slots, the cell strip, the sort toggle, the
+    // tools and the occupied cells (modules, then items), in that order (overlay/Controls.h).
     void drawPalmInventory(const GameState& game);
     // The hands quick-select: a badge per holdable entry (overlay/QuickSelect.cpp). Appends the
-    // empty hand 30, the tools 31 and 32 and the weapons 70 + kind.
+    // empty hand, the tools and the weapons (overlay/Controls.h).
     void drawQuickSelect(const GameState& game);
     // The ID card screen over the Traveller preview (overlay/IdCard.cpp); rebuilds idCardRegions.
     void drawIdCard(const TravellerAvatar& avatar, const std::string& cardText, const GameState& game);

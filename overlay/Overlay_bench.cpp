@@ -1,6 +1,7 @@
 // Cost of one overlay frame at 1280 x 720: the loading screen, the dissolve (the heaviest frame),
 // and a panel-like mix of text, layout plans and icons.
 #include "constructs/LayoutPlan.h"
+#include "overlay/Controls.h"
 #include "overlay/Icons.h"
 #include "overlay/LoadingScreen.h"
 
@@ -51,7 +52,7 @@ void BM_TextPlansAndIcons(benchmark::State& state)
                            1.02f * 0.887f, 0x081526, 0xFFEDC7);
         for (int k = 0; k < 9; ++k) {
             drawItemIcon(overlay, 16 + k, 300 + 80 * k, 600, 20, 0x65E5F4);
-            overlay.hitRegions.push_back({280.0f + 80 * k, 580, 40, 40, 70 + k});
+            overlay.hitRegions.push_back({280.0f + 80 * k, 580, 40, 40, itemControl(16 + k)});
         }
         overlay.drawText("Pulse pistol    \xC2\xB7    Equipped    \xC2\xB7    12 cells", {0, 650, 1440, 39}, 16,
                          0xF1F6F5, 500, 1, 1, false);

@@ -1,4 +1,6 @@
 #include "overlay/Overlay.h"
+
+#include "overlay/Controls.h"
 #include "overlay/OverlayTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +65,16 @@ TEST(Overlay, HitTestSearchesFromTheLastRegion)
 {
     Overlay overlay;
     EXPECT_EQ(overlay.hitTest(5, 5), -1);
-    overlay.hitRegions = {{0, 0, 100, 50, 60}, {10, 10, 20, 20, 52}, {10, 10, 20, 20, 53}};
+    const int strip = cellStripControl;
+    const int below = palmCellControl(2);
+    const int above = palmCellControl(3);
+    overlay.hitRegions = {{0, 0, 100, 50, strip}, {10, 10, 20, 20, below}, {10, 10, 20, 20, above}};
     struct Case { float x, y; int id; } cases[] = {
-        {15, 15, 53},    // overlapping: the region appended last wins
-        {10, 10, 53},    // top-left corner is inside
-        {30, 15, 60},    // right edge of the small regions is outside
-        {15, 30, 60},    // bottom edge likewise
-        {99.9f, 49.9f, 60},
+        {15, 15, above},    // overlapping: the region appended last wins
+        {10, 10, above},    // top-left corner is inside
+        {30, 15, strip},    // right edge of the small regions is outside
+        {15, 30, strip},    // bottom edge likewise
+        {99.9f, 49.9f, strip},
         {100, 20, -1}, {20, 50, -1}, {-0.01f, 0, -1},
     };
     for (const Case& c : cases)

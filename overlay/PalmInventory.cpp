@@ -6,6 +6,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
+#include "overlay/Controls.h"
 #include "overlay/Icons.h"
 
 #include <algorithm>
@@ -46,8 +47,6 @@ CellList palmCells(const Wallet& wallet)
     return list;
 }
 
-int cellControl(std::int32_t item) { return item < moduleCount ? 50 + item : 70 + item; }
-
 std::string itemName(std::int32_t item)
 {
     if (item < moduleCount)
@@ -74,10 +73,10 @@ void Overlay::drawPalmInventory(const GameState& game)
         const float ax = cx + s * std::min(0.256f * W, 289 * u);
         const float ay = H * slotRows[static_cast<std::size_t>(i)];
         const Vec3 spot = target.palmPoints[static_cast<std::size_t>(2 + i)];
-        hitRegions.push_back({s < 0 ? ax - g - 144 : ax - g, ay - g, 2 * g + 144, 2 * g, 40 + i});
-        hitRegions.push_back({spot.x - 18 * u, spot.y - 18 * u, 36 * u, 36 * u, 40 + i});
+        hitRegions.push_back({s < 0 ? ax - g - 144 : ax - g, ay - g, 2 * g + 144, 2 * g, moduleSlotControl(i)});
+        hitRegions.push_back({spot.x - 18 * u, spot.y - 18 * u, 36 * u, 36 * u, moduleSlotControl(i)});
 
-        const bool active = game.carriedModule == i || hoverId == 40 + i;
+        const bool active = game.carriedModule == i || hoverId == moduleSlotControl(i);
         const bool fitted = isUpgradeInstalled(wallet, i);
         const std::uint32_t colour = active ? 0x65E5F4 : fitted ? 0x89EDDB : 0xE6BD72;
         drawLine(ax - s * g, ay, spot.x, spot.y, colour, active ? 2.0f : 1.0f, active ? 0.94f : 0.56f);
@@ -112,7 +111,7 @@ void Overlay::drawPalmInventory(const GameState& game)
     const float E = std::min(0.65f * W / static_cast<float>(std::max(n, 1)), 65 * u);
     const float G = cx - static_cast<float>(n) * E / 2;
     const float c = 0.843f * H;
-    hitRegions.push_back({G, c - E / 2, static_cast<float>(n) * E, E, 60});
+    hitRegions.push_back({G, c - E / 2, static_cast<float>(n) * E, E, cellStripControl});
     drawPalmLink(overlay, 1, G + static_cast<float>(n) * E, c, 0.42f);
 
     char title[64];
@@ -123,7 +122,7 @@ void Overlay::drawPalmInventory(const GameState& game)
     if (isUpgradeInstalled(wallet, itemSorter)) {
         const OverlayRect toggle{cx + 130, c - E / 2 - 38, 120, 30};
         drawText(wallet.sortPalm ? "A \xE2\x80\x93 Z" : "By position", toggle, 13, 0x65E5F4, 550, 1, 1.0f, false);
-        hitRegions.push_back({toggle.x, toggle.y, toggle.width, toggle.height, 61});
+        hitRegions.push_back({toggle.x, toggle.y, toggle.width, toggle.height, sortToggleControl});
     }
 
     if (tools == 1) {
@@ -136,8 +135,8 @@ void Overlay::drawPalmInventory(const GameState& game)
                 continue;
             const float tx = G + (static_cast<float>(j) + 0.5f) * E;
             const OverlayRect box{tx - 0.44f * E, c - 0.44f * E, 0.88f * E, 0.88f * E};
-            hitRegions.push_back({box.x, box.y, box.width, box.height, 31 + j});
-            const bool hovered = hoverId == 31 + j;
+            hitRegions.push_back({box.x, box.y, box.width, box.height, j == 0 ? axeControl : pickaxeControl});
+            const bool hovered = hoverId == (j == 0 ? axeControl : pickaxeControl);
             if (hovered)
                 fillRoundedRect(overlay, box, 5, 5, 0x65E5F4, 0.2f);
             const bool held = equipped == (j == 0 ? axeItem : pickaxeItem);
@@ -154,14 +153,14 @@ void Overlay::drawPalmInventory(const GameState& game)
         const std::int32_t item = occupied ? cells.items[static_cast<std::size_t>(k)] : -1;
         const bool module = occupied && item < moduleCount;
         const bool highlighted = occupied && ((module && game.carriedModule == item) ||
-                                              hoverId == cellControl(item) || (!module && equipped == item));
+                                              hoverId == cellEntryControl(item) || (!module && equipped == item));
         if (highlighted)
             strokeRoundedRect(overlay, box, 6, 6, 0xE6BD72, 1.0f, 2.0f);
         else
             strokeRoundedRect(overlay, box, 6, 6, 0x85C8E0, 0.55f, 1.0f);
         if (!occupied)
             continue;
-        hitRegions.push_back({box.x, box.y, box.width, box.height, cellControl(item)});
+        hitRegions.push_back({box.x, box.y, box.width, box.height, cellEntryControl(item)});
         if (module) {
             drawItemIcon(overlay, item, x, c, 0.315f * E, 0x65E5F4);
         } else {
@@ -173,16 +172,17 @@ void Overlay::drawPalmInventory(const GameState& game)
 
     /* Details line: a hovered cell, a hovered fitted slot, a hovered tool, else the carried module */
     std::int32_t described = -1;
-    if (hoverId >= 50 && hoverId <= 56)
-        described = hoverId - 50;
-    else if (hoverId >= 70 && isWeapon(hoverId - 70))
-        described = hoverId - 70;
-    else if (hoverId >= 40 && hoverId <= 46 && isUpgradeInstalled(wallet, hoverId - 40))
-        described = hoverId - 40;
+    const std::int32_t hoveredItem = controlItem(hoverId);
+    if (isPalmCell(hoverId))
+        described = moduleOfCell(hoverId);
+    else if (isWeapon(hoveredItem))
+        described = hoveredItem;
+    else if (isModuleSlot(hoverId) && isUpgradeInstalled(wallet, moduleOfSlot(hoverId)))
+        described = moduleOfSlot(hoverId);
     std::string details;
-    if (described < 0 && hoverId == 31)
+    if (described < 0 && hoverId == axeControl)
         details = "Axe" + std::string(separator) + "Chops trees" + std::string(separator) + "Infinite durability";
-    else if (described < 0 && hoverId == 32)
+    else if (described < 0 && hoverId == pickaxeControl)
         details = "Pickaxe" + std::string(separator) + "Mines ore" + std::string(separator) + "Infinite durability";
     else if (described < 0 && game.carriedModule >= 0 && game.carriedModule < moduleCount)
         described = game.carriedModule;

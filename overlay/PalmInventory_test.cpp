@@ -3,6 +3,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
+#include "overlay/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,8 @@ TEST(PalmInventory, CalloutsComeFirstInSlotOrder)
     drawPalm(overlay, game);
     ASSERT_GE(overlay.hitRegions.size(), 14u);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(overlay.hitRegions[static_cast<std::size_t>(2 * i)].id, 40 + i);
-        EXPECT_EQ(overlay.hitRegions[static_cast<std::size_t>(2 * i + 1)].id, 40 + i);
+        EXPECT_EQ(overlay.hitRegions[static_cast<std::size_t>(2 * i)].id, moduleSlotControl(i));
+        EXPECT_EQ(overlay.hitRegions[static_cast<std::size_t>(2 * i + 1)].id, moduleSlotControl(i));
     }
     // Head on the left, Left arm on the right; the spot is a 36-unit square on the palm point.
     const HitRegion& head = overlay.hitRegions[0];
@@ -73,14 +74,19 @@ TEST(PalmInventory, StripHoldsToolsModulesAndWeapons)
         std::vector<int> ids;
         float stripX, stripWidth;
     } cases[] = {
-        {"tools only", starterAxeBit | starterPickaxeBit, 0, 0, 0, false, {60, 31, 32}, 427.5f, 585.0f},
-        {"no tools", 0, 0, 0, 0, false, {60}, 460.0f, 520.0f},
-        {"pickaxe only", starterPickaxeBit, 0, 0, 0, false, {60, 32}, 427.5f, 585.0f},
+        {"tools only", starterAxeBit | starterPickaxeBit, 0, 0, 0, false,
+         {cellStripControl, axeControl, pickaxeControl}, 427.5f, 585.0f},
+        {"no tools", 0, 0, 0, 0, false, {cellStripControl}, 460.0f, 520.0f},
+        {"pickaxe only", starterPickaxeBit, 0, 0, 0, false, {cellStripControl, pickaxeControl}, 427.5f, 585.0f},
         {"stowed modules, then weapons", 0, 0b1010001, 0b0000001, weaponBit(17) | weaponBit(24), false,
-         {60, 54, 56, 87, 94}, 460.0f, 520.0f},
-        {"sorter fitted: toggle", 0, 0b0001000, 0b0001000, 0, false, {60, 61}, 460.0f, 520.0f},
+         {cellStripControl, palmCellControl(4), palmCellControl(6), itemControl(17), itemControl(24)}, 460.0f,
+         520.0f},
+        {"sorter fitted: toggle", 0, 0b0001000, 0b0001000, 0, false, {cellStripControl, sortToggleControl}, 460.0f,
+         520.0f},
         {"more entries than cells", starterAxeBit, 0b1111111, 0, weaponBit(16), false,
-         {60, 31, 50, 51, 52, 53, 54, 55, 56}, 427.5f, 585.0f},
+         {cellStripControl, axeControl, palmCellControl(0), palmCellControl(1), palmCellControl(2),
+          palmCellControl(3), palmCellControl(4), palmCellControl(5), palmCellControl(6)},
+         427.5f, 585.0f},
     };
     for (const Case& c : cases) {
         GameState game;
@@ -92,7 +98,7 @@ TEST(PalmInventory, StripHoldsToolsModulesAndWeapons)
         Overlay overlay;
         drawPalm(overlay, game);
         EXPECT_EQ(stripIds(overlay), c.ids) << c.what;
-        const HitRegion* strip = findRegion(overlay, 60);
+        const HitRegion* strip = findRegion(overlay, cellStripControl);
         ASSERT_NE(strip, nullptr);
         EXPECT_FLOAT_EQ(strip->x, c.stripX) << c.what;
         EXPECT_FLOAT_EQ(strip->width, c.stripWidth) << c.what;
@@ -104,10 +110,14 @@ TEST(PalmInventory, SortingByNameNeedsTheFittedSorter)
 {
     OfferNames names{{16, "Zap"}, {17, "arc"}};
     struct Case { const char* what; std::uint32_t fitted; bool sort; std::vector<int> cells; } cases[] = {
-        {"unsorted", 1u << itemSorter, false, {50, 54, 86, 87}},
+        {"unsorted", 1u << itemSorter, false,
+         {palmCellControl(surveyVisor), palmCellControl(strideDrive), itemControl(16), itemControl(17)}},
         // Byte order: "Stride drive" < "Survey visor" < "Zap" < "arc".
-        {"sorted", 1u << itemSorter, true, {54, 50, 86, 87}},
-        {"flag without the sorter", 0, true, {50, 53, 54, 86, 87}},
+        {"sorted", 1u << itemSorter, true,
+         {palmCellControl(strideDrive), palmCellControl(surveyVisor), itemControl(16), itemControl(17)}},
+        {"flag without the sorter", 0, true,
+         {palmCellControl(surveyVisor), palmCellControl(itemSorter), palmCellControl(strideDrive), itemControl(16),
+          itemControl(17)}},
     };
     for (const Case& c : cases) {
         GameState game;
@@ -120,7 +130,7 @@ TEST(PalmInventory, SortingByNameNeedsTheFittedSorter)
         drawPalm(overlay, game);
         std::vector<int> cells;
         for (int id : stripIds(overlay))
-            if (id >= 50 && id != 60 && id != 61)
+            if (id >= palmCellBase && id != cellStripControl && id != sortToggleControl)
                 cells.push_back(id);
         EXPECT_EQ(cells, c.cells) << c.what;
     }
@@ -134,9 +144,9 @@ TEST(PalmInventory, CellsWinOverTheStrip)
     drawPalm(overlay, game);
     // With the tools the first item cell sits at G + 2.5 E.
     const float c = 0.843f * 810.0f;
-    EXPECT_EQ(overlay.hitTest(427.5f + 2.5f * 65.0f, c), 56);
-    EXPECT_EQ(overlay.hitTest(427.5f + 3.0f * 65.0f, c), 60); // the gap between two cells
-    EXPECT_EQ(overlay.hitTest(427.5f + 0.5f * 65.0f, c), 31);
+    EXPECT_EQ(overlay.hitTest(427.5f + 2.5f * 65.0f, c), palmCellControl(shieldCoil));
+    EXPECT_EQ(overlay.hitTest(427.5f + 3.0f * 65.0f, c), cellStripControl); // the gap between two cells
+    EXPECT_EQ(overlay.hitTest(427.5f + 0.5f * 65.0f, c), axeControl);
 }
 
 TEST(PalmInventory, LowCellsMarkEveryWeaponOfTheFamily)
@@ -174,10 +184,11 @@ TEST(PalmInventory, DetailsLineOnlyForSomethingDescribed)
         return pixelAt(overlay, 440, y).a != 0;
     };
     EXPECT_FALSE(detailsShown(-1, -1));
-    EXPECT_TRUE(detailsShown(31, -1));
-    EXPECT_TRUE(detailsShown(55, -1));
+    EXPECT_TRUE(detailsShown(axeControl, -1));
+    EXPECT_TRUE(detailsShown(palmCellControl(energyPack), -1));
     EXPECT_TRUE(detailsShown(-1, energyPack));
-    EXPECT_FALSE(detailsShown(45, -1)); // the slot of a module that is not fitted holds nothing
+    // The slot of a module that is not fitted holds nothing.
+    EXPECT_FALSE(detailsShown(moduleSlotControl(energyPack), -1));
 }
 
 TEST(PalmInventory, Capture)
@@ -192,7 +203,7 @@ TEST(PalmInventory, Capture)
     game.draggedItem = 4;
     game.cursorPosition = {1100.0f, 600.0f};
     Overlay overlay;
-    overlay.hoverId = 41;
+    overlay.hoverId = moduleSlotControl(shellArmour);
     drawPalm(overlay, game);
     overlay.endDraw();
     savePanelCapture(overlay, "palm-inventory");
@@ -207,10 +218,10 @@ TEST(PalmInventory, Capture)
         out.endDraw();
     };
     Overlay undragged;
-    frame(undragged, -1, {1100.0f, 600.0f}, 41);
+    frame(undragged, -1, {1100.0f, 600.0f}, moduleSlotControl(shellArmour));
     EXPECT_GT(differingPixels(overlay, undragged, 1060, 560, 80, 80), 100);
     Overlay moved;
-    frame(moved, 4, {1300.0f, 700.0f}, 41);
+    frame(moved, 4, {1300.0f, 700.0f}, moduleSlotControl(shellArmour));
     EXPECT_GT(differingPixels(overlay, moved, 1060, 560, 80, 80), 100);
     EXPECT_GT(differingPixels(overlay, moved, 1260, 660, 80, 80), 100);
     // The hovered control is marked.

@@ -6,6 +6,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
+#include "overlay/Controls.h"
 #include "overlay/Icons.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 
 struct HandEntry {
-    int id = 30;        // ControlId
+    int id = emptyHandControl;
     std::int32_t item = emptyHand;
     int icon = 9;       // icon kind
 };
@@ -33,14 +34,14 @@ struct HandEntries {
 HandEntries handEntries(const Wallet& wallet)
 {
     HandEntries list;
-    list.entries[static_cast<std::size_t>(list.count++)] = {30, emptyHand, 9};
+    list.entries[static_cast<std::size_t>(list.count++)] = {emptyHandControl, emptyHand, 9};
     if (wallet.starterTools & starterAxeBit)
-        list.entries[static_cast<std::size_t>(list.count++)] = {31, axeItem, 8};
+        list.entries[static_cast<std::size_t>(list.count++)] = {axeControl, axeItem, 8};
     if (wallet.starterTools & starterPickaxeBit)
-        list.entries[static_cast<std::size_t>(list.count++)] = {32, pickaxeItem, 10};
+        list.entries[static_cast<std::size_t>(list.count++)] = {pickaxeControl, pickaxeItem, 10};
     for (std::int32_t k = 16; k < 32; ++k)
         if (isWeapon(k) && owns(wallet, k))
-            list.entries[static_cast<std::size_t>(list.count++)] = {70 + k, k, k};
+            list.entries[static_cast<std::size_t>(list.count++)] = {itemControl(k), k, k};
     return list;
 }
 

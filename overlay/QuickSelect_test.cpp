@@ -2,6 +2,7 @@
 
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
+#include "overlay/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -58,10 +59,12 @@ TEST(QuickSelect, EntriesLayOutInOneOrTwoRows)
         std::vector<int> ids;
         std::vector<float> xs;
     } cases[] = {
-        {"empty hand only", 0, 0, {30}, {720.0f}},
-        {"hand and tools", starterAxeBit | starterPickaxeBit, 0, {30, 31, 32}, {404.1f, 720.0f, 1035.9f}},
+        {"empty hand only", 0, 0, {emptyHandControl}, {720.0f}},
+        {"hand and tools", starterAxeBit | starterPickaxeBit, 0, {emptyHandControl, axeControl, pickaxeControl},
+         {404.1f, 720.0f, 1035.9f}},
         // Five: three over two, each row centred; cell width 0.31 H.
-        {"three over two", starterAxeBit | starterPickaxeBit, weaponBit(16) | weaponBit(29), {30, 31, 32, 86, 99},
+        {"three over two", starterAxeBit | starterPickaxeBit, weaponBit(16) | weaponBit(29),
+         {emptyHandControl, axeControl, pickaxeControl, itemControl(16), itemControl(29)},
          {468.9f, 720.0f, 971.1f, 594.45f, 845.55f}},
     };
     for (const Case& c : cases) {
@@ -132,7 +135,7 @@ TEST(QuickSelect, Capture)
     game.wallet.cells = {1, 7, 0, 30};
     game.wallet.equipped = 21;
     Overlay overlay;
-    overlay.hoverId = 31;
+    overlay.hoverId = axeControl;
     drawHands(overlay, game);
     overlay.endDraw();
     savePanelCapture(overlay, "quick-select");
@@ -149,6 +152,6 @@ TEST(QuickSelect, Capture)
     frame(unhovered, -1, 21);
     EXPECT_GT(differingPixels(overlay, unhovered, 0, 0, 1440, 810), 20);
     Overlay otherEquipped;
-    frame(otherEquipped, 31, 16);
+    frame(otherEquipped, axeControl, 16);
     EXPECT_GT(differingPixels(overlay, otherEquipped, 0, 0, 1440, 810), 20);
 }

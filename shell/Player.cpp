@@ -4,6 +4,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 #include "gameplay/WalletFile.h"
 #include "online/Sync.h"
 #include "constructs/Install.h"
@@ -189,7 +190,7 @@ void Player::showProgress(float loadProgress)
 
 void Player::startAudio() { audio.start(installedClips()); }
 
-void Player::mixAudio() { audio.updateMix(mixFromGame(gameState), !(active && overlay.uiMode != uiModeIdCard)); }
+void Player::mixAudio() { audio.updateMix(mixFromGame(gameState), !(active && overlay.uiMode != UiMode::IdCard)); }
 
 void Player::run()
 {
@@ -209,7 +210,7 @@ void Player::run()
             update(clampFrameStep(static_cast<float>(now - previous), false));
             render();
             graphics.present(1, "Display");
-            if (overlay.uiMode != uiModePlay)
+            if (overlay.uiMode != UiMode::Play)
                 sleepMilliseconds(10);
         }
         if (!running)
@@ -217,7 +218,7 @@ void Player::run()
         previous = now;
     }
     if (sessionApplied())
-        syncSession(session, profile, gameState, overlay.uiMode != uiModeIdCard, 0.0f);
+        syncSession(session, profile, gameState, overlay.uiMode != UiMode::IdCard, 0.0f);
     session.shutdown();
 }
 
@@ -248,16 +249,16 @@ void Player::update(float dt)
             if (session.keyRotated.exchange(false))
                 showInformationBox(window, "Your replacement key is active. Keep a backup. Old copies are now disabled.",
                                    "TALQ  /  Traveller");
-            setUiMode(uiModeIdCard);
+            setUiMode(UiMode::IdCard);
             elapsed = 1.37f;
         }
         progress = std::min(progress + 3.8f * dt, 1.0f);
         if (loading)
             titleCard = progress >= 1.0f;
-        else if (active && overlay.uiMode == uiModePlay && !cursorClipped)
+        else if (active && overlay.uiMode == UiMode::Play && !cursorClipped)
             captureCursor(true);
         if (sessionApplied())
-            syncSession(session, profile, gameState, overlay.uiMode != uiModeIdCard, dt);
+            syncSession(session, profile, gameState, overlay.uiMode != UiMode::IdCard, dt);
     }
 
     /* Title card */
@@ -273,7 +274,7 @@ void Player::update(float dt)
         dissolveTimer = std::min(dissolveTimer + dt, 1.56f);
 
     /* ID card screen: its clocks, and the arrival scan that ends it */
-    if (overlay.uiMode == uiModeIdCard) {
+    if (overlay.uiMode == UiMode::IdCard) {
         TravellerAvatar& card = editedAvatar;
         card.time += dt;
         card.cardEmblemTimer = std::max(card.cardEmblemTimer - dt, 0.0f);
@@ -299,7 +300,7 @@ void Player::update(float dt)
     }
 
     /* Panel holds */
-    if (holdKind != 0) {
+    if (holdKind != HoldKind::None) {
         holdTime += dt;
         if (holdTime >= 0.36f)
             togglePanel(holdKind, true);
@@ -307,16 +308,16 @@ void Player::update(float dt)
 
     /* Hands-raise blend */
     float raiseTarget = 0.0f;
-    if ((gameState.openPanel >= 1 && gameState.openPanel <= 3) || gameState.palmRaise > 0.0f ||
+    if (gameState.openPanel != OpenPanel::None || gameState.palmRaise > 0.0f ||
         gameState.summoning || (gameState.portal.open && gameState.portalOpenTime < 1.12f))
         raiseTarget = 1.0f;
-    else if (holdKind != 0)
+    else if (holdKind != HoldKind::None)
         raiseTarget = std::clamp((holdTime - 0.14f) / 0.22f, 0.0f, 1.0f);
     gameState.handsRaise = approachRaiseBlend(gameState.handsRaise, raiseTarget, dt);
 
     /* Input for the step */
     StepInput input;
-    const bool play = overlay.uiMode == uiModePlay;
+    const bool play = overlay.uiMode == UiMode::Play;
     if (play) {
         input.forward = static_cast<float>(keyDown['W']) - static_cast<float>(keyDown['S']);
         input.strafe = static_cast<float>(keyDown['D']) - static_cast<float>(keyDown['A']);
@@ -338,18 +339,18 @@ void Player::update(float dt)
             gameState.goHomeRequested = false;
             enterWorld(gameState, World::Schematic);
             restoreShownItem();
-            setUiMode(uiModeIdCard);
+            setUiMode(UiMode::IdCard);
             return;
         }
-        if (gameState.shatterTimer > 0.0f && overlay.uiMode != uiModePlay)
-            setUiMode(uiModePlay);
+        if (gameState.shatterTimer > 0.0f && overlay.uiMode != UiMode::Play)
+            setUiMode(UiMode::Play);
         if (gameState.materialiseTimer > 0.0f) {
             clearInput();
             break;
         }
     }
 
-    if (gameState.openPanel >= 1 && gameState.openPanel <= 3)
+    if (gameState.openPanel != OpenPanel::None)
         overlay.hoverId = overlay.hitTest(gameState.cursorPosition[0], gameState.cursorPosition[1]);
 }
 
@@ -373,7 +374,7 @@ void Player::render()
             fade = (3.0f - 2.0f * d) * d * d;
         }
         overlay.drawLoadingScreen(1.0f, elapsed, fade, progress, connectionStatusText(sessionStatus()));
-    } else if (overlay.uiMode == uiModeIdCard) {
+    } else if (overlay.uiMode == UiMode::IdCard) {
         /* The ID card screen over the Traveller preview */
         graphics.drawTravellerPreview(editedAvatar, false, nullptr, false);
         overlay.beginDraw();
@@ -383,7 +384,7 @@ void Player::render()
         drawScreenDissolve(overlay, dissolveTimer);
     } else {
         /* The World view */
-        if (overlay.uiMode == uiModePlay) {
+        if (overlay.uiMode == UiMode::Play) {
             World keep = gameState.world;
             if (gameState.portal.open || gameState.summoning)
                 keep = gameState.portal.destination;
@@ -400,18 +401,18 @@ void Player::render()
         overlay.beginDraw();
         overlay.hitRegions.clear();
         const bool hidden = overlay.hudHidden || gameState.materialiseTimer > 0.0f || gameState.shatterTimer > 0.0f ||
-                            (gameState.ride >= 0 && overlay.uiMode == uiModePlay);
+                            (seatedOnRide(gameState) && overlay.uiMode == UiMode::Play);
         if (!hidden) {
             overlay.drawHudPanel(gameState);
             overlay.drawNotice(gameState);
             switch (overlay.uiMode) {
-            case uiModeDestinations:
+            case UiMode::Destinations:
                 for (std::size_t w = 0; w < overlay.cardPreviews.size(); ++w)
                     overlay.cardPreviews[w] = graphics.worlds[w].preview;
                 overlay.drawDestinationCards(gameState);
                 break;
-            case uiModePalm: overlay.drawPalmInventory(gameState); break;
-            case uiModeHands: overlay.drawQuickSelect(gameState); break;
+            case UiMode::Palm: overlay.drawPalmInventory(gameState); break;
+            case UiMode::Hands: overlay.drawQuickSelect(gameState); break;
             default: overlay.drawPortalLabel(gameState); break;
             }
         }
@@ -438,7 +439,7 @@ void Player::captureCursor(bool allowed)
     if (testMode)
         return;
     bool sessionUsable = !sessionApplied() || sessionStatus() == SessionStatus::online;
-    if (allowed && active && !loading && sessionUsable && overlay.uiMode == uiModePlay) {
+    if (allowed && active && !loading && sessionUsable && overlay.uiMode == UiMode::Play) {
         setCursorCaptured(window, true);
         cursorClipped = 1;
     } else if (cursorClipped) {
@@ -457,7 +458,7 @@ void Player::useProfileDirectory(const std::filesystem::path& folder)
 void Player::enterStartWorld(bool enterOnArrival)
 {
     resetAvatar(ownAvatar, profile, 0); // the World's figure is the profile's Traveller
-    setUiMode(uiModePlay);
+    setUiMode(UiMode::Play);
     StartArrival arrival;
     arrival.appearanceCode = profile.traveller.appearanceCode;
     arrival.enterOnArrival = enterOnArrival;

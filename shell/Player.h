@@ -38,6 +38,14 @@ OverlayImage overlayImage(Overlay& overlay);
 // The hands-raise blend moves toward its target by at most 8 per second up and 5.3 down.
 float approachRaiseBlend(float blend, float target, float dt);
 
+// The hold that opens a panel when it ends: Tab (the destinations, or the palm inventory when
+// held long) or the right mouse button (the hands quick-select).
+enum class HoldKind : std::int32_t {
+    None = 0,
+    Tab = 1,
+    RightButton = 2,
+};
+
 struct Player {
     NativeWindow* window = nullptr;
     Graphics graphics;
@@ -59,7 +67,7 @@ struct Player {
     bool loading = false;
     float progress = 0.0f; // connection progress on the title screen, 0..1
     float elapsed = 0.0f;  // seconds since create began, then the title-card clock
-    std::int32_t holdKind = 0; // 0 none, 1 Tab, 2 right mouse button
+    HoldKind holdKind = HoldKind::None;
     float holdTime = 0.0f;
     std::int32_t dragRow = -1;
     float dragStartX = 0.0f; // overlay units
@@ -92,10 +100,10 @@ struct Player {
     LRESULT handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lParam);
     void onKeyDown(std::uint32_t key);
     void mouseLook(int dx, int dy);
-    void beginHold(int kind);
+    void beginHold(HoldKind kind);
     void primaryAction();
-    void togglePanel(int kind, bool longHold);
-    void setUiMode(int mode);
+    void togglePanel(HoldKind kind, bool longHold);
+    void setUiMode(UiMode mode);
     void clearInput();
     void releaseDrag();
     void clickPanelControl(int controlId);

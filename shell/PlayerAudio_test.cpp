@@ -26,7 +26,7 @@ struct PlayerAudio : testing::Test {
         if (!player.audio.ready)
             GTEST_SKIP() << "no audio device";
         player.active = 1;
-        player.setUiMode(uiModePlay);
+        player.setUiMode(UiMode::Play);
     }
 
     float loopPitch(World world, int voice) const

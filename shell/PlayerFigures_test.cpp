@@ -50,7 +50,7 @@ struct PlayerFigures : ::testing::Test {
 
 TEST_F(PlayerFigures, IdCardDrawsTheEditedTravellerLive)
 {
-    player.setUiMode(uiModeIdCard);
+    player.setUiMode(UiMode::IdCard);
     TravellerAvatar& card = player.editedAvatar;
     card.arrivalProgress = 1.0f;
     card.arrivalDuration = 1e9f; // keep the figure whole while frames run

@@ -1,6 +1,8 @@
 #include "shell/Player.h"
 #include "shell/WorldView.h"
 
+#include "overlay/Controls.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -103,7 +105,7 @@ TEST_F(PlayerFirstPerson, DestinationCardsFlyFromTheLeftPalm)
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     player.update(0.05f);
     player.handleMessage(WM_KEYUP, VK_TAB, 0);
-    ASSERT_EQ(player.overlay.uiMode, uiModeDestinations);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Destinations);
     frames(2);
     capture("destinations-from-palm");
     const Vec3 palm = player.overlay.target.palmPoints[0];
@@ -116,7 +118,7 @@ TEST_F(PlayerFirstPerson, PalmInventorySpotsSitOnTheStandingFigure)
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     frames(9); // a long hold opens the palm inventory
     player.handleMessage(WM_KEYUP, VK_TAB, 0);
-    ASSERT_EQ(player.overlay.uiMode, uiModePalm);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Palm);
     frames(1);
     capture("palm-figure");
     const float W = player.graphics.uiWidth;
@@ -125,9 +127,9 @@ TEST_F(PlayerFirstPerson, PalmInventorySpotsSitOnTheStandingFigure)
     std::array<Vec3, 7> spots{};
     std::array<int, 7> seen{};
     for (const HitRegion& r : player.overlay.hitRegions) {
-        if (r.id < 40 || r.id > 46 || seen[static_cast<std::size_t>(r.id - 40)]++ == 0)
+        if (!isModuleSlot(r.id) || seen[static_cast<std::size_t>(moduleOfSlot(r.id))]++ == 0)
             continue;
-        spots[static_cast<std::size_t>(r.id - 40)] = {r.x + r.width / 2, r.y + r.height / 2, 0.0f};
+        spots[static_cast<std::size_t>(moduleOfSlot(r.id))] = {r.x + r.width / 2, r.y + r.height / 2, 0.0f};
     }
     for (int i = 0; i < 7; ++i) {
         ASSERT_EQ(seen[static_cast<std::size_t>(i)], 2) << i;

@@ -22,7 +22,7 @@ struct PlayerIdCard : ::testing::Test {
     {
         player.create(true);
         player.active = 1;
-        player.setUiMode(uiModeIdCard);
+        player.setUiMode(UiMode::IdCard);
         player.render();
     }
     TravellerAvatar& card() { return player.editedAvatar; }
@@ -261,10 +261,10 @@ TEST_F(PlayerIdCard, EnterStartsTheScanAndTheWorldFollowsAfter128Seconds)
     while (t + 0.1f < 1.28f) {
         player.update(0.1f);
         t += 0.1f;
-        ASSERT_EQ(player.overlay.uiMode, uiModeIdCard) << t;
+        ASSERT_EQ(player.overlay.uiMode, UiMode::IdCard) << t;
     }
     player.update(0.1f);
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_EQ(player.gameState.world, World::Schematic);
 }
 
@@ -287,7 +287,7 @@ TEST_F(PlayerIdCard, ClocksAdvanceOnTheCard)
     EXPECT_GE(card().walkPhase, 0.0f);
     EXPECT_LT(card().walkPhase, 1.0f);
     EXPECT_EQ(card().arrivalTimer, 0.0f); // the scan waits for a confirm
-    EXPECT_EQ(player.overlay.uiMode, uiModeIdCard);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::IdCard);
 }
 
 TEST_F(PlayerIdCard, EmblemClickAndQuit)

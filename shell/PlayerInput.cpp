@@ -12,7 +12,9 @@
 #include "gameplay/Market.h"
 #include "gameplay/Portals.h"
 #include "gameplay/OrbitPier.h"
+#include "gameplay/Vehicles.h"
 #include "gameplay/WalletFile.h"
+#include "overlay/Controls.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -20,20 +22,6 @@
 #include <cstring>
 
 namespace talq {
-namespace {
-
-bool inCareScene(const GameState& game) { return careSceneRunning(game); }
-
-// States in which a vehicle or scene holds the Traveller and keys do nothing.
-bool travelling(const GameState& game)
-{
-    return (game.world == World::StarberryWorks && game.ridingLift) ||
-           (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-           (game.world == World::Schematic && game.stopTarget >= 0) || marketLiftMoving(game);
-}
-
-} // namespace
-
 void Player::captureMouse() { mouseCaptured = true; }
 
 void Player::releaseMouse()
@@ -93,8 +81,8 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
             if (graphics.ready())
                 captureCursor(true);
         } else {
-            if (gameState.openPanel >= 1 && gameState.openPanel <= 3)
-                setUiMode(uiModePlay);
+            if (gameState.openPanel != OpenPanel::None)
+                setUiMode(UiMode::Play);
             clearInput();
             releaseDrag();
             captureCursor(false);
@@ -116,12 +104,12 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
         if (wParam < 256)
             keyDown[wParam] = 0;
-        if (wParam == VK_TAB && holdKind == 1) {
-            holdKind = 0;
-            if (overlay.uiMode == uiModeDestinations) {
-                setUiMode(uiModePlay);
+        if (wParam == VK_TAB && holdKind == HoldKind::Tab) {
+            holdKind = HoldKind::None;
+            if (overlay.uiMode == UiMode::Destinations) {
+                setUiMode(UiMode::Play);
             } else {
-                setUiMode(uiModeDestinations);
+                setUiMode(UiMode::Destinations);
                 gameState.cursorPosition = {-1000.0f, -1000.0f};
                 if (!testMode)
                     warpCursor(window, static_cast<int>(graphics.clientWidth / 2),
@@ -141,12 +129,12 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
         handleDrop(lParam);
         return 0;
     case WM_RBUTTONDOWN:
-        beginHold(2);
+        beginHold(HoldKind::RightButton);
         return 0;
     case WM_RBUTTONUP:
-        if (holdKind == 2) {
-            holdKind = 0;
-            togglePanel(2, false);
+        if (holdKind == HoldKind::RightButton) {
+            holdKind = HoldKind::None;
+            togglePanel(HoldKind::RightButton, false);
         }
         return 0;
     case WM_CAPTURECHANGED:
@@ -164,7 +152,7 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
 
 void Player::handleCharacter(std::uint32_t character)
 {
-    if (overlay.uiMode != uiModeIdCard || !editedAvatar.aliasEditing)
+    if (overlay.uiMode != UiMode::IdCard || !editedAvatar.aliasEditing)
         return;
     std::string& alias = editedAvatar.traveller.alias;
     if (character == VK_BACK) {
@@ -196,7 +184,7 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
     const float y = static_cast<float>(lparamY(lParam)) * scale;
     const bool press = message == WM_LBUTTONDOWN;
 
-    if (overlay.uiMode == uiModeIdCard) {
+    if (overlay.uiMode == UiMode::IdCard) {
         const int id = hitTestRegions(overlay.idCardRegions, x, y, 0);
         editedAvatar.cardHoverId = id;
         if (press && id > 0)
@@ -212,7 +200,7 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
         return;
     }
 
-    if (overlay.uiMode != uiModePlay) {
+    if (overlay.uiMode != UiMode::Play) {
         gameState.cursorPosition = {x, y};
         const int hover = overlay.hitTest(x, y);
         if (hover != overlay.hoverId) {
@@ -222,21 +210,20 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
         }
         if (!press) {
             if (dragRow >= 0 && std::hypot(x - dragStartX, y - dragStartY) > 5.0f)
-                gameState.draggedItem = dragRow >= 50 ? dragRow - 50 : dragRow - 40;
+                gameState.draggedItem = controlModule(dragRow);
             return;
         }
-        const bool palmCell = hover >= 50 && hover <= 56;
-        const bool fittedSlot = hover >= 40 && hover <= 46 &&
-                                (gameState.wallet.fittedModules & (1u << (hover - 40))) != 0;
-        if (overlay.uiMode == uiModePalm && (palmCell || (fittedSlot && gameState.carriedModule < 0))) {
+        const bool palmCell = isPalmCell(hover);
+        const bool fittedSlot = isModuleSlot(hover) && isUpgradeInstalled(gameState.wallet, moduleOfSlot(hover));
+        if (overlay.uiMode == UiMode::Palm && (palmCell || (fittedSlot && gameState.carriedModule < 0))) {
             dragStartX = x;
             dragStartY = y;
             dragRow = hover;
             captureMouse();
-        } else if (hover >= 0 || gameState.openPanel == 0) {
+        } else if (hover >= 0 || gameState.openPanel == OpenPanel::None) {
             clickPanelControl(hover);
         } else if (gameState.carriedModule < 0) {
-            setUiMode(uiModePlay);
+            setUiMode(UiMode::Play);
         } else {
             gameState.carriedModule = -1;
         }
@@ -253,7 +240,7 @@ void Player::handlePointer(std::uint32_t message, LPARAM lParam)
 
 void Player::handleDrop(LPARAM lParam)
 {
-    if (dragRow >= 0 && overlay.uiMode == uiModePalm && graphics.clientWidth != 0) {
+    if (dragRow >= 0 && overlay.uiMode == UiMode::Palm && graphics.clientWidth != 0) {
         const float scale = graphics.uiWidth / static_cast<float>(graphics.clientWidth);
         const float x = static_cast<float>(lparamX(lParam)) * scale;
         const float y = static_cast<float>(lparamY(lParam)) * scale;
@@ -262,18 +249,18 @@ void Player::handleDrop(LPARAM lParam)
         const int from = dragRow;
         gameState.draggedItem = -1;
         dragRow = -1;
-        if (from >= 50) {
-            const int cell = from - 50;
+        if (isPalmCell(from)) {
+            const int cell = moduleOfCell(from);
             if (!moved) {
                 gameState.carriedModule = gameState.carriedModule == cell ? -1 : cell;
-            } else if (h >= 40 && h <= 46) {
-                if (!toggleModule(gameState, cell, h - 40, false))
+            } else if (isModuleSlot(h)) {
+                if (!toggleModule(gameState, cell, moduleOfSlot(h), false))
                     deny(gameState);
                 gameState.carriedModule = -1;
             }
         } else {
-            const int slot = from - 40;
-            if (!moved || h >= 50 || h == 31 || h == 32)
+            const int slot = moduleOfSlot(from);
+            if (!moved || h >= palmCellBase || h == axeControl || h == pickaxeControl)
                 toggleModule(gameState, slot, slot, true);
         }
     }
@@ -285,7 +272,7 @@ void Player::handleDrop(LPARAM lParam)
 void Player::onKeyDown(std::uint32_t key)
 {
     GameState& game = gameState;
-    if (overlay.uiMode == uiModeIdCard) {
+    if (overlay.uiMode == UiMode::IdCard) {
         if (editedAvatar.arrivalTimer > 0.0f)
             return;
         if (key == VK_RETURN)
@@ -303,41 +290,29 @@ void Player::onKeyDown(std::uint32_t key)
             game.materialiseTimer = 0.0f;
         return;
     }
-    if (overlay.uiMode != uiModePlay && key == VK_ESCAPE) {
-        setUiMode(uiModePlay);
+    if (overlay.uiMode != UiMode::Play && key == VK_ESCAPE) {
+        setUiMode(UiMode::Play);
         playSoundEffect(Sound::Tap);
         return;
     }
-    if (overlay.uiMode == uiModePlay) {
+    if (overlay.uiMode == UiMode::Play) {
         /* World-specific states first */
-        if (inCareScene(game)) {
+        if (careSceneRunning(game)) {
             const bool leaves = key == 'W' || key == 'A' || key == 'S' || key == 'D' || key == VK_SPACE ||
                                 key == VK_ESCAPE || key == VK_TAB;
-            if (leaves) {
-                if (game.bench >= 0) {
-                    game.bench = -1;
-                } else if (game.careStage == CareStage::Examination) {
-                    game.careStage = CareStage::Called;
-                    game.careClock = 0.0f;
-                } else if (game.careStage == CareStage::TreatmentRunning) {
-                    // Back to the choice of treatment: a pod left early is no longer chosen.
-                    game.careStage = CareStage::TreatmentOffered;
-                    game.careClock = 0.0f;
-                    game.rapidCare = false;
-                }
-                playSoundEffect(Sound::Tap);
-            }
+            if (leaves)
+                leaveCareScene(game);
             clearInput();
             return;
         }
-        if (game.world == World::OrbitPier && game.ride >= 0) {
+        if (seatedOnRide(game)) {
             if (key == VK_ESCAPE) {
                 leaveRide(game, false);
                 clearInput();
             }
             return;
         }
-        if (travelling(game))
+        if (heldByVehicle(game))
             return;
         if (key == VK_ESCAPE) {
             if (game.holding || leverBeingPulled(game)) {
@@ -353,22 +328,22 @@ void Player::onKeyDown(std::uint32_t key)
         }
     }
     if (key == VK_TAB)
-        beginHold(1);
-    else if (key == VK_SPACE && overlay.uiMode == uiModePlay)
+        beginHold(HoldKind::Tab);
+    else if (key == VK_SPACE && overlay.uiMode == UiMode::Play)
         jump = 1;
 }
 
 void Player::mouseLook(int dx, int dy)
 {
     GameState& game = gameState;
-    if (inCareScene(game) && !game.cameraOverride)
+    if (careSceneRunning(game) && !game.cameraOverride)
         return;
     const bool sessionUsable = !sessionApplied() || sessionStatus() == SessionStatus::online;
-    if (overlay.uiMode != uiModePlay || !active || loading || !sessionUsable || game.shatterTimer > 0.0f ||
+    if (overlay.uiMode != UiMode::Play || !active || loading || !sessionUsable || game.shatterTimer > 0.0f ||
         game.materialiseTimer > 0.0f)
         return;
     const float scale = (1.0f - 0.34f * game.zoomBlend) * 0.0021f;
-    if (game.world == World::OrbitPier && game.ride >= 0) {
+    if (seatedOnRide(game)) {
         game.seatLookYaw = std::clamp(game.seatLookYaw + static_cast<float>(dx) * scale, -1.94f, 1.94f);
         game.seatLookPitch = std::clamp(game.seatLookPitch - static_cast<float>(dy) * scale, -1.09f, 1.26f);
         return;
@@ -377,24 +352,24 @@ void Player::mouseLook(int dx, int dy)
     game.pitch = std::clamp(game.pitch - static_cast<float>(dy) * scale, -1.48f, 1.48f);
 }
 
-void Player::beginHold(int kind)
+void Player::beginHold(HoldKind kind)
 {
     const GameState& game = gameState;
-    if (inCareScene(game) || game.materialiseTimer > 0.0f || (game.world == World::OrbitPier && game.ride >= 0) ||
-        travelling(game) || game.holding || overlay.uiMode == uiModeIdCard || game.shatterTimer > 0.0f ||
-        holdKind != 0 || game.summoning || dragRow >= 0)
+    if (careSceneRunning(game) || game.materialiseTimer > 0.0f || seatedOnRide(game) || heldByVehicle(game) ||
+        game.holding || overlay.uiMode == UiMode::IdCard || game.shatterTimer > 0.0f ||
+        holdKind != HoldKind::None || game.summoning || dragRow >= 0)
         return;
     holdKind = kind;
     holdTime = 0.0f;
 }
 
-void Player::togglePanel(int kind, bool longHold)
+void Player::togglePanel(HoldKind kind, bool longHold)
 {
-    const int mode = kind == 1 ? (longHold ? uiModePalm : uiModeDestinations) : uiModeHands;
-    holdKind = 0;
+    const UiMode mode = kind == HoldKind::Tab ? (longHold ? UiMode::Palm : UiMode::Destinations) : UiMode::Hands;
+    holdKind = HoldKind::None;
     holdTime = 0.0f;
     if (overlay.uiMode == mode) {
-        setUiMode(uiModePlay);
+        setUiMode(UiMode::Play);
         return;
     }
     setUiMode(mode);
@@ -409,24 +384,9 @@ void Player::primaryAction()
 {
     GameState& game = gameState;
     if (game.world == World::Bounceback) {
-        if (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning)
+        if (benchPress(game))
             return;
-        if (game.bench >= 0) {
-            game.bench = -1;
-            playSoundEffect(Sound::Step);
-            return;
-        }
-        if (static_cast<int>(game.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
-            game.openPanel == 0 && !game.summoning && !game.portal.open && game.target.kind == TargetKind::None) {
-            const std::int32_t bench = careBenchAt(game);
-            if (bench >= 0) {
-                game.bench = bench;
-                game.velocity.x = 0.0f;
-                game.velocity.z = 0.0f;
-                playSoundEffect(Sound::Tap);
-            }
-        }
-    } else if ((game.world == World::OrbitPier && game.ride >= 0) || travelling(game)) {
+    } else if (seatedOnRide(game) || heldByVehicle(game)) {
         return;
     }
     if (marketLiftMoving(game) || game.summoning || game.shatterTimer > 0.0f)
@@ -445,7 +405,7 @@ void Player::primaryAction()
     captureMouse();
 }
 
-void Player::setUiMode(int mode)
+void Player::setUiMode(UiMode mode)
 {
     releaseMouse();
     gameState.hoverRow = -1;
@@ -460,16 +420,19 @@ void Player::setUiMode(int mode)
     overlay.hoverId = -1;
     overlay.hitRegions.clear();
 
-    if (mode == uiModeIdCard) {
+    if (mode == UiMode::IdCard) {
         resetAvatar(editedAvatar, profile, 1);
         overlay.idCardRegions.clear();
-        gameState.openPanel = 0;
+        gameState.openPanel = OpenPanel::None;
         captureCursor(false);
         return;
     }
-    gameState.handsPanel = mode == uiModeHands;
-    gameState.openPanel = mode == uiModeDestinations ? 1 : mode == uiModeHands ? 2 : mode == uiModePalm ? 3 : 0;
-    if (gameState.openPanel != 0) {
+    gameState.handsPanel = mode == UiMode::Hands;
+    gameState.openPanel = mode == UiMode::Destinations ? OpenPanel::Destinations
+                          : mode == UiMode::Hands      ? OpenPanel::Hands
+                          : mode == UiMode::Palm       ? OpenPanel::Palm
+                                                       : OpenPanel::None;
+    if (gameState.openPanel != OpenPanel::None) {
         gameState.panelClock = 0.0f;
         gameState.pressBlend = 0.0f;
         gameState.zoom = false;
@@ -477,7 +440,7 @@ void Player::setUiMode(int mode)
             gameState.palmRaise = 0.0f;
         gameState.cursorPosition = {-1000.0f, -1000.0f};
     }
-    captureCursor(mode == uiModePlay);
+    captureCursor(mode == UiMode::Play);
 }
 
 void Player::clearInput()
@@ -486,7 +449,7 @@ void Player::clearInput()
     click = 0;
     primaryHeld = 0;
     jump = 0;
-    holdKind = 0;
+    holdKind = HoldKind::None;
     holdTime = 0.0f;
     dragRow = -1;
     clearHoldState(gameState);
@@ -504,53 +467,28 @@ void Player::releaseDrag()
 void Player::clickPanelControl(int id)
 {
     GameState& game = gameState;
-    if (game.shatterTimer > 0.0f || id < 0 || game.openPanel == 0)
+    if (game.shatterTimer > 0.0f || id < 0 || game.openPanel == OpenPanel::None)
         return;
-    if (overlay.uiMode == uiModeDestinations) {
-        if (id < 20 || id > 27)
+    if (overlay.uiMode == UiMode::Destinations) {
+        if (!isWorldCard(id) && id != idCardButton)
             return;
-        World destination = World::Schematic;
-        if (id != 27) {
-            destination = static_cast<World>(id - 20);
-            if (destination == game.world) {
-                setUiMode(uiModePlay);
-                return;
-            }
-            if (game.wallet.vox < worldFare(destination)) {
-                deny(game);
-                return;
-            }
-        }
-        if (!placePortal(game, destination, id == 27))
-            deny(game);
-        else
-            setUiMode(uiModePlay);
+        const bool home = id == idCardButton;
+        if (chooseDestination(game, home ? World::Schematic : worldOfCard(id), home))
+            setUiMode(UiMode::Play);
         return;
     }
-    int item = -2;
-    if (id == 30)
-        item = emptyHand;
-    else if (id == 31)
-        item = axeItem;
-    else if (id == 32)
-        item = pickaxeItem;
-    else if (id >= 70 && isWeapon(id - 70))
-        item = id - 70;
-    if (item != -2) {
+    const std::int32_t item = controlItem(id);
+    if (item != noControlItem) {
         if (!equip(game, item))
             deny(game);
         else
-            setUiMode(uiModePlay);
+            setUiMode(UiMode::Play);
         return;
     }
-    if (id == 61 && isUpgradeInstalled(game.wallet, itemSorter)) {
-        game.wallet.sortPalm = !game.wallet.sortPalm;
-        sendAction(game, "SORT", game.wallet.sortPalm ? 1 : 0);
-        saveWallet(game);
+    if (id == sortToggleControl && togglePalmSort(game))
         return;
-    }
-    if (id >= 40 && id <= 46) {
-        const int slot = id - 40;
+    if (isModuleSlot(id)) {
+        const int slot = moduleOfSlot(id);
         if (game.carriedModule >= 0) {
             if (toggleModule(game, game.carriedModule, slot, false))
                 game.carriedModule = -1;

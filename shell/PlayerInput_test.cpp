@@ -1,5 +1,8 @@
 #include "shell/Player.h"
 
+#include "constructs/Tables.h"
+#include "gameplay/Bounceback.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,32 +48,32 @@ TEST_F(PlayerInput, TabTapOpensDestinationsAndHoldOpensPalm)
     key(VK_TAB, true);
     player.update(0.2f);
     key(VK_TAB, false);
-    EXPECT_EQ(player.overlay.uiMode, uiModeDestinations);
-    EXPECT_EQ(player.gameState.openPanel, 1);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Destinations);
+    EXPECT_EQ(player.gameState.openPanel, OpenPanel::Destinations);
     key(VK_TAB, true);
     key(VK_TAB, false);
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
 
     key(VK_TAB, true);
     for (int i = 0; i < 4; ++i)
         player.update(0.1f);
-    EXPECT_EQ(player.overlay.uiMode, uiModePalm);
-    EXPECT_EQ(player.gameState.openPanel, 3);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Palm);
+    EXPECT_EQ(player.gameState.openPanel, OpenPanel::Palm);
     key(VK_TAB, false);
-    EXPECT_EQ(player.overlay.uiMode, uiModePalm);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Palm);
     key(VK_ESCAPE, true);
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
 }
 
 TEST_F(PlayerInput, RightButtonTapTogglesHandsPanel)
 {
     player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
     player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
-    EXPECT_EQ(player.overlay.uiMode, uiModeHands);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Hands);
     EXPECT_TRUE(player.gameState.handsPanel);
     player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
     player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
 }
 
 TEST_F(PlayerInput, KeysWithoutMeaningMoveAndOpenNothing)
@@ -81,7 +84,7 @@ TEST_F(PlayerInput, KeysWithoutMeaningMoveAndOpenNothing)
         player.update(0.05f);
         key(static_cast<std::uint32_t>(c), false);
     }
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_FLOAT_EQ(player.gameState.position.x, start.x);
     EXPECT_FLOAT_EQ(player.gameState.position.z, start.z);
 }
@@ -90,10 +93,10 @@ TEST_F(PlayerInput, LosingFocusClosesPanelAndReleasesKeys)
 {
     key(VK_TAB, true);
     key(VK_TAB, false);
-    ASSERT_EQ(player.overlay.uiMode, uiModeDestinations);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Destinations);
     key('W', true);
     player.handleMessage(WM_ACTIVATEAPP, 0, 0);
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_EQ(player.keyDown['W'], 0);
     EXPECT_EQ(player.active, 0);
 }
@@ -118,7 +121,7 @@ TEST_F(PlayerInput, WheelAndMiddleButtonDoNothing)
     const GameState before = player.gameState;
     player.handleMessage(WM_MOUSEWHEEL, 120u << 16, makeLParam(640, 360));
     player.handleMessage(WM_MBUTTONDOWN, MK_MBUTTON, makeLParam(640, 360));
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_FLOAT_EQ(player.gameState.yaw, before.yaw);
     EXPECT_EQ(player.click, 0);
 }
@@ -225,6 +228,61 @@ TEST_F(PlayerInput, LeavingACareSceneStepsTheVisitBack)
         EXPECT_EQ(game.careStage, c.after) << static_cast<int>(c.stage) << " " << c.key;
         EXPECT_FALSE(game.rapidCare) << static_cast<int>(c.stage) << " " << c.key;
         EXPECT_EQ(game.careClock, 0.0f);
-        EXPECT_EQ(game.openPanel, 0);
+        EXPECT_EQ(game.openPanel, OpenPanel::None);
     }
+}
+
+// Keys and holds wait while a vehicle carries the Traveller; a shuttle stop target means the
+// shuttle only where The Schematic has its decks.
+TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
+{
+    ConstructDefinition& schematic = definitionTable()[worldIndex(World::Schematic)];
+    const bool decks = schematic.deckLayout.present;
+    struct Case {
+        const char* what;
+        World world;
+        bool decks;
+        void (*set)(GameState&);
+        bool held;
+    } cases[] = {
+        {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.stopTarget = 2; }, true},
+        {"stop target without decks", World::Schematic, false, [](GameState& g) { g.stopTarget = 2; }, false},
+        {"goods lift", World::StarberryWorks, false, [](GameState& g) { g.ridingLift = true; }, true},
+        {"cage", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 56; }, true},
+        {"market lift", World::BigMarket, false, [](GameState& g) { g.liftCar = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        schematic.deckLayout.present = c.decks;
+        GameState& game = player.gameState;
+        game.world = c.world;
+        c.set(game);
+        key(VK_TAB, true);
+        key(VK_TAB, false);
+        EXPECT_EQ(player.overlay.uiMode, c.held ? UiMode::Play : UiMode::Destinations) << c.what;
+        key(VK_ESCAPE, true);
+        key(VK_ESCAPE, false);
+        game.stopTarget = -1;
+        game.ridingLift = false;
+        game.foundry.cageTarget = -1;
+        game.liftCar = -1;
+    }
+    schematic.deckLayout.present = decks;
+}
+
+// A click beside a waiting bench in Bounceback sits down on it; the next click stands up.
+TEST_F(PlayerInput, AClickSitsOnAWaitingBenchAndTheNextStandsUp)
+{
+    GameState& game = player.gameState;
+    game.world = World::Bounceback;
+    game.careStage = CareStage::Registered;
+    game.grounded = true;
+    game.position = careBenchPosition(8) + Vec3{0.0f, 0.0f, 1.0f};
+    const LPARAM middle = makeLParam(640, 360);
+    player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    player.handleMessage(WM_LBUTTONUP, 0, middle);
+    EXPECT_EQ(game.bench, 8);
+    EXPECT_TRUE(careSceneRunning(game));
+    player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    player.handleMessage(WM_LBUTTONUP, 0, middle);
+    EXPECT_EQ(game.bench, -1);
 }

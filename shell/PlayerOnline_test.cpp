@@ -94,7 +94,7 @@ struct PlayerOnline : ::testing::Test {
         player.handleIdCardInput(cardConfirm);
         ASSERT_EQ(player.editedAvatar.profileSet, 1);
         player.handleIdCardInput(cardConfirm);
-        ASSERT_TRUE(stepUntil([&] { return player.overlay.uiMode == uiModePlay; }));
+        ASSERT_TRUE(stepUntil([&] { return player.overlay.uiMode == UiMode::Play; }));
         ASSERT_TRUE(stepUntil([&] { return player.gameState.materialiseTimer <= 0.0f; }));
         EXPECT_EQ(player.gameState.world, World::Schematic);
     }

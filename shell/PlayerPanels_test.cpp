@@ -2,6 +2,7 @@
 
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
+#include "overlay/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +73,14 @@ struct PlayerPanels : ::testing::Test {
         player.handleMessage(WM_MOUSEMOVE, MK_LBUTTON, end);
         player.handleMessage(WM_LBUTTONUP, 0, end);
     }
-    void openPanel(int mode)
+    void openPanel(UiMode mode)
     {
-        if (mode == uiModeHands) {
+        if (mode == UiMode::Hands) {
             player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
             player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
         } else {
             player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
-            for (int i = 0; i < (mode == uiModePalm ? 9 : 1); ++i)
+            for (int i = 0; i < (mode == UiMode::Palm ? 9 : 1); ++i)
                 player.update(0.05f);
             player.handleMessage(WM_KEYUP, VK_TAB, 0);
         }
@@ -120,11 +121,11 @@ TEST_F(PlayerPanels, TabTapThenAWorldCardSummonsItsPortal)
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     player.update(0.05f);
     player.handleMessage(WM_KEYUP, VK_TAB, 0);
-    ASSERT_EQ(player.overlay.uiMode, uiModeDestinations);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Destinations);
     frames(12);
     capture("destinations");
-    clickControl(20 + static_cast<int>(World::Timberfall));
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    clickControl(worldCardControl(World::Timberfall));
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_TRUE(player.gameState.summoning);
     EXPECT_EQ(player.gameState.portal.destination, World::Timberfall);
 }
@@ -133,11 +134,11 @@ TEST_F(PlayerPanels, HandsPanelEquipsTheClickedEntry)
 {
     player.handleMessage(WM_RBUTTONDOWN, MK_RBUTTON, makeLParam(10, 10));
     player.handleMessage(WM_RBUTTONUP, 0, makeLParam(10, 10));
-    ASSERT_EQ(player.overlay.uiMode, uiModeHands);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Hands);
     frames(6);
     capture("hands");
-    clickControl(31);
-    EXPECT_EQ(player.overlay.uiMode, uiModePlay);
+    clickControl(axeControl);
+    EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_EQ(player.gameState.wallet.equipped, axeItem);
 }
 
@@ -145,14 +146,14 @@ TEST_F(PlayerPanels, PalmInventoryShowsItsStrip)
 {
     player.handleMessage(WM_KEYDOWN, VK_TAB, 0);
     frames(9); // a long hold
-    ASSERT_EQ(player.overlay.uiMode, uiModePalm);
+    ASSERT_EQ(player.overlay.uiMode, UiMode::Palm);
     frames(2);
     capture("palm");
     bool strip = false;
     for (const HitRegion& r : player.overlay.hitRegions)
-        strip = strip || r.id == 60;
+        strip = strip || r.id == cellStripControl;
     EXPECT_TRUE(strip);
-    clickControl(31); // the axe cell equips the axe too
+    clickControl(axeControl); // the axe cell equips the axe too
     EXPECT_EQ(player.gameState.wallet.equipped, axeItem);
 }
 
@@ -164,16 +165,17 @@ TEST_F(PlayerPanels, FirstAndLastWorldCardsAndTheIdCardButton)
         World destination;
         bool home;
     } cases[] = {
-        {20, false, World::Schematic, false}, // the current World only closes the panel
-        {26, true, World::Bounceback, false},
-        {27, true, World::Schematic, true},
+        // The current World only closes the panel.
+        {worldCardControl(World::Schematic), false, World::Schematic, false},
+        {worldCardControl(World::Bounceback), true, World::Bounceback, false},
+        {idCardButton, true, World::Schematic, true},
     };
     for (const Case& c : cases) {
         player.gameState.portalCooldown = 0.0f;
         player.gameState.wallet.vox = 1000;
-        openPanel(uiModeDestinations);
+        openPanel(UiMode::Destinations);
         clickControl(c.control);
-        EXPECT_EQ(player.overlay.uiMode, uiModePlay) << c.control;
+        EXPECT_EQ(player.overlay.uiMode, UiMode::Play) << c.control;
         EXPECT_EQ(player.gameState.summoning, c.summons) << c.control;
         if (c.summons) {
             EXPECT_EQ(player.gameState.portal.destination, c.destination) << c.control;
@@ -185,15 +187,17 @@ TEST_F(PlayerPanels, FirstAndLastWorldCardsAndTheIdCardButton)
 
 TEST_F(PlayerPanels, FirstAndLastPalmCellsFitIntoFirstAndLastSlots)
 {
-    // Modules 0 and 6 stowed: their cells are 50 and 56, their slots 40 and 46.
+    // Modules 0 and 6 stowed.
     struct Case {
+        std::int32_t module;
         int cell, slot;
-    } cases[] = {{50, 40}, {56, 46}};
+    } cases[] = {{surveyVisor, palmCellControl(surveyVisor), moduleSlotControl(surveyVisor)},
+                 {shieldCoil, palmCellControl(shieldCoil), moduleSlotControl(shieldCoil)}};
     for (const Case& c : cases) {
-        const std::uint32_t bit = 1u << (c.slot - 40);
+        const std::uint32_t bit = 1u << c.module;
         player.gameState.wallet.ownedModules = 1u | 1u << 6;
         player.gameState.wallet.fittedModules = 0;
-        openPanel(uiModePalm);
+        openPanel(UiMode::Palm);
 
         drag(c.cell, c.slot);
         EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.cell;
@@ -204,7 +208,7 @@ TEST_F(PlayerPanels, FirstAndLastPalmCellsFitIntoFirstAndLastSlots)
 
         // Selected by a click, then fitted by a click on the slot.
         clickControl(c.cell);
-        EXPECT_EQ(player.gameState.carriedModule, c.cell - 50);
+        EXPECT_EQ(player.gameState.carriedModule, c.module);
         player.render();
         clickControl(c.slot);
         EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.slot;
@@ -212,16 +216,16 @@ TEST_F(PlayerPanels, FirstAndLastPalmCellsFitIntoFirstAndLastSlots)
         player.render();
 
         // A fitted slot dragged onto another slot stays fitted; dragged onto the strip it is stowed.
-        const int other = c.slot == 40 ? 46 : 40;
+        const int other = moduleSlotControl(c.module == surveyVisor ? shieldCoil : surveyVisor);
         player.handleMessage(WM_MOUSEMOVE, 0, centreOf(c.slot));
         player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, centreOf(c.slot));
         player.handleMessage(WM_MOUSEMOVE, MK_LBUTTON, centreOf(other));
-        EXPECT_EQ(player.gameState.draggedItem, c.slot - 40);
+        EXPECT_EQ(player.gameState.draggedItem, c.module);
         player.handleMessage(WM_LBUTTONUP, 0, centreOf(other));
         EXPECT_EQ(player.gameState.draggedItem, -1);
         EXPECT_EQ(player.gameState.wallet.fittedModules, bit) << c.slot;
         player.render();
-        drag(c.slot, 60);
+        drag(c.slot, cellStripControl);
         EXPECT_EQ(player.gameState.wallet.fittedModules, 0u) << c.slot;
         player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0);
         player.handleMessage(WM_KEYUP, VK_ESCAPE, 0);
@@ -236,8 +240,15 @@ TEST_F(PlayerPanels, HoveringTheFirstAndLastOfEachRangeDescribesIt)
     } cases[] = {
         // Cells of stowed modules and weapons, the tools and a fitted slot; the slot of a
         // stowed module describes nothing.
-        {1u | 1u << 5 | 1u << 6, 1u << 5, {50, 56, 86, 99, 31, 32, 45}, {40, 46}},
-        {1u | 1u << 5 | 1u << 6, 1u | 1u << 6, {40, 46, 55}, {45}},
+        {1u | 1u << 5 | 1u << 6,
+         1u << 5,
+         {palmCellControl(0), palmCellControl(6), itemControl(16), itemControl(29), axeControl, pickaxeControl,
+          moduleSlotControl(5)},
+         {moduleSlotControl(0), moduleSlotControl(6)}},
+        {1u | 1u << 5 | 1u << 6,
+         1u | 1u << 6,
+         {moduleSlotControl(0), moduleSlotControl(6), palmCellControl(5)},
+         {moduleSlotControl(5)}},
     };
     for (const Case& c : cases) {
         Wallet& wallet = player.gameState.wallet;
@@ -245,7 +256,7 @@ TEST_F(PlayerPanels, HoveringTheFirstAndLastOfEachRangeDescribesIt)
         wallet.fittedModules = c.fitted;
         wallet.weapons = weaponBit(16) | weaponBit(29);
         wallet.cells = {6, 0, 0, 6};
-        openPanel(uiModePalm);
+        openPanel(UiMode::Palm);
         player.handleMessage(WM_MOUSEMOVE, 0, makeLParam(640, 40)); // above the callouts
         EXPECT_EQ(player.overlay.hoverId, -1);
         const int nothing = detailsCoverage();
@@ -267,16 +278,22 @@ TEST_F(PlayerPanels, FirstAndLastHandsEntriesEquip)
 {
     player.gameState.wallet.weapons = weaponBit(16) | weaponBit(29);
     player.gameState.wallet.cells = {6, 0, 0, 6};
-    for (int control : {31, 86, 99, 30, 32}) {
-        openPanel(uiModeHands);
+    struct Case {
+        int control;
+        std::int32_t item;
+    } cases[] = {{axeControl, axeItem},
+                 {itemControl(16), 16},
+                 {itemControl(29), 29},
+                 {emptyHandControl, emptyHand},
+                 {pickaxeControl, pickaxeItem}};
+    for (const auto& [control, item] : cases) {
+        openPanel(UiMode::Hands);
         GameState& game = player.gameState;
         game.gloveObject = 0;
         game.muzzleTimer = 0.2f;
         game.useRecover = 0.3f;
         clickControl(control);
-        EXPECT_EQ(player.overlay.uiMode, uiModePlay) << control;
-        const std::int32_t item = control == 30 ? emptyHand : control == 31 ? axeItem
-                                : control == 32 ? pickaxeItem : control - 70;
+        EXPECT_EQ(player.overlay.uiMode, UiMode::Play) << control;
         EXPECT_EQ(game.wallet.equipped, item) << control;
         // A change of hand lets go of whatever the glove held and ends the use animation.
         EXPECT_EQ(game.gloveObject, -1) << control;

@@ -10,6 +10,7 @@
 #include "gameplay/OrbitPier.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 #include "graphics/Graphics.h"
 #include "geometry/Primitives.h"
 #include "scenery/Scenery.h"
@@ -126,7 +127,7 @@ bool firstPersonVisible(const GameState& game)
 {
     switch (game.world) {
     case World::Bounceback: return !game.cameraOverride && !careSceneRunning(game);
-    case World::OrbitPier: return game.ride < 0 && !game.cameraOverride;
+    case World::OrbitPier: return !seatedOnRide(game) && !game.cameraOverride;
     default: return true;
     }
 }
@@ -155,7 +156,7 @@ SceneState sceneFromGame(const GameState& game, const Traveller* preview)
 
     scene.totalTime = game.totalTime;
     scene.damageTimer = game.hurtFlash;
-    scene.panel = game.openPanel == 3 ? 2 : game.openPanel != 0 ? 1 : 0;
+    scene.panel = game.openPanel == OpenPanel::Palm ? 2 : game.openPanel != OpenPanel::None ? 1 : 0;
     scene.panelTimer = game.panelClock;
     scene.ownFigureFade = ownFigureFade(game, camera);
     scene.shattered = game.shatterTimer > 0.0f;
@@ -191,7 +192,7 @@ MixInput mixFromGame(const GameState& game)
     mix.portalWorld = static_cast<int>(game.portal.destination);
     mix.portalHome = game.portal.leadsHome;
     mix.portalDistance = vectorLength(game.position - game.portal.position);
-    mix.onRide = game.ride >= 0;
+    mix.onRide = seatedOnRide(game);
     mix.rideSpeed = mix.onRide ? rideSpeed(game) : 0.0f;
     return mix;
 }

@@ -50,15 +50,15 @@ void raiseWeights(const GameState* state, bool plusSide, float& raise, float& ex
     if (state == nullptr)
         return;
     if (plusSide) {
-        if (state->openPanel == 1)
+        if (state->openPanel == OpenPanel::Destinations)
             raise = smooth(state->panelClock / 0.24f);
-        else if (state->openPanel == 0 && state->summoning)
+        else if (state->openPanel == OpenPanel::None && state->summoning)
             raise = std::max(smooth(state->summonTime / 0.21f), smooth(state->palmRaise));
-        else if (state->openPanel == 0 && state->portal.open)
+        else if (state->openPanel == OpenPanel::None && state->portal.open)
             raise = std::max(smooth(state->portalOpenTime / 0.2f), smooth(state->palmRaise)) *
                     smooth((1.15f - state->portalOpenTime) / 0.39f);
     }
-    else if (state->openPanel == 2) {
+    else if (state->openPanel == OpenPanel::Hands) {
         raise = smooth(state->panelClock / 0.24f);
         extraGrip = state->pressBlend;
     }
@@ -126,7 +126,8 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
     }
     else {
         const Basis& W = sk.jointRotations[j + 2];
-        const float a = R * ((state != nullptr && state->openPanel == 1) ? -1.54f : 1.38f) + 0.18f;
+        const bool destinations = state != nullptr && state->openPanel == OpenPanel::Destinations;
+        const float a = R * (destinations ? -1.54f : 1.38f) + 0.18f;
         frame.position = sk.joints[j + 2];
         frame.rotation.rows[0] = W.rows[2] * std::cos(a) + W.rows[0] * (s * std::sin(a));
         frame.rotation.rows[1] = -W.rows[1];

@@ -248,13 +248,20 @@ TEST(ClassicArm, OnlyTheRaisedArmMoves)
 {
     const BodyColours colours = makeBodyColours(decodeAppearance(5868));
     struct Case {
-        int openPanel;
+        OpenPanel openPanel;
         std::int32_t heldItem;
         bool plusMoves, minusMoves;
     } cases[] = {
-        {0, -1, false, false}, {1, -1, true, false}, {2, -1, false, true}, // panels raise one hand
-        {0, 0, false, true},   {0, 25, false, true},                       // swung items: the -x arm
-        {0, 16, true, false},  {0, 3, true, false},                        // everything else: +x
+        // Panels raise one hand.
+        {OpenPanel::None, -1, false, false},
+        {OpenPanel::Destinations, -1, true, false},
+        {OpenPanel::Hands, -1, false, true},
+        // Swung items: the -x arm.
+        {OpenPanel::None, 0, false, true},
+        {OpenPanel::None, 25, false, true},
+        // Everything else: +x.
+        {OpenPanel::None, 16, true, false},
+        {OpenPanel::None, 3, true, false},
     };
     for (const Case& c : cases) {
         GameState state;
@@ -267,8 +274,9 @@ TEST(ClassicArm, OnlyTheRaisedArmMoves)
         addTravellerArm(list, avatar, 3, colours, &state);
         addTravellerArm(list, avatar, 9, colours, &state);
         const Skeleton& after = avatar.traveller.skeleton;
-        EXPECT_EQ(!(after.joints[5] == before.joints[5]), c.plusMoves) << c.openPanel << " " << c.heldItem;
-        EXPECT_EQ(!(after.joints[11] == before.joints[11]), c.minusMoves) << c.openPanel << " " << c.heldItem;
+        const int panel = static_cast<int>(c.openPanel);
+        EXPECT_EQ(!(after.joints[5] == before.joints[5]), c.plusMoves) << panel << " " << c.heldItem;
+        EXPECT_EQ(!(after.joints[11] == before.joints[11]), c.minusMoves) << panel << " " << c.heldItem;
         EXPECT_TRUE(allFinite(list));
     }
 }

@@ -158,7 +158,7 @@ void addGloveBeams(VertexList& list, const GameState& game, const Camera& camera
 /* Pulse rings on the palm lenses */
 void addPalmPulses(VertexList& list, const GameState& game, const Camera& camera, const FirstPersonFrame& frame)
 {
-    if (reachWeight(game) > 0.0f || game.openPanel == 3)
+    if (reachWeight(game) > 0.0f || game.openPanel == OpenPanel::Palm)
         return;
     const Vec3 R = cameraRight(camera);
     const Vec3 U = cameraUp(camera);
@@ -362,7 +362,7 @@ bool buildFirstPersonView(VertexList& list, PalmPoints& palmPoints, FirstPersonF
     }
     list.clear();
 
-    if (game.openPanel == 3 && input.ownAvatar)
+    if (game.openPanel == OpenPanel::Palm && input.ownAvatar)
         addPalmFigure(list, palmPoints, input);
     addHeldItem(list, game, camera, frame.hands[1]);
     addGloveBeams(list, game, camera, frame.palmLens[1]);

@@ -60,7 +60,7 @@ void BM_FirstPersonSummon(benchmark::State& state)
 void BM_FirstPersonPalmInventory(benchmark::State& state)
 {
     GameState game;
-    game.openPanel = 3;
+    game.openPanel = OpenPanel::Palm;
     runFrame(state, game);
 }
 

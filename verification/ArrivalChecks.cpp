@@ -96,7 +96,7 @@ void hudAndWorld(ClientRun& run)
     game.pitch = 0.0f;
 
     holdKey(player, VK_ESCAPE, 0.04f);
-    writeCheck(run.report, player.overlay.uiMode == uiModePlay && !game.goHomeRequested, "Escape stays in the world");
+    writeCheck(run.report, player.overlay.uiMode == UiMode::Play && !game.goHomeRequested, "Escape stays in the world");
     writeCheck(run.report,
                constructOccupancy(game, World::Schematic) == 1 && constructOccupancy(game, World::Timberfall) == 0 &&
                    placesPerConstruct(World::Schematic) == 2 && placesPerConstruct(World::BigMarket) == 2,
@@ -116,7 +116,7 @@ void panels(ClientRun& run)
     captureNamed(player, "portal-fan");
     simulate(player, 0.225f);
     captureNamed(player, "portals");
-    writeCheck(run.report, player.overlay.uiMode == uiModeDestinations && player.overlay.hitRegions.size() == 8,
+    writeCheck(run.report, player.overlay.uiMode == UiMode::Destinations && player.overlay.hitRegions.size() == 8,
                "All worlds and a logout portal");
     turnWheel(player, 120);
     writeCheck(run.report, materialiseFade(game) == 0.0f, "Scrolling a projection preserves the selected view");
@@ -125,26 +125,26 @@ void panels(ClientRun& run)
     holdKey(player, VK_TAB, 0.43f);
     simulate(player, 0.46f);
     captureNamed(player, "empty");
-    writeCheck(run.report, player.overlay.uiMode == uiModePalm, "Hold Tab opens Traveller");
+    writeCheck(run.report, player.overlay.uiMode == UiMode::Palm, "Hold Tab opens Traveller");
 
     holdKey(player, VK_ESCAPE, 0.04f);
     holdButton(player, true, 0.46f);
     simulate(player, 0.33f);
     player.render();
-    writeCheck(run.report, player.overlay.uiMode == uiModeHands && player.overlay.hitRegions.size() == 3,
+    writeCheck(run.report, player.overlay.uiMode == UiMode::Hands && player.overlay.hitRegions.size() == 3,
                "Holding right offers both tools and an empty hand");
 
     holdKey(player, VK_ESCAPE, 0.04f);
     holdButton(player, true, 0.05f);
     simulate(player, 0.47f);
     captureNamed(player, "weapons");
-    writeCheck(run.report, player.overlay.uiMode == uiModeHands, "Tap right opens quick select");
+    writeCheck(run.report, player.overlay.uiMode == UiMode::Hands, "Tap right opens quick select");
 }
 
 void axe(ClientRun& run)
 {
     Player& player = run.player;
-    clickControl(player, 31);
+    clickControl(player, axeControl);
     simulate(player, 0.214f);
     captureNamed(player, "forming-grip");
     simulate(player, 0.187f);
@@ -169,7 +169,7 @@ void axe(ClientRun& run)
     holdButton(player, true, 0.05f);
     simulate(player, 0.44f);
     player.render();
-    clickControl(player, 32);
+    clickControl(player, pickaxeControl);
     simulate(player, 0.85f);
 }
 

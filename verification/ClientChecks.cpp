@@ -100,7 +100,7 @@ void runClientChecks(Player& player, int mode)
     if (marketMode) {
         player.useProfileDirectory(run.profile);
         arriveInWorld(player.gameState, World::BigMarket);
-        player.setUiMode(0);
+        player.setUiMode(UiMode::Play);
         awaitWorldBatch(run, World::BigMarket);
         simulate(player, 0.46f);
         runMarketChecks(run);

@@ -139,7 +139,7 @@ struct MarketSteps : ::testing::Test {
         player->create(true);
         player->active = 1;
         arriveInWorld(player->gameState, World::BigMarket);
-        player->setUiMode(0);
+        player->setUiMode(UiMode::Play);
     }
     static void TearDownTestSuite()
     {
@@ -248,7 +248,7 @@ TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
 {
     std::ostringstream report;
     ClientRun run{*player, report, {}, false};
-    player->setUiMode(uiModeIdCard);
+    player->setUiMode(UiMode::IdCard);
     player->overlay.idCardRegions.clear();
     try {
         clickIdControl(run, cardVoxEmblem);
@@ -261,7 +261,7 @@ TEST_F(HubSteps, IdControlsAreClickedFromTheLastCard)
     clickIdControl(run, cardVoxEmblem);
     EXPECT_GT(player->editedAvatar.cardEmblemTimer, 0.0f);
     EXPECT_THROW(clickIdControl(run, 999), std::runtime_error);
-    player->setUiMode(uiModePlay);
+    player->setUiMode(UiMode::Play);
 }
 
 // The limb stage on a client left as the second Traveller stage leaves it: a Male Traveller in
@@ -275,7 +275,7 @@ TEST(ClientChecks, LimbStageChecksPosesAndWritesEveryPicture)
     player.active = 1;
     player.ownAvatar.traveller.appearanceCode = 4428;
     arriveInWorld(player.gameState, World::Schematic);
-    player.setUiMode(0);
+    player.setUiMode(UiMode::Play);
     player.gameState.shownItem = -1;
     player.gameState.itemRaise = 0.0f;
     player.pendingWidth = 1440;
@@ -328,7 +328,7 @@ TEST(HarvestStage, PassesWhenTheFelledPinesCoinIsCaughtInFlight)
     player.active = 1;
     GameState& game = player.gameState;
     arriveInWorld(game, World::Timberfall);
-    player.setUiMode(uiModePlay);
+    player.setUiMode(UiMode::Play);
     game.materialiseTimer = 0.0f;
     game.position = spawnPoint(World::Timberfall);
     std::ostringstream report;

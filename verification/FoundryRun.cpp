@@ -177,11 +177,11 @@ struct FoundryRun {
         sendWindowMessage(player, WM_KEYUP, VK_TAB, 0);
         step(0.5f, false);
         captureFoundry(player, foundry ? "00-Portals" : "10-Portals");
-        check(player.overlay.uiMode == uiModeDestinations && player.overlay.hitRegions.size() == 8,
+        check(player.overlay.uiMode == UiMode::Destinations && player.overlay.hitRegions.size() == 8,
               "Standard Tab menu lists every destination plus Log out.");
         const auto& regions = player.overlay.hitRegions;
         const auto region = std::find_if(regions.begin(), regions.end(),
-                                         [&](const HitRegion& r) { return r.id == 20 + static_cast<int>(w); });
+                                         [&](const HitRegion& r) { return r.id == worldCardControl(w); });
         const bool clicked = region != regions.end();
         if (clicked) {
             const LPARAM point = controlPoint(player, *region);
@@ -189,7 +189,7 @@ struct FoundryRun {
             sendWindowMessage(player, WM_LBUTTONDOWN, MK_LBUTTON, point);
             sendWindowMessage(player, WM_LBUTTONUP, 0, point);
         }
-        check(clicked && player.overlay.uiMode == uiModePlay && game.summoning && game.portal.destination == w,
+        check(clicked && player.overlay.uiMode == UiMode::Play && game.summoning && game.portal.destination == w,
               "Selected " + titleOf(w) + " with a mouse click.");
         const int prepared = pollPrepare(player, w, 2500, 5);
         step(1.8f, false);
@@ -348,7 +348,7 @@ void verifyFoundry(Player& player)
     sendWindowMessage(player, WM_KEYDOWN, VK_ESCAPE, 0);
     sendWindowMessage(player, WM_KEYUP, VK_ESCAPE, 0);
     run.step(0.2f, false);
-    run.check(player.overlay.uiMode == uiModePlay && !player.overlay.hudHidden && game.openPanel == 0,
+    run.check(player.overlay.uiMode == UiMode::Play && !player.overlay.hudHidden && game.openPanel == OpenPanel::None,
               "Standard play view and Esc behaviour.");
 
     run.retreated = run.lanceSeen = run.pulseCaptured = run.secondSweepCaptured = run.coreCheckDone =

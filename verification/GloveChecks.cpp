@@ -71,7 +71,7 @@ void summonPortalTo(ClientRun& run, World world)
     sendWindowMessage(player, WM_KEYUP, VK_TAB, 0);
     simulate(player, 0.48f);
     player.render();
-    clickControl(player, 20 + static_cast<int>(world));
+    clickControl(player, worldCardControl(world));
     player.render();
     awaitWorldBatch(run, world);
     simulate(player, 0.41f);
@@ -125,10 +125,10 @@ void runGloveChecks(ClientRun& run)
     holdKey(player, VK_TAB, 0.04f);
     simulate(player, 0.41f);
     player.render();
-    clickControl(player, 27);
+    clickControl(player, idCardButton);
     simulate(player, 0.3f);
     holdKey(player, VK_ESCAPE, 0.04f);
-    writeCheck(report, !game.summoning && !game.portal.open && player.overlay.uiMode == uiModePlay,
+    writeCheck(report, !game.summoning && !game.portal.open && player.overlay.uiMode == UiMode::Play,
                "Cancel a pending logout with Escape");
 
     // The Big Market's geometry is uploaded first, so that its release is what the check sees.

@@ -73,7 +73,7 @@ void runHarvestChecks(ClientRun& run)
     holdButton(player, true, 0.05f);
     simulate(player, 0.4f);
     player.render();
-    clickControl(player, 31);
+    clickControl(player, axeControl);
     simulate(player, 0.81f);
     // The felled pine's coins burst towards the Traveller, who may catch them before the checks
     // look; the yield is therefore read as the VOX held plus dropped that the felling added.
@@ -120,7 +120,7 @@ void runHarvestChecks(ClientRun& run)
     holdKey(player, VK_TAB, 0.46f);
     simulate(player, 0.41f);
     player.render();
-    clickControl(player, 32);
+    clickControl(player, pickaxeControl);
     simulate(player, 0.85f);
     game.position = game.treeNodes[0].position + Vec3{0.0f, 0.0f, 2.2f};
     strike();
@@ -176,7 +176,7 @@ void runHarvestChecks(ClientRun& run)
     holdButton(player, true, 0.05f);
     simulate(player, 0.45f);
     player.render();
-    clickControl(player, 30);
+    clickControl(player, emptyHandControl);
     simulate(player, 0.54f);
 }
 

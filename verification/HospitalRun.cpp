@@ -275,14 +275,15 @@ void HospitalRun::receptionAndDoors()
 void HospitalRun::waysIn()
 {
     arriveInWorld(game(), World::Schematic);
-    player.setUiMode(uiModePlay);
+    player.setUiMode(UiMode::Play);
     advance(0.65f);
     pressKeyFor(VK_TAB, 0.04f);
     advance(0.62f);
     player.render();
     capture("13-atlas");
     const auto& regions = player.overlay.hitRegions;
-    const auto card = std::find_if(regions.begin(), regions.end(), [](const HitRegion& r) { return r.id == 26; });
+    const auto card = std::find_if(regions.begin(), regions.end(),
+                                   [](const HitRegion& r) { return r.id == worldCardControl(World::Bounceback); });
     const bool clicked = card != regions.end();
     if (clicked) {
         const LPARAM point = controlPoint(player, *card);

@@ -104,7 +104,7 @@ void MarketRun::hallAndLifts()
     view(liftPosition(0), pi / 2.0f, 0.154f, "market-lift");
 
     typeKeys("12QEBGM");
-    check(!marketLiftMoving(game) && game.position.y == 0.0f && player.overlay.uiMode == uiModePlay,
+    check(!marketLiftMoving(game) && game.position.y == 0.0f && player.overlay.uiMode == UiMode::Play,
           "Market shortcuts have no effect");
 
     pressLiftButton(run, 0);

@@ -91,7 +91,7 @@ void verifyNext(Player& player)
     player.create(true);
     player.active = 1;
     player.useProfileDirectory(profile);
-    player.setUiMode(uiModePlay);
+    player.setUiMode(UiMode::Play);
     GameState& game = player.gameState;
     game.wallet.appearanceCode = 5868;
     game.online = true;

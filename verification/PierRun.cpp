@@ -10,6 +10,7 @@
 #include "gameplay/OrbitPier.h"
 #include "gameplay/Portals.h"
 #include "gameplay/Step.h"
+#include "gameplay/Vehicles.h"
 #include "geometry/Format.h"
 #include "shell/Player.h"
 #include "verification/ClearanceGrid.h"
@@ -68,8 +69,6 @@ constexpr float eyeRaise = 1.57f;
 
 const ConstructDefinition& pier() { return definitionOf(World::OrbitPier); }
 
-bool riding(const GameState& game) { return game.world == World::OrbitPier && game.ride >= 0; }
-
 float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 void keyTap(Player& player, std::uint32_t key)
@@ -100,17 +99,17 @@ struct PierRun {
         capturePier(player, checkFolder, prefix + "Destinations");
         const auto& regions = player.overlay.hitRegions;
         writeCheckLine(report,
-                       player.overlay.uiMode == uiModeDestinations && regions.size() == 8 && isBuiltInWorld(w),
+                       player.overlay.uiMode == UiMode::Destinations && regions.size() == 8 && isBuiltInWorld(w),
                        "The standard Tab menu lists " + title + " and all other destinations");
         const auto card = std::find_if(regions.begin(), regions.end(),
-                                       [&](const HitRegion& r) { return r.id == 20 + static_cast<int>(w); });
+                                       [&](const HitRegion& r) { return r.id == worldCardControl(w); });
         writeCheckLine(report, card != regions.end(), "Found the portal card for " + title);
         const LPARAM point = controlPoint(player, *card);
         sendWindowMessage(player, WM_MOUSEMOVE, 0, point);
         sendWindowMessage(player, WM_LBUTTONDOWN, 1, point);
         sendWindowMessage(player, WM_LBUTTONUP, 0, point);
         writeCheckLine(report,
-                       player.overlay.uiMode == uiModePlay && game().summoning && game().portal.destination == w,
+                       player.overlay.uiMode == UiMode::Play && game().summoning && game().portal.destination == w,
                        "Selected " + title + " with a mouse click");
         const int prepared = pollPrepare(player, w, 2500, 5);
         simulateSeconds(player, 1.9f);
@@ -198,7 +197,7 @@ void PierRun::rideStation(std::int32_t j)
         capturePier(player, checkFolder, "Boarding");
     }
     keyTap(player, 'E');
-    writeCheckLine(report, !riding(game()), "E cannot board a ride");
+    writeCheckLine(report, !seatedOnRide(game()), "E cannot board a ride");
 
     holdGate(j);
     const Camera seated = eyePose(game());
@@ -211,7 +210,8 @@ void PierRun::rideStation(std::int32_t j)
     keyTap(player, VK_SPACE);
     player.mouseLook(114, -45);
     {
-        const bool seatLook = game().openPanel == 0 && game().seatLookYaw > 0.1f && game().seatLookPitch > 0.06f;
+        const bool seatLook =
+            game().openPanel == OpenPanel::None && game().seatLookYaw > 0.1f && game().seatLookPitch > 0.06f;
         const bool portalRefused = !placePortal(game(), World::Schematic, false);
         writeCheckLine(report, seatLook && portalRefused, "Seat look works and walking, jumping and portals stay off");
     }
@@ -229,13 +229,13 @@ void PierRun::rideStation(std::int32_t j)
     float loopLow = 1.0f;
     std::size_t nextEvent = 0;
     int frames = 0;
-    while (riding(game()) && game().rideClock < length + 4.0f) {
+    while (seatedOnRide(game()) && game().rideClock < length + 4.0f) {
         if (frames++ == frameLimit) {
             writeCheckLine(report, false,
                            "Ride on " + name + " ends within " + std::to_string(frameLimit) + " frames");
         }
         player.update(0.016667f);
-        if (!riding(game())) {
+        if (!seatedOnRide(game())) {
             break;
         }
         const Camera camera = eyePose(game());
@@ -278,7 +278,7 @@ void PierRun::rideStation(std::int32_t j)
             capturePier(player, checkFolder, event.name);
             ++nextEvent;
             sound = sound && !player.overlay.hudHidden && player.overlay.hitRegions.empty() &&
-                    player.overlay.uiMode == uiModePlay;
+                    player.overlay.uiMode == UiMode::Play;
         }
         lowest = std::min(lowest, e.y);
         highest = std::max(highest, e.y);
@@ -294,7 +294,7 @@ void PierRun::rideStation(std::int32_t j)
                        "Full roll and vertical loop invert the camera");
     }
     writeCheckLine(report,
-                   !riding(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
+                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
                        pierSpotStandable(boardingSpot),
                    "Returned to the boarding spot");
 
@@ -303,7 +303,8 @@ void PierRun::rideStation(std::int32_t j)
     keyTap(player, VK_ESCAPE);
     simulateSeconds(player, 0.55f);
     writeCheckLine(report,
-                   !riding(game()) && vectorLength(game().position - boardingSpot) <= 0.05f && game().openPanel == 0,
+                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
+                       game().openPanel == OpenPanel::None,
                    "Repeat ride and early exit work");
 }
 
@@ -323,7 +324,8 @@ void PierRun::run(bool fromFile)
                    "The file supplies the full circuit and all seven moving models");
     capturePier(player, checkFolder, "Arrival");
     writeCheckLine(report,
-                   !player.overlay.hudHidden && player.overlay.hitRegions.empty() && game().openPanel == 0,
+                   !player.overlay.hudHidden && player.overlay.hitRegions.empty() &&
+                       game().openPanel == OpenPanel::None,
                    "Normal park view has no extra controls");
 
     grid = buildClearanceGrid(assetTable()[worldIndex(World::OrbitPier)].landscape.build());

@@ -201,7 +201,7 @@ void poseSheets(Player& player)
             game.itemRaise = 0.0f;
             game.useRecover = 0.0f;
             game.portal = Portal{};
-            game.openPanel = 0;
+            game.openPanel = OpenPanel::None;
             setPose(game, i);
 
             const std::vector<std::uint8_t> cell = renderPreview(player, avatar, &game, false);

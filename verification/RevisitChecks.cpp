@@ -26,7 +26,7 @@ void openLogoutPortal(Player& player)
     holdKey(player, VK_TAB, 0.04f);
     simulate(player, 0.46f);
     player.render();
-    clickControl(player, 27);
+    clickControl(player, idCardButton);
     simulate(player, 1.86f);
 }
 
@@ -68,20 +68,20 @@ void runRevisitChecks(ClientRun& run)
     holdKey(player, VK_TAB, 0.53f);
     simulate(player, 0.41f);
     captureNamed(player, "kit");
-    dragControl(player, 50, 41, false);
+    dragControl(player, palmCellControl(surveyVisor), moduleSlotControl(shellArmour), false);
     writeCheck(report, game.wallet.fittedModules == 0, "Wrong slot refused");
     for (std::int32_t k = 0; k < moduleCount; ++k) {
-        dragControl(player, 50 + k, 40 + k, true);
+        dragControl(player, palmCellControl(k), moduleSlotControl(k), true);
         writeCheck(report, isUpgradeInstalled(game.wallet, k),
                    std::string("Drag to ") + slotNames[static_cast<std::size_t>(k)]);
     }
     captureNamed(player, "equipped");
-    clickControl(player, 61);
+    clickControl(player, sortToggleControl);
     writeCheck(report, game.wallet.sortPalm, "Sorter enabled");
-    clickControl(player, 40);
+    clickControl(player, moduleSlotControl(surveyVisor));
     writeCheck(report, !isUpgradeInstalled(game.wallet, surveyVisor), "Remove visor");
     player.render();
-    dragControl(player, 50, 40, false);
+    dragControl(player, palmCellControl(surveyVisor), moduleSlotControl(surveyVisor), false);
     Wallet saved;
     loadWallet(saved, game.wallet.path);
     writeCheck(report,
@@ -100,17 +100,17 @@ void runRevisitChecks(ClientRun& run)
 
     openLogoutPortal(player);
     captureNamed(player, "logout");
-    writeCheck(report, game.portal.leadsHome && game.portal.open && player.overlay.uiMode == uiModePlay,
+    writeCheck(report, game.portal.leadsHome && game.portal.open && player.overlay.uiMode == UiMode::Play,
                "Logout opens a physical exit even at home");
     holdKey(player, VK_ESCAPE, 0.04f);
-    writeCheck(report, !game.portal.open && player.overlay.uiMode == uiModePlay,
+    writeCheck(report, !game.portal.open && player.overlay.uiMode == UiMode::Play,
                "Dismiss a live exit without logging out");
     openLogoutPortal(player);
     sendWindowMessage(player, WM_KEYDOWN, 'W', 0);
     simulate(player, 1.25f);
     sendWindowMessage(player, WM_KEYUP, 'W', 0);
     writeCheck(report,
-               player.overlay.uiMode == uiModeIdCard && player.editedAvatar.profileSet && player.profile.adopted,
+               player.overlay.uiMode == UiMode::IdCard && player.editedAvatar.profileSet && player.profile.adopted,
                "Cross the logout portal to return to Traveller ID");
     player.render();
     clickIdControl(run, cardQuit);

@@ -7,6 +7,7 @@
 
 #include "constructs/World.h"
 #include "geometry/Maths.h"
+#include "overlay/Controls.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>

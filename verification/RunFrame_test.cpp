@@ -226,13 +226,14 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
     Player& p = *player;
     placeTraveller(p, spawn, spawnYaw, 0.0f);
     holdKey(p, VK_TAB, 0.05f);
-    ASSERT_EQ(p.overlay.uiMode, uiModeDestinations);
+    ASSERT_EQ(p.overlay.uiMode, UiMode::Destinations);
     // The panel's regions exist only once a render drew them.
+    const int starberryCard = worldCardControl(World::StarberryWorks);
     try {
-        clickControl(p, 25);
+        clickControl(p, starberryCard);
         FAIL() << "clicked before the panel was drawn";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Missing projection 25");
+        EXPECT_EQ(std::string(e.what()), "Missing projection " + std::to_string(starberryCard));
     }
     simulate(p, 0.6f);
     p.render();
@@ -243,8 +244,8 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Missing projection 99");
     }
-    clickControl(p, 25);
-    EXPECT_EQ(p.overlay.uiMode, uiModePlay);
+    clickControl(p, starberryCard);
+    EXPECT_EQ(p.overlay.uiMode, UiMode::Play);
     EXPECT_TRUE(p.gameState.summoning);
     EXPECT_EQ(p.gameState.portal.destination, World::StarberryWorks);
     // Standing the Traveller elsewhere drops the portal and the motion.

@@ -31,7 +31,7 @@ void runSecondChecks(ClientRun& run)
     moveWallet(game.wallet, Wallet{});
     player.useProfileDirectory(run.profile);
 
-    player.setUiMode(uiModeIdCard);
+    player.setUiMode(UiMode::IdCard);
     player.handleIdCardInput(21);
     simulate(player, 1.36f);
     writeCheck(report, decodeAppearance(player.editedAvatar.traveller.appearanceCode).model == 1, "Male Traveller");
@@ -62,9 +62,9 @@ void runSecondChecks(ClientRun& run)
     captureNamed(player, "compact");
     writeCheck(report,
                player.graphics.clientWidth == 1024 && player.graphics.clientHeight == 768 &&
-                   player.overlay.uiMode == uiModePalm,
+                   player.overlay.uiMode == UiMode::Palm,
                "Resize with open inventory");
-    clickControl(player, 32);
+    clickControl(player, pickaxeControl);
     simulate(player, 0.83f);
     turnWheel(player, 120);
     captureNamed(player, "compact-pickaxe");
@@ -74,7 +74,7 @@ void runSecondChecks(ClientRun& run)
     holdButton(player, true, 0.05f);
     simulate(player, 0.42f);
     player.render();
-    clickControl(player, 30);
+    clickControl(player, emptyHandControl);
     simulate(player, 0.72f);
     turnWheel(player, -120);
 

@@ -101,11 +101,11 @@ struct StarberryRun {
         sendWindowMessage(player, WM_KEYUP, VK_TAB, 0);
         frames(37);
         player.render();
-        check(player.overlay.uiMode == uiModeDestinations && player.overlay.hitRegions.size() == 8,
+        check(player.overlay.uiMode == UiMode::Destinations && player.overlay.hitRegions.size() == 8,
               "Regular Tab panel contains every room and Log out.");
         if (w == World::StarberryWorks)
             captureStarberry(player, "00-Modes");
-        clickControl(player, 20 + static_cast<int>(w));
+        clickControl(player, worldCardControl(w));
         const int prepared = pollPrepare(player, w, 2400, 5);
         frames(117);
         check(prepared == 1 && game.portal.open && game.portal.destination == w && portalOpenFade(game) == 1.0f,

@@ -74,7 +74,7 @@ void loadingScreens(ClientRun& run)
     player.graphics.endUi();
     player.graphics.captureFrame("captures/network.png");
     simulate(player, 2.5f);
-    writeCheck(run.report, !player.loading && player.dissolveTimer >= 1.56f && player.overlay.uiMode == uiModeIdCard,
+    writeCheck(run.report, !player.loading && player.dissolveTimer >= 1.56f && player.overlay.uiMode == UiMode::IdCard,
                "Loading into creation");
 }
 
@@ -163,7 +163,7 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
                "Materialise in third person");
     simulate(player, 2.38f);
     writeCheck(run.report,
-               player.overlay.uiMode == uiModePlay && game.world == World::Schematic && game.materialiseTimer == 0.0f &&
+               player.overlay.uiMode == UiMode::Play && game.world == World::Schematic && game.materialiseTimer == 0.0f &&
                    materialiseFade(game) == 0.0f && ownFigureFade(game, eyePose(game)) == 0.0f,
                "Arrival finishes at the eyes");
 }
@@ -224,7 +224,7 @@ void runStartChecks(ClientRun& run)
     player.useProfileDirectory(run.profile);
     walletLocationCheck(run);
     arriveInWorld(player.gameState, World::Schematic);
-    player.setUiMode(uiModeIdCard);
+    player.setUiMode(UiMode::IdCard);
     player.titleCard = true;
     player.loading = true;
     player.elapsed = 1.37f;

@@ -45,7 +45,7 @@ void runToolChecks(ClientRun& run)
     holdKey(player, VK_TAB, 0.45f);
     simulate(player, 0.32f);
     player.render();
-    clickControl(player, 32);
+    clickControl(player, pickaxeControl);
     simulate(player, 1.0f);
     writeCheck(report, game.wallet.equipped == pickaxeItem && game.itemRaise == 1.0f,
                "Selecting the same tool in the palm keeps it equipped");
@@ -60,7 +60,7 @@ void runToolChecks(ClientRun& run)
     holdButton(player, true, 0.05f);
     simulate(player, 0.44f);
     player.render();
-    clickControl(player, 30);
+    clickControl(player, emptyHandControl);
     simulate(player, 0.85f);
     writeCheck(report, game.wallet.equipped == emptyHand, "Unload returns gravity");
 

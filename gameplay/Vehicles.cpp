@@ -1,0 +1,16 @@
+#include "gameplay/Vehicles.h"
+
+#include "gameplay/GameplayInternal.h"
+
+namespace talq {
+
+bool seatedOnRide(const GameState& game) { return game.world == World::OrbitPier && game.ride >= 0; }
+
+bool heldByVehicle(const GameState& game)
+{
+    return (game.world == World::StarberryWorks && game.ridingLift) ||
+           (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
+           (schematicDecks(game.world) && game.stopTarget >= 0) || game.liftCar >= 0;
+}
+
+} // namespace talq
