@@ -150,8 +150,7 @@ void Graphics::createHands()
         // No worker may outlive the resource views it decodes.
         for (auto& model : decoded)
             for (auto& image : model)
-                if (image.valid())
-                    image.wait();
+                settleTask(image);
         throw;
     }
 }
