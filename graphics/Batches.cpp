@@ -149,14 +149,15 @@ int Graphics::prepare(int world)
             return -1;
         }
         std::function<std::vector<Vertex>(int)> build = worldSource.landscape;
-        task.future = std::async(std::launch::async, [build, world] {
+        task.future = std::async(taskLaunch(inlineTasks), [build, world] {
             std::vector<Vertex> vertices = build(world);
             orderByLitProgram(vertices);
             return vertices;
         });
         task.started = true;
     }
-    if (task.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    // An inline task reports itself deferred and runs in get() below.
+    if (task.future.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
         return 0;
     task.started = false;
     std::vector<Vertex> vertices;
@@ -212,7 +213,7 @@ void Graphics::releaseIdleWorldBatches(int current, int keep)
         if (world == current || world == keep)
             continue;
         BatchTask& task = batchTasks[static_cast<std::size_t>(world)];
-        if (task.started && task.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        if (task.started && task.future.wait_for(std::chrono::seconds(0)) != std::future_status::timeout) {
             try {
                 task.future.get();
             } catch (const std::exception&) {

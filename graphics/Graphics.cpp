@@ -121,8 +121,7 @@ void Graphics::release()
 {
     // Tasks first: a future of std::async waits for its task when it goes.
     for (BatchTask& task : batchTasks) {
-        if (task.future.valid())
-            task.future.wait();
+        settleTask(task.future);
         task = BatchTask{};
     }
     if (window == nullptr)
@@ -245,12 +244,12 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     if (worldSource.load) {
         // The body models are read and their images decoded on a worker while the hands are
         // made; the hands' failures still come first.
-        std::future<PreparedTravellerModels> bodies = std::async(std::launch::async, prepareTravellerModels);
+        std::future<PreparedTravellerModels> bodies =
+            std::async(taskLaunch(inlineTasks), prepareTravellerModels, inlineTasks);
         try {
             createHands();
         } catch (...) {
-            if (bodies.valid())
-                bodies.wait();
+            settleTask(bodies);
             throw;
         }
         installTravellerModels(*this, bodies.get());

@@ -14,6 +14,7 @@
 #include "traveller/TravellerRecords.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,19 @@ struct Batch {
     std::uint32_t plainCount = 0;
     std::uint32_t portalCount = 0;
 };
+
+// The one switch of every background task (the World batch builds, the hand images, the body
+// models): inline, a task runs on the thread that takes its result, when it takes it, so tests
+// and verification runs are deterministic and never poll; otherwise a worker runs it at once.
+inline std::launch taskLaunch(bool inlineTasks) { return inlineTasks ? std::launch::deferred : std::launch::async; }
+// Lets a task started with taskLaunch finish before its result is dropped; an inline task that
+// has not run yet is dropped without running.
+template <typename T>
+void settleTask(std::future<T>& task)
+{
+    if (task.valid() && task.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        task.wait();
+}
 
 // Which vertices of a batch a draw takes: all, or the part of one Lit program.
 enum class BatchPart { All, Plain, Portal, Full };
@@ -137,6 +151,7 @@ struct Graphics {
     bool software = false;       // the GL renderer rasterises in software
     bool lowVideoMemory = false; // dedicated video memory below 768 MiB
     bool forceFeatures = false;  // tests: shadows and multisampling even on a software renderer
+    bool inlineTasks = false;    // background tasks run inline (see taskLaunch); set before initialise
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
@@ -201,7 +216,8 @@ struct Graphics {
     void captureFrame(const std::filesystem::path& path) const;
 
     // World batches. prepare: -1 for a World above 6, a failed or empty build; 0 while the
-    // task runs; 1 when uploaded. Never waits.
+    // task runs; 1 when uploaded. Never waits, except that with inlineTasks it builds the World
+    // then and there, so it never answers 0.
     int prepare(int world);
     void uploadWorldNow(int world, const std::function<void(float)>& progress);
     void releaseIdleWorldBatches(int current, int keep);
@@ -272,7 +288,7 @@ struct PreparedTravellerModels {
     std::array<TravellerModel, 2> models;
     std::array<DecodedImage, 2> images;
 };
-PreparedTravellerModels prepareTravellerModels();
+PreparedTravellerModels prepareTravellerModels(bool inlineTasks);
 // Moves prepared models into the two slots and uploads their textures (t6, t7). Main thread.
 void installTravellerModels(Graphics& graphics, PreparedTravellerModels&& prepared);
 // Fills both Traveller model slots and textures: prepare, then install.

@@ -409,6 +409,48 @@ TEST_F(GraphicsContext, PrepareNeverWaitsAndAnswersOnceUploaded)
     EXPECT_EQ(builds.load(), buildsAfterFailures + 3);
 }
 
+// The inline switch: each build runs on the asking thread within prepare, which never answers 0,
+// and a failure is still final until the World is released.
+TEST_F(GraphicsContext, InlineTasksPrepareAtOnceOnTheCallingThread)
+{
+    graphics.inlineTasks = true;
+    start(64, 64, true);
+    const std::thread::id caller = std::this_thread::get_id();
+    int builds = 0;
+    bool onCaller = true;
+    graphics.worldSource.landscape = [&](int world) {
+        ++builds;
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        if (world == 5)
+            throw std::runtime_error("bad model");
+        return std::vector<Vertex>(3 * static_cast<std::size_t>(world + 1));
+    };
+    EXPECT_EQ(graphics.prepare(2), 1);
+    EXPECT_EQ(graphics.batches[2].count, 9u);
+    EXPECT_EQ(graphics.prepare(5), -1);
+    EXPECT_EQ(graphics.prepare(5), -1);
+    EXPECT_EQ(builds, 2);
+    EXPECT_TRUE(onCaller);
+    graphics.releaseIdleWorldBatches(0, 6);
+    EXPECT_EQ(graphics.prepare(2), 1);
+    EXPECT_EQ(builds, 3);
+}
+
+// Dropping a task: a worker's is waited for, an inline one that never ran is not run for nothing.
+TEST(TaskLaunch, SettleWaitsForWorkersAndDropsUnrunInlineTasks)
+{
+    bool ran = false;
+    std::future<int> inlineTask = std::async(taskLaunch(true), [&ran] {
+        ran = true;
+        return 1;
+    });
+    settleTask(inlineTask);
+    EXPECT_FALSE(ran);
+    std::future<int> worker = std::async(taskLaunch(false), [] { return 2; });
+    settleTask(worker);
+    EXPECT_EQ(worker.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
 TEST_F(GraphicsContext, CapturesKeepRowOrderAndChannels)
 {
     start(8, 6, true);
