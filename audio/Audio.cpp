@@ -1,5 +1,7 @@
 #include "audio/Audio.h"
 
+#include "geometry/Random.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -37,8 +39,8 @@ float effectPitch(int sound, std::uint32_t& jitter)
 {
     if (sound != soundShot && sound != soundStep)
         return 1.0f;
-    jitter = jitter * 1664525u + 1013904223u;
-    return 0.88f + 0.24f * (static_cast<float>(jitter >> 8) / 16777216.0f);
+    jitter = lcgNext(jitter);
+    return 0.88f + 0.24f * lcgUnit(jitter);
 }
 
 Audio::~Audio()

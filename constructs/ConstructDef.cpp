@@ -67,8 +67,6 @@ bool skyAllowed(World world, std::int32_t sky)
     }
 }
 
-float horizontalDistance(Vec3 a, Vec3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
-
 Vec3 spotPosition(const TreeSpot& spot) { return {spot.x, spot.y, spot.z}; }
 
 // Everything up to and including the "site" lines.

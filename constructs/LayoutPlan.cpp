@@ -12,8 +12,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
-
 // What a plan shows of a World: its room category, its definition's danger flag, and its
 // places (two for every built-in World).
 int roomCategory(int world) { return static_cast<int>(categoryOf(static_cast<World>(world))); }

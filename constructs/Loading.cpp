@@ -35,13 +35,6 @@ std::uint32_t readU32(PackageReader& reader)
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 bool between(float v, float low, float high) { return v >= low && v <= high; }
 
 VertexList buildModel(PackageReader& reader, std::size_t& budget, const std::string& name, std::size_t limit)

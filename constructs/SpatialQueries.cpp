@@ -14,7 +14,6 @@ int deckCell(float v);
 namespace {
 
 constexpr std::size_t maxDeckEntries = 360000;
-constexpr float twoPi = 6.2831855f;
 
 using ObstacleGrid = std::array<std::vector<Obstacle>, obstacleGridCells>;
 
@@ -33,8 +32,6 @@ const DeckCell* deckCellAt(const DeckLayout& decks, Vec3 point)
 }
 
 float horizontalSquared(float dx, float dz) { return dx * dx + dz * dz; }
-
-float ramp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 const ConstructDefinition& installed(World world) { return definitionTable()[worldIndex(world)]; }
 
@@ -199,7 +196,7 @@ float foundryFloorHeight(const FoundryRules& foundry, Vec3 p, float m)
         if (f.kind == 1 || f.kind == 2) {
             const float g = std::clamp(f.kind == 1 ? p.x - f.x0 : p.z - f.z0, 0.0f, 24.0f);
             const float flights = std::min(3.0f, std::floor(g / 6.4f));
-            const float part = ramp01((g - 6.4f * flights) / 4.8f);
+            const float part = saturate((g - 6.4f * flights) / 4.8f);
             surface = f.height + f.slope * (flights + part) / 4.0f;
         }
         if (surface <= p.y + 0.68f && (!found || surface > best)) {
@@ -246,7 +243,7 @@ float floorHeight(const ConstructDefinition& definition, World world, Vec3 p)
         const auto& s = hall.stairs;
         if (std::fabs(std::fabs(p.x) - s[0]) < s[2] && std::fabs(p.z) < s[1]) {
             const float h = std::fabs(p.x) < s[0] ? hall.levels[0].height : hall.levels[2].height;
-            return h * ramp01((s[1] - p.z) / (2.0f * s[1]));
+            return h * saturate((s[1] - p.z) / (2.0f * s[1]));
         }
         const float d0 = std::fabs(p.y - hall.levels[0].height);
         const float d1 = std::fabs(p.y - hall.levels[1].height);
@@ -387,7 +384,7 @@ bool portalGroundClear(const DeckLayout& decks, Vec3 p)
     if (!schematicSpotFree(decks, p, 0.54f, 2.0f))
         return false;
     for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * twoPi / 8.0f;
+        const float a = static_cast<float>(i) * fullTurn / 8.0f;
         const Vec3 probe{p.x + 1.05f * std::sin(a), p.y, p.z + 1.05f * std::cos(a)};
         if (!(std::fabs(groundHeightAt(decks, probe, 0.32f) - p.y) <= 0.19f))
             return false;
@@ -449,7 +446,7 @@ Vec3 findStandingSpot(World world, Vec3 p, Vec3 direction)
     for (int ring = 0; ring < 16; ++ring) {
         const float radius = 0.85f + 0.49f * static_cast<float>(ring);
         for (int k = 0; k < 16; ++k) {
-            const float a = static_cast<float>(k) * twoPi / 16.0f;
+            const float a = static_cast<float>(k) * fullTurn / 16.0f;
             const Vec3 c = p + radius * (std::cos(a) * d + std::sin(a) * side);
             if (canStandInWorld(world, c) && canStandInWorld(world, c + 0.34f * d))
                 return {c.x, floorHeight(world, c), c.z};

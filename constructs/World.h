@@ -1,5 +1,8 @@
 #pragma once
-// The seven built-in Worlds, their lookup tables, room categories and sound names.
+// The seven built-in Worlds' lookup tables and room categories (the World and Sound enums are
+// in geometry/World.h).
+
+#include "geometry/World.h"
 
 #include <array>
 #include <cstddef>
@@ -8,27 +11,6 @@
 #include <string_view>
 
 namespace talq {
-
-// Values above 6 stand for no built-in World.
-enum class World : std::int32_t {
-    Schematic = 0,
-    BigMarket = 1,
-    Timberfall = 2,
-    OrbitPier = 3,
-    CrownFoundry = 4,
-    StarberryWorks = 5,
-    Bounceback = 6,
-};
-
-inline constexpr std::size_t worldCount = 7;
-
-inline constexpr bool isBuiltInWorld(World world)
-{
-    return static_cast<std::uint32_t>(world) < worldCount;
-}
-
-// Table index of a built-in World; the caller checks isBuiltInWorld first.
-inline constexpr std::size_t worldIndex(World world) { return static_cast<std::size_t>(world); }
 
 // Construct id of each World: the number of the "room" line and of the wire.
 inline constexpr std::array<std::uint32_t, worldCount> constructIds = {0, 4, 5, 9, 1008, 1012, 1010};
@@ -75,38 +57,5 @@ inline bool categoryMatches(World world, std::string_view word)
 {
     return word == categoryName(categoryOf(world));
 }
-
-// Index into soundNames and into a World's clips; keep in sync with soundNames.
-enum class Sound : std::int32_t {
-    Open = 0,
-    Cross,
-    Shot,
-    Hit,
-    Vox,
-    Hurt,
-    Jump,
-    Step,
-    Tap,
-    Boost,
-    Chime,
-    Kick,
-    Land,
-    Prime,
-    Deposit,
-    Materialise, // plays "materialize"
-    Shatter,
-    Clink,
-    Snap,
-    Ambient,
-    Portal,
-};
-
-inline constexpr std::size_t soundCount = 21;
-
-// Each name plays the package entry "audio/" + name + ".wav" of the current World.
-inline constexpr std::array<std::string_view, soundCount> soundNames = {
-    "open", "cross", "shot", "hit", "vox", "hurt", "jump", "step", "tap", "boost", "chime",
-    "kick", "land", "prime", "deposit", "materialize", "shatter", "clink", "snap", "ambient", "portal",
-};
 
 } // namespace talq

@@ -34,13 +34,6 @@ Vec3 siteOf(std::size_t index)
     return index < sites.size() ? sites[index].position : Vec3{};
 }
 
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 bool treatmentChosen(const GameState& game) { return game.care.treatment >= 0 && game.care.treatment < noTreatment; }
 
 std::int32_t stage(const GameState& game) { return static_cast<std::int32_t>(game.care.careStage); }

@@ -6,6 +6,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/WalletFile.h"
 #include "gameplay/GameplayInternal.h"
+#include "geometry/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,31 +16,21 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-constexpr float twoPi = 6.28318531f;
 constexpr float restLift = 0.055f;      // a flat coin's centre above the floor
 constexpr float pickupReach = 1.35f;    // horizontal
 constexpr float pickupHeight = 1.34f;
 constexpr float pickupAge = 0.29f;
 constexpr float onlineLeash = 1.52f;    // online coins stay this near their Drop
 
-std::uint32_t nextLcg(std::uint32_t x) { return x * 1664525u + 1013904223u; }
 float draw(std::uint32_t& x)
 {
-    x = nextLcg(x);
-    return static_cast<float>(x >> 8) / 16777216.0f;
+    x = lcgNext(x);
+    return lcgUnit(x);
 }
 
 std::uint64_t currentConstruct(const GameState& game)
 {
     return isBuiltInWorld(game.world) ? constructIds[worldIndex(game.world)] : 0;
-}
-
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 bool canStand(const GameState& game, Vec3 point) { return canStandInWorld(game.world, point); }
@@ -87,9 +78,9 @@ bool makeRoom(Wallet& wallet)
 
 float wrapTurn(float angle)
 {
-    angle = std::fmod(angle + pi, twoPi);
+    angle = std::fmod(angle + pi, fullTurn);
     if (angle < 0.0f) {
-        angle += twoPi;
+        angle += fullTurn;
     }
     return angle - pi;
 }
@@ -185,7 +176,7 @@ void spawnCoinBurst(Drop& drop, Vec3 origin, Vec3 direction, std::uint32_t seed,
             coin.velocity = {direction.x + h * std::sin(theta), direction.y + 0.83f + 2.75f * u3,
                              direction.z + h * std::cos(theta)};
             coin.yaw = std::atan2(coin.velocity.x, coin.velocity.z);
-            coin.spinAngle = twoPi * u5 - pi;
+            coin.spinAngle = fullTurn * u5 - pi;
             coin.age = 0.0f;
         }
         coin.spinSpeed = 5.4f + 8.2f * u4;
@@ -236,7 +227,7 @@ bool stepCoin(const GameState& game, Coin& coin, Vec3 dropPosition, float dt)
         const float roll = dot(coin.velocity, {std::sin(coin.yaw), 0.0f, std::cos(coin.yaw)}) / 0.096f;
         coin.spinSpeed += (roll - coin.spinSpeed) * std::min(1.0f, 33.0f * dt);
         if (std::fabs(roll) < 2.0f) {
-            const float flat = twoPi * std::round((coin.spinAngle + pi / 2.0f) / twoPi) - pi / 2.0f;
+            const float flat = fullTurn * std::round((coin.spinAngle + pi / 2.0f) / fullTurn) - pi / 2.0f;
             coin.spinAngle += (flat - coin.spinAngle) * std::min(1.0f, 18.0f * dt);
         }
         candidate.y = rest;
@@ -279,7 +270,7 @@ void hopCoin(const GameState& game, Coin& coin, float dt)
     }
     coin.hop = c;
     if (wrapped || coin.seed == 0) {
-        coin.seed = nextLcg(coin.seed);
+        coin.seed = lcgNext(coin.seed);
     }
     const float turn = static_cast<float>(coin.seed & 0xFFFFu);
     if (c < 0.19f) {

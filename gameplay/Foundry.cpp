@@ -11,6 +11,7 @@
 #include "gameplay/Portals.h"
 #include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
+#include "geometry/ItemKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 constexpr std::array<float, 3> cageLandings = {0.0f, 24.0f, 56.0f};
 
 const ConstructDefinition& foundryDefinition() { return definitionOf(World::CrownFoundry); }
@@ -35,13 +35,6 @@ std::int32_t botType(std::size_t bot)
 }
 const EnemyType& typeOf(std::size_t bot) { return rules().types[static_cast<std::size_t>(botType(bot))]; }
 const EnemyAttack& attackOf(std::int32_t kind) { return rules().attacks[static_cast<std::size_t>(std::clamp(kind, 0, 7))]; }
-
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 Vec3 horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
 
@@ -74,16 +67,10 @@ struct Strike {
 
 Strike strikeOf(std::int32_t item)
 {
-    switch (item) {
-    case 16: return {26.0f, 34};
-    case 17: return {20.0f, 19};
-    case 20: return {35.0f, 38};
-    case 21: return {48.0f, 75};
-    case 24: return {3.85f, 53};
-    case 25: return {3.1f, 84};
-    case 29: return {14.0f, 100};
-    default: return {rules().axeReach, rules().axeValues[0]};
+    if (const WeaponFacts* weapon = weaponFacts(item)) {
+        return {weapon->range, weapon->damage};
     }
+    return {rules().axeReach, rules().axeValues[0]};
 }
 
 void endAttack(GameState& game, std::size_t i, float cooldown, bool keepRecovery)

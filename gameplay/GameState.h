@@ -2,10 +2,10 @@
 // The own Traveller's whole gameplay state and the records that hang from it. One lives in
 // the Player; verification runs make their own. Main thread only.
 
-#include "constructs/World.h"
 #include "gameplay/RemoteTraveller.h"
 #include "gameplay/Wallet.h"
 #include "geometry/Maths.h"
+#include "geometry/World.h"
 
 #include <array>
 #include <cstdint>

@@ -14,8 +14,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 Vec3 plateNormal(const InteractionTarget& t)
 {
     return t.facing * std::cos(t.tilt) + Vec3{0.0f, std::sin(t.tilt), 0.0f};

@@ -181,7 +181,7 @@ float sharedLiftHeight(const GameState& game, std::int32_t kind, std::int32_t ca
 
 float voxPulse(const GameState& game)
 {
-    return std::sin(3.14159265f * saturate(game.voxPulseTimer / 0.34f));
+    return std::sin(pi * saturate(game.voxPulseTimer / 0.34f));
 }
 
 float foundryBotRadius(std::size_t bot)

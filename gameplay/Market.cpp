@@ -20,13 +20,6 @@ namespace {
 
 const MarketHall& hall() { return definitionOf(World::BigMarket).hall; }
 
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 bool isCellPack(std::int32_t code) { return code >= 16 && code <= 31 && (code & 2) != 0; }
 
 // What a bought offer adds to a Wallet; the price is taken separately.

@@ -14,8 +14,6 @@ namespace talq {
 
 namespace {
 
-constexpr float twoPi = 6.2831853f;
-
 // Lowest deck underside above the head room of the before position, 4096 when none.
 float lowestUnderside(const DeckLayout& layout, Vec3 before)
 {
@@ -304,11 +302,11 @@ void updateLandingAndSteps(GameState& game, float dt, const StepBefore& before)
     // Step cycle.
     if (game.grounded) {
         if (landed && game.airBlend > 0.9f) {
-            game.stepPhase = (game.stepSign > 0.0f ? twoPi : 3.14159265f) - 0.44f;
+            game.stepPhase = (game.stepSign > 0.0f ? fullTurn : pi) - 0.44f;
         }
         const float old = game.stepPhase;
-        game.stepPhase = std::fmod(old + twoPi * distance / (1.78f * game.sprintBlend + 2.62f), twoPi);
-        const float next = old + twoPi * distance / (1.78f * game.sprintBlend + 2.62f);
+        game.stepPhase = std::fmod(old + fullTurn * distance / (1.78f * game.sprintBlend + 2.62f), fullTurn);
+        const float next = old + fullTurn * distance / (1.78f * game.sprintBlend + 2.62f);
         if (before.grounded && s > 1.0f && std::sin(2.0f * (old + 0.88f)) < 0.0f &&
             std::sin(2.0f * (next + 0.88f)) >= 0.0f) {
             emitSound(game, Sound::Step);

@@ -15,8 +15,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-constexpr float twoPi = 6.28318531f;
 constexpr float eyeHeight = 1.57f;
 
 const ConstructDefinition& pier() { return definitionOf(World::OrbitPier); }
@@ -28,13 +26,6 @@ Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 Vec3 unitOrTiny(Vec3 v)
 {
     return v / std::max(vectorLength(v), 0.00001f);
-}
-
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 // Seat frame and camera numbers of the ridden ride.
@@ -64,7 +55,7 @@ SeatView seatView(const GameState& game)
     }
     case 1: {
         const SeatPose frame = sunWheelCabinPose(
-            def, static_cast<float>(seat) * twoPi / 16.0f + twoPi * easeProfile(t / 33.0f, 0.105f));
+            def, static_cast<float>(seat) * fullTurn / 16.0f + fullTurn * easeProfile(t / 33.0f, 0.105f));
         view.eye = frame.position + frame.up * 0.57f + frame.forward * 0.08f;
         view.forward = frame.forward;
         view.up = frame.up;
@@ -216,14 +207,14 @@ SeatPose sunWheelCabinPose(const ConstructDefinition& def, float angle)
 
 SeatPose dropTowerSeatPose(const ConstructDefinition& def, float time, std::int32_t seat)
 {
-    const float b = static_cast<float>(seat) * twoPi / 12.0f - 2.69f;
+    const float b = static_cast<float>(seat) * fullTurn / 12.0f - 2.69f;
     const Vec3 out{0.7071f * (std::sin(b) + std::cos(b)), 0.0f, 0.7071f * (std::sin(b) - std::cos(b))};
     return {def.orbit.tower + out * 3.57f + Vec3{0.0f, rideHeightProfile(time), 0.0f}, out, {0.0f, 1.0f, 0.0f}};
 }
 
 SeatPose swingRideSeatPose(const ConstructDefinition& def, float time, std::int32_t seat)
 {
-    const float b = 6.0f * pi * easeProfile(time / 24.0f, 0.21f) - 2.09f + static_cast<float>(seat) * twoPi / 16.0f;
+    const float b = 6.0f * pi * easeProfile(time / 24.0f, 0.21f) - 2.09f + static_cast<float>(seat) * fullTurn / 16.0f;
     const float f = 0.68f * smoothstep01(std::min(time, 24.0f - time) / 5.2f);
     const auto radial = [](float angle) {
         return Vec3{0.7071f * (std::cos(angle) + std::sin(angle)), 0.0f, 0.7071f * (std::sin(angle) - std::cos(angle))};
@@ -380,7 +371,7 @@ float rideSpeed(const GameState& game)
     switch (game.rides.ride) {
     case 0: return 10.0f * (trackValueAt(def, t + 0.05f) - trackValueAt(def, t - 0.05f));
     case 1:
-        return 10.0f * twoPi * def.orbit.wheelRadius *
+        return 10.0f * fullTurn * def.orbit.wheelRadius *
                (easeProfile((t + 0.05f) / 33.0f, 0.105f) - easeProfile((t - 0.05f) / 33.0f, 0.105f));
     case 2: return 10.0f * std::fabs(rideHeightProfile(t + 0.05f) - rideHeightProfile(t - 0.05f));
     case 3:

@@ -19,7 +19,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 constexpr std::array<std::uint32_t, 3> ingredientColours = {0x29E7DB, 0xEF245D, 0xFFAC1B}; // Mint, Berry, Honey
 
 const ConstructDefinition& works() { return definitionOf(World::StarberryWorks); }
@@ -28,13 +27,6 @@ Vec3 siteOf(std::size_t index)
 {
     const auto& sites = works().sites;
     return index < sites.size() ? sites[index].position : Vec3{};
-}
-
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 // The payout of a packed order; false while it still waits for room in the outbox.
@@ -267,7 +259,7 @@ bool goodsLiftTravel(GameState& game, float dt)
             if (works.sites.size() > 7) {
                 game.position.z = works.sites[7].position.z - 2.02f;
             }
-            game.yaw = 3.14159265f;
+            game.yaw = pi;
             game.pitch = 0.0f;
             emitSound(game, Sound::Chime);
         }

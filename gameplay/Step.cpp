@@ -12,6 +12,8 @@
 #include "gameplay/WalletFile.h"
 #include "gameplay/GameplayInternal.h"
 #include "gameplay/Vehicles.h"
+#include "geometry/ItemKinds.h"
+#include "geometry/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +21,6 @@
 namespace talq {
 
 namespace {
-
-constexpr float twoPi = 6.2831853f;
 
 void countDown(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
 
@@ -324,16 +324,8 @@ void useItem(GameState& game, const StepInput& input, bool busy, float dt)
 
 float itemUseCooldown(std::int32_t item)
 {
-    switch (item) {
-    case 16: return 0.31f;
-    case 17: return 0.15f;
-    case 20: return 0.235f;
-    case 21: return 0.48f;
-    case 24: return 0.43f;
-    case 25: return 0.62f;
-    case 29: return 0.78f;
-    default: return 0.54f;
-    }
+    const WeaponFacts* weapon = weaponFacts(item);
+    return weapon ? weapon->cooldown : 0.54f;
 }
 
 void haltTraveller(GameState& game)
@@ -349,11 +341,11 @@ void emitParticles(GameState& game, Vec3 point, std::uint32_t colour, std::int32
 {
     std::uint32_t x = game.rng;
     const auto next = [&x]() {
-        x = 1664525u * x + 1013904223u;
-        return static_cast<float>(x >> 8) / 16777216.0f;
+        x = lcgNext(x);
+        return lcgUnit(x);
     };
     for (std::int32_t i = 0; i < count; ++i) {
-        const float angle = twoPi * next();
+        const float angle = fullTurn * next();
         const float speed = 0.4f + 2.9f * next();
         const float vertical = -0.9f + 4.3f * next();
         const float size = 0.014f + 0.044f * next();

@@ -6,6 +6,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/GameplayInternal.h"
 #include "gameplay/Step.h"
+#include "geometry/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,6 @@ namespace talq {
 namespace {
 
 constexpr float oreRadius = 0.66f;
-
-std::uint32_t nextLcg(std::uint32_t x) { return x * 1664525u + 1013904223u; }
 
 } // namespace
 
@@ -116,9 +115,9 @@ void harvestHit(GameState& game)
     }
     node.regrowTimer = rules.regrowSeconds;
     node.hits = 0;
-    const auto state = nextLcg(static_cast<std::uint32_t>(game.dropCounter));
+    const auto state = lcgNext(static_cast<std::uint32_t>(game.dropCounter));
     game.dropCounter = static_cast<std::int32_t>(state);
-    const float u = static_cast<float>(state >> 8) / 16777216.0f;
+    const float u = lcgUnit(state);
     const std::int64_t amount =
         rules.leastVox + static_cast<std::int64_t>(std::floor(u * static_cast<float>(rules.mostVox - rules.leastVox + 1)));
     Vec3 spot = node.position;

@@ -12,4 +12,12 @@ std::uint32_t itemKindColour(int kind)
     return isWeaponKind(kind) ? familyColours[(kind - 16) / 4] : 0x2ACBFFu;
 }
 
+const WeaponFacts* weaponFacts(std::int32_t kind)
+{
+    for (const WeaponFacts& row : weaponTable)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
 } // namespace talq

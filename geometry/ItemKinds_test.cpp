@@ -19,3 +19,18 @@ TEST(ItemKinds, ColoursAndTiers)
         EXPECT_EQ(itemKindColour(c.kind), c.colour) << c.kind;
     }
 }
+
+// The weapon table has one row for each weapon kind and none for anything else.
+TEST(ItemKinds, WeaponTableCoversExactlyTheWeapons)
+{
+    for (int kind = -2; kind < 40; ++kind) {
+        const WeaponFacts* row = weaponFacts(kind);
+        EXPECT_EQ(row != nullptr, isWeaponKind(kind)) << kind;
+        if (row) {
+            EXPECT_EQ(row->kind, kind);
+            EXPECT_GT(row->cooldown, 0.0f) << kind;
+            EXPECT_GT(row->range, 0.0f) << kind;
+            EXPECT_GT(row->damage, 0) << kind;
+        }
+    }
+}

@@ -7,6 +7,10 @@
 
 namespace talq {
 
+// Half a turn and the full turn in radians: every angle in the client is a float.
+inline constexpr float pi = 3.14159265f;
+inline constexpr float fullTurn = 2.0f * pi; // also wherever a circle is divided
+
 struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
@@ -38,7 +42,14 @@ inline Vec3 cross(Vec3 a, Vec3 b)
 inline float vectorLength(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 // v / max(|v|, 0.00001): a zero vector stays zero.
 inline Vec3 normalise(Vec3 v) { return v / std::max(vectorLength(v), 0.00001f); }
-// x clamped to 0..1; NaN passes through.
+// The distance in the ground (x-z) plane, sqrt(dx dx + dz dz) in float.
+inline float horizontalDistance(Vec3 a, Vec3 b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+// x clamped to 0..1; NaN passes through. The one clamp to 0..1; std::clamp for other ranges.
 float saturate(float x);
 // (3 - 2c) c^2 with c = saturate(x).
 float smoothstep01(float x);

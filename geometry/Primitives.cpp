@@ -1,5 +1,7 @@
 #include "geometry/Primitives.h"
 
+#include "geometry/Random.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -7,8 +9,6 @@
 namespace talq {
 
 namespace {
-
-constexpr float halfTurn = 3.14159265f;
 
 Vec3 applyFrame(const Basis& frame, Vec3 p)
 {
@@ -277,13 +277,13 @@ void appendBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour,
         }
     }
     for (int o = 0; o <= rings; ++o) {
-        float phi = static_cast<float>(o) * halfTurn / static_cast<float>(rings);
+        float phi = static_cast<float>(o) * pi / static_cast<float>(rings);
         float sinPhi = std::sin(phi);
         float cosPhi = std::cos(phi);
         const int odd = o % 2;
         for (int k = 0; k < count; ++k) {
-            state = state * 1664525u + 1013904223u;
-            float unit = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+            state = lcgNext(state);
+            float unit = lcgUnit(state);
             float bump = 1.0f + (sinPhi * jitter) * (unit * 2.0f - 1.0f);
             Vec3 offset{radii.x * sinPhi * cosLambda[odd][k], radii.y * cosPhi, radii.z * sinPhi * sinLambda[odd][k]};
             ringPoints[ring][k] = centre + offset * bump;

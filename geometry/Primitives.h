@@ -18,9 +18,6 @@
 
 namespace talq {
 
-// The full turn wherever a circle is divided.
-inline constexpr float fullTurn = 6.2831855f;
-
 void addTriangle(VertexList& list, Vec3 a, Vec3 b, Vec3 c, std::uint32_t colour, std::int32_t material);
 
 // Solid spanned by half-axis vectors u, v, w about the centre: 36 vertices; faces point outward

@@ -15,6 +15,22 @@ namespace {
 constexpr std::uint32_t outOfMemory = 0x8007000Eu;
 constexpr std::uint32_t minimumDynamicBytes = 1048576;
 
+// The vertex count of the triangles before the first one drawn with `program` or a later one,
+// in a list that orderByLitProgram ordered.
+std::uint32_t verticesBefore(const std::vector<Vertex>& vertices, LitProgram program)
+{
+    std::size_t low = 0;
+    std::size_t high = vertices.size() / 3;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (litProgramFor(vertices[middle * 3].material) < program)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return static_cast<std::uint32_t>(low * 3);
+}
+
 } // namespace
 
 std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
@@ -23,6 +39,29 @@ std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
     if (current != 0 && current >= need)
         return current;
     return static_cast<std::uint32_t>(std::max<std::size_t>(count * 2 * sizeof(Vertex), minimumDynamicBytes));
+}
+
+std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
+{
+    std::vector<Vertex> portal;
+    std::vector<Vertex> full;
+    std::size_t kept = 0;
+    const std::size_t whole = vertices.size() - vertices.size() % 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        const auto from = vertices.begin() + static_cast<std::ptrdiff_t>(i);
+        switch (litProgramFor(vertices[i].material)) {
+        case LitProgram::Plain:
+            if (kept != i)
+                std::copy_n(from, 3, vertices.begin() + static_cast<std::ptrdiff_t>(kept));
+            kept += 3;
+            break;
+        case LitProgram::Portal: portal.insert(portal.end(), from, from + 3); break;
+        case LitProgram::Full: full.insert(full.end(), from, from + 3); break;
+        }
+    }
+    auto to = std::copy(portal.begin(), portal.end(), vertices.begin() + static_cast<std::ptrdiff_t>(kept));
+    std::copy(full.begin(), full.end(), to);
+    return {static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(portal.size())};
 }
 
 void Graphics::releaseBatch(Batch& batch)
@@ -72,12 +111,24 @@ void Graphics::uploadVertices(Batch& batch, const std::vector<Vertex>& vertices,
         throw std::runtime_error(formatFailure("D3D", outOfMemory));
 }
 
-void Graphics::drawBatch(const Batch& batch)
+void Graphics::uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices)
 {
-    if (batch.count == 0 || batch.buffer == 0)
+    const std::array<std::uint32_t, 2> parts = orderByLitProgram(vertices);
+    uploadVertices(batch, vertices, true);
+    batch.plainCount = parts[0];
+    batch.portalCount = parts[1];
+}
+
+void Graphics::drawBatch(const Batch& batch, BatchPart part)
+{
+    const std::uint32_t plainEnd = std::min(batch.plainCount, batch.count);
+    const std::uint32_t portalEnd = std::min(plainEnd + batch.portalCount, batch.count);
+    const std::uint32_t first = part == BatchPart::Portal ? plainEnd : part == BatchPart::Full ? portalEnd : 0;
+    const std::uint32_t end = part == BatchPart::Plain ? plainEnd : part == BatchPart::Portal ? portalEnd : batch.count;
+    if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.count));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
 }
 
 int Graphics::prepare(int world)
@@ -98,10 +149,15 @@ int Graphics::prepare(int world)
             return -1;
         }
         std::function<std::vector<Vertex>(int)> build = worldSource.landscape;
-        task.future = std::async(std::launch::async, [build, world] { return build(world); });
+        task.future = std::async(taskLaunch(inlineTasks), [build, world] {
+            std::vector<Vertex> vertices = build(world);
+            orderByLitProgram(vertices);
+            return vertices;
+        });
         task.started = true;
     }
-    if (task.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    // An inline task reports itself deferred and runs in get() below.
+    if (task.future.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
         return 0;
     task.started = false;
     std::vector<Vertex> vertices;
@@ -111,6 +167,8 @@ int Graphics::prepare(int world)
             makeCurrent(window);
         releaseBatch(batches[w]);
         uploadVertices(batches[w], vertices, true);
+        batches[w].plainCount = verticesBefore(vertices, LitProgram::Portal);
+        batches[w].portalCount = verticesBefore(vertices, LitProgram::Full) - batches[w].plainCount;
     } catch (const std::exception&) {
         releaseBatch(batches[w]);
         task.failed = true;
@@ -129,7 +187,7 @@ void Graphics::uploadWorldNow(int world, const std::function<void(float)>& progr
         return;
     auto w = static_cast<std::size_t>(world);
     releaseBatch(batches[w]);
-    uploadVertices(batches[w], worldSource.landscape(world), true);
+    uploadStaticBatch(batches[w], worldSource.landscape(world));
     if (world != 0)
         return;
     for (DistrictChunk& chunk : schematicChunks)
@@ -144,7 +202,7 @@ void Graphics::uploadWorldNow(int world, const std::function<void(float)>& progr
             progress(0.54f + 0.32f * static_cast<float>(i) / static_cast<float>(n));
         DistrictChunk chunk;
         chunk.position = districts[i];
-        uploadVertices(chunk.batch, worldSource.district(i), true);
+        uploadStaticBatch(chunk.batch, worldSource.district(i));
         schematicChunks.push_back(chunk);
     }
 }
@@ -155,7 +213,7 @@ void Graphics::releaseIdleWorldBatches(int current, int keep)
         if (world == current || world == keep)
             continue;
         BatchTask& task = batchTasks[static_cast<std::size_t>(world)];
-        if (task.started && task.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        if (task.started && task.future.wait_for(std::chrono::seconds(0)) != std::future_status::timeout) {
             try {
                 task.future.get();
             } catch (const std::exception&) {

@@ -121,8 +121,7 @@ void Graphics::release()
 {
     // Tasks first: a future of std::async waits for its task when it goes.
     for (BatchTask& task : batchTasks) {
-        if (task.future.valid())
-            task.future.wait();
+        settleTask(task.future);
         task = BatchTask{};
     }
     if (window == nullptr)
@@ -245,12 +244,12 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     if (worldSource.load) {
         // The body models are read and their images decoded on a worker while the hands are
         // made; the hands' failures still come first.
-        std::future<PreparedTravellerModels> bodies = std::async(std::launch::async, prepareTravellerModels);
+        std::future<PreparedTravellerModels> bodies =
+            std::async(taskLaunch(inlineTasks), prepareTravellerModels, inlineTasks);
         try {
             createHands();
         } catch (...) {
-            if (bodies.valid())
-                bodies.wait();
+            settleTask(bodies);
             throw;
         }
         installTravellerModels(*this, bodies.get());
@@ -366,6 +365,55 @@ void Graphics::resize(std::uint32_t width, std::uint32_t height)
         throw std::runtime_error(formatFailure("UI", outOfMemory));
 }
 
+std::vector<PixelRectangle> overlayCover(const OverlayImage& image)
+{
+    constexpr std::uint32_t band = 16;
+    std::vector<PixelRectangle> cover;
+    for (std::uint32_t top = 0; top < image.height; top += band) {
+        const std::uint32_t bottom = std::min(image.height, top + band);
+        std::uint32_t left = image.width;
+        std::uint32_t right = 0;
+        for (std::uint32_t y = top; y < bottom; ++y) {
+            const std::uint8_t* row = image.pixels + static_cast<std::size_t>(y) * image.stride;
+            auto drawn = [row](std::uint32_t x) {
+                std::uint32_t pixel = 0;
+                std::memcpy(&pixel, row + 4 * static_cast<std::size_t>(x), 4);
+                return pixel != 0;
+            };
+            std::uint32_t x = 0;
+            // Blank runs are skipped eight pixels at a time.
+            while (x < left) {
+                if (x + 8 <= left) {
+                    std::uint64_t word[4];
+                    std::memcpy(word, row + 4 * static_cast<std::size_t>(x), 32);
+                    if ((word[0] | word[1] | word[2] | word[3]) == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
+                if (drawn(x))
+                    break;
+                ++x;
+            }
+            if (x < left)
+                left = x;
+            if (left == image.width)
+                continue; // nothing in this row, nor before it in the band
+            std::uint32_t end = image.width;
+            while (end > right && end > 0 && !drawn(end - 1))
+                --end;
+            right = std::max(right, end);
+        }
+        if (left >= right)
+            continue;
+        if (!cover.empty() && cover.back().bottom == top && cover.back().left == left && cover.back().right == right)
+            cover.back().bottom = bottom;
+        else
+            cover.push_back({left, top, right, bottom});
+    }
+    return cover;
+}
+
 void Graphics::endUi() {}
 
 void Graphics::endUi(const OverlayImage& image)
@@ -375,12 +423,21 @@ void Graphics::endUi(const OverlayImage& image)
     if (image.pixels == nullptr || image.width != clientWidth || image.height != clientHeight ||
         image.stride < image.width * 4 || image.stride % 4 != 0)
         throw std::runtime_error(formatFailure("End UI", incomplete));
+    // Transparent pixels leave the back buffer as it is: only what was drawn is uploaded and laid.
+    const std::vector<PixelRectangle> cover = overlayCover(image);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.stride / 4));
     // Cairo's ARGB32 is B, G, R, A in memory on this byte order. Uploaded unconverted as R, G, B, A
     // (a BGRA upload is converted pixel by pixel); the composite program swaps red and blue.
-    glTextureSubImage2D(overlayTexture, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),
-                        GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
+    for (const PixelRectangle& r : cover) {
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(r.left));
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(r.top));
+        glTextureSubImage2D(overlayTexture, 0, static_cast<GLint>(r.left), static_cast<GLint>(r.top),
+                            static_cast<GLsizei>(r.right - r.left), static_cast<GLsizei>(r.bottom - r.top), GL_RGBA,
+                            GL_UNSIGNED_BYTE, image.pixels);
+    }
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     setTarget(&backBuffer, nullptr, clientWidth, clientHeight);
     glDisable(GL_DEPTH_TEST);
@@ -391,7 +448,12 @@ void Graphics::endUi(const OverlayImage& image)
     glBindVertexArray(emptyLayout);
     glBindTextureUnit(0, overlayTexture);
     glBindSampler(0, 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    for (const PixelRectangle& r : cover) {
+        glScissor(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.right - r.left),
+                  static_cast<GLsizei>(r.bottom - r.top));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glScissor(0, 0, static_cast<GLsizei>(clientWidth), static_cast<GLsizei>(clientHeight));
     glDisable(GL_BLEND);
     glBindTextureUnit(0, 0);
     GLenum error = glGetError();

@@ -14,6 +14,7 @@
 #include "traveller/TravellerRecords.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,10 +42,33 @@ struct RenderSurface {
 // Uploaded geometry: a vertex buffer of `Vertex` records (32-byte stride) and its count.
 // Plain record: Graphics creates and deletes the buffer (a context must be current).
 struct Batch {
-    std::uint32_t buffer = 0;   // 0: none
-    std::uint32_t count = 0;    // vertices
-    std::uint32_t capacity = 0; // bytes of the buffer
+    std::uint32_t buffer = 0;     // 0: none
+    std::uint32_t count = 0;      // vertices
+    std::uint32_t capacity = 0;   // bytes of the buffer
+    // World and view geometry ordered by Lit program: plain vertices, then portal ones, then the rest.
+    std::uint32_t plainCount = 0;
+    std::uint32_t portalCount = 0;
 };
+
+// The one switch of every background task (the World batch builds, the hand images, the body
+// models): inline, a task runs on the thread that takes its result, when it takes it, so tests
+// and verification runs are deterministic and never poll; otherwise a worker runs it at once.
+inline std::launch taskLaunch(bool inlineTasks) { return inlineTasks ? std::launch::deferred : std::launch::async; }
+// Lets a task started with taskLaunch finish before its result is dropped; an inline task that
+// has not run yet is dropped without running.
+template <typename T>
+void settleTask(std::future<T>& task)
+{
+    if (task.valid() && task.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        task.wait();
+}
+
+// Which vertices of a batch a draw takes: all, or the part of one Lit program.
+enum class BatchPart { All, Plain, Portal, Full };
+
+// Orders the triangles by litProgramFor (plain, portal, full), each group in its own order, and
+// returns the vertex counts of the plain and the portal group.
+std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices);
 
 // A World's background preparation: a worker builds the vertex list; the main thread uploads.
 struct BatchTask {
@@ -65,6 +89,19 @@ struct OverlayImage {
     std::uint32_t height = 0;
     std::uint32_t stride = 0; // bytes per row
 };
+
+// Pixels [left, right) x rows [top, bottom) of an image, row 0 at the top.
+struct PixelRectangle {
+    std::uint32_t left = 0;
+    std::uint32_t top = 0;
+    std::uint32_t right = 0;
+    std::uint32_t bottom = 0;
+};
+
+// What the overlay drew: per band of 16 rows, the columns from its first to its last pixel that
+// is not transparent black (all four bytes zero), bands of equal columns merged, top first.
+// Everything else lays nothing over the back buffer.
+std::vector<PixelRectangle> overlayCover(const OverlayImage& image);
 
 // One first-person hand model on the GPU; index count 0 draws nothing.
 struct HandModel {
@@ -102,7 +139,7 @@ struct Graphics {
     RenderSurface reflectionDepth; // D32F, a third of the client, made when first needed
 
     std::array<Batch, 7> batches{};
-    Batch dynamicBuffer;
+    Batch dynamicBuffer; // the view's moving geometry, ordered by Lit program
     std::vector<DistrictChunk> schematicChunks;
     std::vector<Vertex> frameVertices; // the dynamic geometry of the view being drawn
     Frame frame;
@@ -114,6 +151,7 @@ struct Graphics {
     bool software = false;       // the GL renderer rasterises in software
     bool lowVideoMemory = false; // dedicated video memory below 768 MiB
     bool forceFeatures = false;  // tests: shadows and multisampling even on a software renderer
+    bool inlineTasks = false;    // background tasks run inline (see taskLaunch); set before initialise
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
@@ -162,7 +200,8 @@ struct Graphics {
                              bool depthSurface, bool isBackBuffer);
     // The overlay's transform: overlay units to pixels.
     float uiScale() const { return static_cast<float>(clientWidth) / uiWidth; }
-    // Ends the frame's 2D drawing; with an image, lays it (premultiplied) over the back buffer.
+    // Ends the frame's 2D drawing; with an image, lays it (premultiplied) over the back buffer,
+    // uploading and blending only its overlayCover.
     // A wrong image size or a GL failure throws "End UI failed (0x%08x)".
     void endUi();
     void endUi(const OverlayImage& image);
@@ -177,12 +216,15 @@ struct Graphics {
     void captureFrame(const std::filesystem::path& path) const;
 
     // World batches. prepare: -1 for a World above 6, a failed or empty build; 0 while the
-    // task runs; 1 when uploaded. Never waits.
+    // task runs; 1 when uploaded. Never waits, except that with inlineTasks it builds the World
+    // then and there, so it never answers 0.
     int prepare(int world);
     void uploadWorldNow(int world, const std::function<void(float)>& progress);
     void releaseIdleWorldBatches(int current, int keep);
-    void drawBatch(const Batch& batch);
+    void drawBatch(const Batch& batch, BatchPart part = BatchPart::All);
     void uploadVertices(Batch& batch, const std::vector<Vertex>& vertices, bool immutable);
+    // A static World batch: ordered by Lit program, uploaded immutable.
+    void uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices);
     void createBuffer(Batch& batch, std::uint32_t bytes, const void* data);
     void releaseBatch(Batch& batch);
 
@@ -218,7 +260,13 @@ struct Graphics {
     void renderWorldView(const SceneState& state, int world, const ViewCamera& camera, bool portalView, bool capture);
     bool portalRectangle(const ViewCamera& camera, const PortalView& portal);
     ViewCamera portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const;
-    void drawWorldBatches(int world, const ViewCamera& camera);
+    void drawWorldBatches(int world, const ViewCamera& camera, BatchPart part = BatchPart::All);
+    // The Lit draws of a view: the static batches and the dynamic geometry, each part with its own
+    // program (plain, portal, full); a home portal's creator scene (preview) on the full one alone.
+    void drawLit(int world, const ViewCamera& camera, int variant, bool preview);
+    // The depth of every surface whose Lit block never discards (see the Depth entry), colour
+    // writes off: the Lit pass after it shades only the nearest surface of each pixel.
+    void drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld);
     void setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
                    std::uint32_t height);
     void postProcess();
@@ -240,7 +288,7 @@ struct PreparedTravellerModels {
     std::array<TravellerModel, 2> models;
     std::array<DecodedImage, 2> images;
 };
-PreparedTravellerModels prepareTravellerModels();
+PreparedTravellerModels prepareTravellerModels(bool inlineTasks);
 // Moves prepared models into the two slots and uploads their textures (t6, t7). Main thread.
 void installTravellerModels(Graphics& graphics, PreparedTravellerModels&& prepared);
 // Fills both Traveller model slots and textures: prepare, then install.

@@ -8,9 +8,11 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -407,6 +409,48 @@ TEST_F(GraphicsContext, PrepareNeverWaitsAndAnswersOnceUploaded)
     EXPECT_EQ(builds.load(), buildsAfterFailures + 3);
 }
 
+// The inline switch: each build runs on the asking thread within prepare, which never answers 0,
+// and a failure is still final until the World is released.
+TEST_F(GraphicsContext, InlineTasksPrepareAtOnceOnTheCallingThread)
+{
+    graphics.inlineTasks = true;
+    start(64, 64, true);
+    const std::thread::id caller = std::this_thread::get_id();
+    int builds = 0;
+    bool onCaller = true;
+    graphics.worldSource.landscape = [&](int world) {
+        ++builds;
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        if (world == 5)
+            throw std::runtime_error("bad model");
+        return std::vector<Vertex>(3 * static_cast<std::size_t>(world + 1));
+    };
+    EXPECT_EQ(graphics.prepare(2), 1);
+    EXPECT_EQ(graphics.batches[2].count, 9u);
+    EXPECT_EQ(graphics.prepare(5), -1);
+    EXPECT_EQ(graphics.prepare(5), -1);
+    EXPECT_EQ(builds, 2);
+    EXPECT_TRUE(onCaller);
+    graphics.releaseIdleWorldBatches(0, 6);
+    EXPECT_EQ(graphics.prepare(2), 1);
+    EXPECT_EQ(builds, 3);
+}
+
+// Dropping a task: a worker's is waited for, an inline one that never ran is not run for nothing.
+TEST(TaskLaunch, SettleWaitsForWorkersAndDropsUnrunInlineTasks)
+{
+    bool ran = false;
+    std::future<int> inlineTask = std::async(taskLaunch(true), [&ran] {
+        ran = true;
+        return 1;
+    });
+    settleTask(inlineTask);
+    EXPECT_FALSE(ran);
+    std::future<int> worker = std::async(taskLaunch(false), [] { return 2; });
+    settleTask(worker);
+    EXPECT_EQ(worker.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
 TEST_F(GraphicsContext, CapturesKeepRowOrderAndChannels)
 {
     start(8, 6, true);
@@ -465,6 +509,66 @@ TEST_F(GraphicsContext, OverlayIsLaidOverPremultiplied)
     EXPECT_EQ(pixels[4], 255); // pixel 1 untouched
     EXPECT_EQ(pixels[6], 0);
     EXPECT_THROW(graphics.endUi(OverlayImage{overlay.data(), 2, 2, 8}), std::runtime_error);
+}
+
+TEST(OverlayRules, CoverHoldsWhatWasDrawn)
+{
+    const std::uint32_t w = 40;
+    const std::uint32_t h = 40;
+    const std::uint32_t stride = w * 4 + 8; // rows padded
+    struct Case {
+        std::vector<std::array<std::uint32_t, 3>> pixels; // x, y, value
+        std::vector<PixelRectangle> cover;
+    } cases[] = {
+        {{}, {}},
+        {{{0, 0, 0x01000000u}}, {{0, 0, 1, 16}}},                           // alpha alone counts
+        {{{39, 39, 0x00000001u}}, {{39, 32, 40, 40}}},                      // last band is short
+        {{{3, 2, 0xFF0000FFu}, {20, 9, 0x80808080u}}, {{3, 0, 21, 16}}},     // one band, both columns
+        {{{5, 1, 1u}, {5, 17, 1u}, {5, 33, 1u}}, {{5, 0, 6, 40}}},           // equal bands merge
+        {{{5, 1, 1u}, {30, 17, 1u}}, {{5, 0, 6, 16}, {30, 16, 31, 32}}},     // unequal ones do not
+        {{{12, 4, 1u}, {2, 6, 1u}, {17, 8, 1u}}, {{2, 0, 18, 16}}},          // extremes of any row
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> image(stride * h, 0);
+        for (std::size_t i = w * 4; i < image.size(); i += stride)
+            image[i] = 0xEE; // padding is never read as pixels
+        for (const auto& [x, y, value] : c.pixels)
+            std::memcpy(&image[y * stride + x * 4], &value, 4);
+        const std::vector<PixelRectangle> cover = overlayCover(OverlayImage{image.data(), w, h, stride});
+        ASSERT_EQ(cover.size(), c.cover.size()) << c.pixels.size();
+        for (std::size_t i = 0; i < cover.size(); ++i) {
+            EXPECT_EQ(cover[i].left, c.cover[i].left);
+            EXPECT_EQ(cover[i].top, c.cover[i].top);
+            EXPECT_EQ(cover[i].right, c.cover[i].right);
+            EXPECT_EQ(cover[i].bottom, c.cover[i].bottom);
+        }
+    }
+}
+
+TEST_F(GraphicsContext, OverlayOfAnEarlierFrameIsNotLaidAgain)
+{
+    start(40, 40, true);
+    std::vector<std::uint8_t> overlay(40 * 40 * 4, 0);
+    overlay[(2 * 40 + 3) * 4 + 1] = 255; // frame 1: an opaque green pixel at (3, 2)
+    overlay[(2 * 40 + 3) * 4 + 3] = 255;
+    graphics.clearBackBuffer(0x0000FF);
+    graphics.endUi(OverlayImage{overlay.data(), 40, 40, 160});
+    std::vector<std::uint8_t> first = graphics.readBackBuffer();
+    EXPECT_EQ(first[(2 * 40 + 3) * 4 + 1], 255);
+    EXPECT_EQ(first[(2 * 40 + 3) * 4 + 0], 0);
+
+    std::fill(overlay.begin(), overlay.end(), 0);
+    overlay[(30 * 40 + 36) * 4 + 2] = 255; // frame 2: only an opaque red pixel at (36, 30)
+    overlay[(30 * 40 + 36) * 4 + 3] = 255;
+    graphics.clearBackBuffer(0x0000FF);
+    graphics.endUi(OverlayImage{overlay.data(), 40, 40, 160});
+    std::vector<std::uint8_t> second = graphics.readBackBuffer();
+    for (std::size_t i = 0; i < second.size(); i += 4) {
+        const bool red = i == (30 * 40 + 36) * 4;
+        EXPECT_EQ(second[i + 0], red ? 0 : 255) << i / 4;
+        EXPECT_EQ(second[i + 1], 0) << i / 4;
+        EXPECT_EQ(second[i + 2], red ? 255 : 0) << i / 4;
+    }
 }
 
 // ---- pixels of small scenes -----------------------------------------------------------------
@@ -590,6 +694,98 @@ TEST_F(SceneContext, PortalSurfaceShowsTheDestinationOnlyFromTheFront)
     state.camera.yaw = 3.14159265f;
     graphics.drawWorld(state, true);
     EXPECT_LT(scene(graphics.sceneColour, 32, 24)[1], 0.5f);
+}
+
+TEST(BatchRules, TrianglesAreOrderedByLitProgram)
+{
+    std::vector<Vertex> list;
+    for (float material : {3.0f, 9.0f, 1.0f, 64.0f + 3.0f, 20.0f, 21.0f, 22.0f, 8.0f, 0.0f, 64.0f + 9.0f})
+        addWall(list, 0, 1, 0, 1, material, 0, material); // depth tags the source triangles
+    const std::array<std::uint32_t, 2> parts = orderByLitProgram(list);
+    EXPECT_EQ(parts[0], 4u * 6u);
+    EXPECT_EQ(parts[1], 2u * 6u);
+    std::vector<float> order;
+    for (std::size_t i = 0; i < list.size(); i += 6) {
+        EXPECT_EQ(list[i].position.z, list[i].material);
+        order.push_back(list[i].material);
+    }
+    EXPECT_EQ(order, (std::vector<float>{3, 1, 21, 0, 9, 8, 67, 20, 22, 73}));
+}
+
+// The short programs must shade their surfaces as the full one does, in every look. A static
+// batch draws each surface with its own program; the same surface with the portal-built flag
+// (its reveal front far above) is drawn by the full program.
+TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
+{
+    state.portal.openFade = 100.0f;
+    std::vector<Vertex> staticWalls;
+    graphics.worldSource.landscape = [&](int) { return staticWalls; };
+    auto sceneAfterDraw = [&] {
+        graphics.drawWorld(state, true);
+        std::vector<float> pixels(64 * 48 * 4);
+        glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                          pixels.data());
+        return pixels;
+    };
+    for (int world = 0; world < 7; ++world) {
+        state.world = world;
+        graphics.worlds[static_cast<std::size_t>(world)].look = sample::look(world);
+        for (int code = 0; code <= 21; ++code) {
+            const LitProgram program = litProgramFor(static_cast<float>(code));
+            if (program == LitProgram::Full)
+                continue;
+            std::vector<Vertex> walls;
+            addWall(walls, -6, 6, -3, 5, 6.0f, 0x8866AA, static_cast<float>(code));
+            for (Vertex& v : walls) // tilted, so that lighting and patterns vary over the view
+                v.position.z += 0.3f * v.position.x + 0.2f * v.position.y;
+            addWall(walls, -0.5f, 1.5f, -1.0f, 0.5f, 3.0f, 0x44CC22, static_cast<float>(code));
+
+            mainGeometry = walls;
+            for (Vertex& v : mainGeometry)
+                v.material += 64.0f;
+            staticWalls.clear();
+            graphics.uploadWorldNow(world, {});
+            const std::vector<float> full = sceneAfterDraw();
+
+            mainGeometry.clear();
+            staticWalls = walls;
+            graphics.uploadWorldNow(world, {});
+            const Batch& batch = graphics.batches[static_cast<std::size_t>(world)];
+            ASSERT_EQ(program == LitProgram::Plain ? batch.plainCount : batch.portalCount, walls.size());
+            const std::vector<float> own = sceneAfterDraw();
+            float worst = 0.0f;
+            for (std::size_t i = 0; i < full.size(); ++i)
+                worst = std::max(worst, std::abs(full[i] - own[i]));
+            EXPECT_LT(worst, 0.002f) << "world " << world << " material " << code;
+        }
+    }
+
+    // A home portal's creator scene has a look of its own for every surface.
+    state.world = 1;
+    state.portal = portalAhead();
+    state.portal.home = true;
+    state.portal.openFade = 100.0f;
+    std::vector<Vertex> preview;
+    state.buildCreatorPreview = [&](std::vector<Vertex>& list) { list.insert(list.end(), preview.begin(), preview.end()); };
+    auto portalAfterDraw = [&] {
+        graphics.drawWorld(state, true);
+        std::vector<float> pixels(64 * 48 * 4);
+        glGetTextureImage(graphics.portalColour.texture, 0, GL_RGBA, GL_FLOAT,
+                          static_cast<GLsizei>(pixels.size() * 4), pixels.data());
+        return pixels;
+    };
+    for (float code : {1.0f, 9.0f}) {
+        preview.clear();
+        addWall(preview, -50, 50, -50, 50, 20.0f, 0x8866AA, code + 64.0f);
+        const std::vector<float> full = portalAfterDraw();
+        for (Vertex& v : preview)
+            v.material = code;
+        const std::vector<float> own = portalAfterDraw();
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < full.size(); ++i)
+            worst = std::max(worst, std::abs(full[i] - own[i]));
+        EXPECT_LT(worst, 0.002f) << "creator scene, material " << code;
+    }
 }
 
 // Every level of a texture, read back as RGBA.

@@ -129,7 +129,7 @@ void Graphics::createHands()
             const HandMesh mesh = readHandModel(static_cast<int>(model), bytes);
             const std::span<const std::uint8_t> images[3] = {mesh.baseImage, mesh.normalImage, mesh.metalImage};
             for (std::size_t i = 0; i < 3; ++i)
-                decoded[model][i] = std::async(std::launch::async, [image = images[i]] { return decodeTexture(image, false); });
+                decoded[model][i] = std::async(taskLaunch(inlineTasks), [image = images[i]] { return decodeTexture(image, false); });
             HandModel& hand = hands[model];
             glCreateBuffers(1, &hand.vertexBuffer);
             glNamedBufferStorage(hand.vertexBuffer, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(HandVertex)),
@@ -150,8 +150,7 @@ void Graphics::createHands()
         // No worker may outlive the resource views it decodes.
         for (auto& model : decoded)
             for (auto& image : model)
-                if (image.valid())
-                    image.wait();
+                settleTask(image);
         throw;
     }
 }
@@ -193,7 +192,7 @@ void Graphics::clearFirstPersonDepth()
     clearTarget(nullptr, &farthest);
 }
 
-PreparedTravellerModels prepareTravellerModels()
+PreparedTravellerModels prepareTravellerModels(bool inlineTasks)
 {
     auto prepare = [](std::size_t slot) {
         std::span<const std::uint8_t> bytes =
@@ -207,14 +206,14 @@ PreparedTravellerModels prepareTravellerModels()
         return out;
     };
     // The Male model on a second worker; the Female model's failure is reported first.
-    std::future<std::pair<TravellerModel, DecodedImage>> male = std::async(std::launch::async, prepare, 1);
+    std::future<std::pair<TravellerModel, DecodedImage>> male = std::async(taskLaunch(inlineTasks), prepare, 1);
     PreparedTravellerModels prepared;
     try {
         auto female = prepare(0);
         prepared.models[0] = std::move(female.first);
         prepared.images[0] = std::move(female.second);
     } catch (...) {
-        male.wait();
+        settleTask(male);
         throw;
     }
     auto second = male.get();
@@ -232,6 +231,9 @@ void installTravellerModels(Graphics& graphics, PreparedTravellerModels&& prepar
     useLoadedTravellerModels();
 }
 
-void loadTravellerModels(Graphics& graphics) { installTravellerModels(graphics, prepareTravellerModels()); }
+void loadTravellerModels(Graphics& graphics)
+{
+    installTravellerModels(graphics, prepareTravellerModels(graphics.inlineTasks));
+}
 
 } // namespace talq

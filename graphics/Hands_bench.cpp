@@ -46,7 +46,7 @@ BENCHMARK(LoadTravellerModels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void HandsAndModelsTogether(benchmark::State& run)
 {
     onContext(run, [](Graphics& graphics) {
-        auto bodies = std::async(std::launch::async, prepareTravellerModels);
+        auto bodies = std::async(std::launch::async, prepareTravellerModels, false);
         graphics.createHands();
         installTravellerModels(graphics, bodies.get());
     });

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace talq {
 namespace {
@@ -183,16 +184,48 @@ std::uint32_t Graphics::worldAtlas(int world)
     return worldTextures[w] ? worldTextures[w] : plainTexture;
 }
 
-void Graphics::drawWorldBatches(int world, const ViewCamera& camera)
+void Graphics::drawWorldBatches(int world, const ViewCamera& camera, BatchPart part)
 {
     if (world < 0 || world > 6)
         return;
-    drawBatch(batches[static_cast<std::size_t>(world)]);
+    drawBatch(batches[static_cast<std::size_t>(world)], part);
     if (world != 0)
         return;
     for (const DistrictChunk& chunk : schematicChunks)
         if (districtVisible(chunk.position, camera))
-            drawBatch(chunk.batch);
+            drawBatch(chunk.batch, part);
+}
+
+void Graphics::drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld)
+{
+    glBindVertexArray(vertexLayout);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(programs.depth);
+    if (withWorld)
+        drawWorldBatches(world, camera);
+    drawBatch(dynamicBuffer);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool preview)
+{
+    glBindVertexArray(vertexLayout);
+    if (preview) {
+        // The creator scene's look shades every surface its own way: the full program alone.
+        glUseProgram(programs.world[variant]);
+        drawBatch(dynamicBuffer);
+        return;
+    }
+    const std::pair<std::uint32_t, BatchPart> parts[] = {
+        {programs.plain[variant], BatchPart::Plain},
+        {programs.portal[variant], BatchPart::Portal},
+        {programs.world[variant], BatchPart::Full},
+    };
+    for (const auto& [program, part] : parts) {
+        glUseProgram(program);
+        drawWorldBatches(world, camera, part);
+        drawBatch(dynamicBuffer, part);
+    }
 }
 
 void Graphics::drawWorld(const SceneState& state, bool capture)
@@ -225,7 +258,10 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     }
     if (!preview && state.buildFigures)
         state.buildFigures(*this, frameVertices, world, camera, portalView, capture);
+    const std::array<std::uint32_t, 2> dynamicParts = orderByLitProgram(frameVertices);
     uploadVertices(dynamicBuffer, frameVertices, false);
+    dynamicBuffer.plainCount = dynamicParts[0];
+    dynamicBuffer.portalCount = dynamicParts[1];
 
     // Constants.
     static const WorldLook noLook;
@@ -259,7 +295,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(7, travellerTextures[1] ? travellerTextures[1] : plainTexture);
     };
 
-    // Orbit Pier's mirrored reflection into bloomA.
+    // Orbit Pier's mirrored reflection into bloomA, with a depth pre-pass of its own.
     bool mirror = world == 3 && !preview;
     if (mirror) {
         Frame kept = frame;
@@ -272,11 +308,9 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         const float nearest = 0.0f;
         clearTarget(sea, &nearest);
         usePipeline(Pipeline::World, true);
-        glUseProgram(programs.world[lookVariant(static_cast<int>(frame.fw.w))]);
-        glBindVertexArray(vertexLayout);
+        drawDepthPrePass(world, camera, true);
         bindTravellerTextures();
-        drawWorldBatches(world, camera);
-        drawBatch(dynamicBuffer);
+        drawLit(world, camera, lookVariant(static_cast<int>(frame.fw.w)), false);
         frame = kept;
     }
 
@@ -293,16 +327,9 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
 
     // Depth pre-pass: with the nearest opaque depth known, the Lit pass shades only what is seen.
     usePipeline(Pipeline::World, true);
-    glBindVertexArray(vertexLayout);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glUseProgram(programs.depth);
-    if (!preview)
-        drawWorldBatches(world, camera);
-    drawBatch(dynamicBuffer);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    drawDepthPrePass(world, camera, !preview);
 
-    glUseProgram(programs.world[variant]);
-    glBindVertexArray(vertexLayout);
+    // Each surface runs the shortest Lit program that shades it.
     if (!portalView && state.portal.open)
         glBindTextureUnit(0, portalColour.texture);
     if (mirror)
@@ -311,9 +338,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(2, shadowMap.texture);
     glBindTextureUnit(3, posters);
     bindTravellerTextures();
-    if (!preview)
-        drawWorldBatches(world, camera);
-    drawBatch(dynamicBuffer);
+    drawLit(world, camera, variant, preview);
 
     // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
     // It must come before the first-person view, which clears the depth again.

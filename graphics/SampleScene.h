@@ -2,6 +2,7 @@
 // Synthetic Worlds for the renderer's tests and benchmark: the seven built-in looks and a
 // landscape of boxes, floors, water and glow in every World material, of a chosen size.
 
+#include "geometry/Random.h"
 #include "geometry/Vertex.h"
 #include "graphics/Scene.h"
 
@@ -74,11 +75,10 @@ inline void box(std::vector<Vertex>& list, Vec3 p, Vec3 s, std::uint32_t colour,
 
 inline std::uint32_t nextRandom(std::uint32_t& state)
 {
-    state = state * 1664525u + 1013904223u;
-    return state;
+    return state = lcgNext(state);
 }
 
-inline float unit(std::uint32_t& state) { return static_cast<float>(nextRandom(state) >> 8) / 16777216.0f; }
+inline float unit(std::uint32_t& state) { return lcgUnit(nextRandom(state)); }
 
 // About `vertices` vertices of World w's kind of scenery around the origin (spawn looks +z).
 inline std::vector<Vertex> landscape(int world, std::size_t vertices)
@@ -102,7 +102,7 @@ inline std::vector<Vertex> landscape(int world, std::size_t vertices)
     box(list, {4.5f, 0.0f, 14.0f}, {2.0f, 0.6f, 2.0f}, 0x6A9040, 15.0f, 15.0f);
     const float materials[] = {10.0f, 13.0f, 12.0f, 18.0f, 2.0f, 7.0f, 0.0f, 19.0f};
     while (list.size() < vertices) {
-        float angle = unit(seed) * 6.2831853f;
+        float angle = unit(seed) * fullTurn;
         float radius = 14.0f + unit(seed) * 150.0f;
         Vec3 p{std::sin(angle) * radius, 0.0f, std::cos(angle) * radius};
         Vec3 size{2.0f + unit(seed) * 8.0f, 2.0f + unit(seed) * (world == 0 ? 40.0f : 14.0f), 2.0f + unit(seed) * 8.0f};

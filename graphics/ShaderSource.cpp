@@ -3,7 +3,9 @@
 namespace talq {
 
 // One source for every entry point; each is compiled with "#define ENTRY_<Name>" in front, and
-// with LOOK (the look index Sky and Lit are built for; -1 for every other look) and SHADOWS.
+// with LOOK (the look index Sky and Lit are built for; -1 for every other look), SHADOWS and
+// PLAIN and PORTAL (1: Lit for plain surfaces or the portal frame and opening alone, see
+// litProgramFor).
 // Conventions (the context's clip control): NDC +y is row 0, depth runs 0..1 and is reversed
 // for the world (near = 1), gl_FragCoord counts from the top left.
 const char* const worldShaderSource = R"GLSL(
@@ -314,6 +316,9 @@ void main()
 
 // ---------------------------------------------------------------------------------------------
 #ifdef ENTRY_Lit
+// Built three times: in full; with PLAIN for plain surfaces (codes up to 21 without flags, but
+// for the portal frame 8, the opening 9 and the hologram grid 20); with PORTAL for the frame and
+// the opening without flags. The short ones leave out every block their surfaces never reach.
 in vec3 worldPos;
 in vec3 worldNormal;
 in vec3 vertexColour;
@@ -392,14 +397,15 @@ vec3 travellerTextured(int m, vec3 al)
     return c;
 }
 
+// The Classic Traveller's parts, material::matteCloth (50) .. suitBrightGlow (57).
 vec3 suitMaterial(int m, vec3 al)
 {
-    if (m == 56 || m == 57)
+    if (m == 56 || m == 57) // material::suitGlow, suitBrightGlow
         return pow(al, vec3(1.68)) * (m == 56 ? 1.09 : 1.18) + 0.012;
     vec3 key = cameraLight(vec3(-0.51, 0.77, -0.61));
     vec3 side = cameraLight(vec3(0.69, 0.37, 0.54));
     float diffuse = saturate(dot(N, key));
-    if (m == 55) {
+    if (m == 55) { // material::darkGlass
         float band = smoothstep(0.12, 0.0, abs(reflect(-V, N).y - 0.25));
         return vec3(0.02, 0.04, 0.09) + band * vec3(0.35, 0.5, 0.7) + rimPower(3.0) * vec3(1.0, 0.62, 0.29) * 0.5;
     }
@@ -433,13 +439,18 @@ vec4 surfaceColour()
     bool ownBody = false;
     bool explorer = false;
     bool portalBuilt = false;
+#if !PLAIN && !PORTAL
+    // The effect flags (material::dissolveFlag, travellerRevealFlag, portalRevealFlag; the
+    // codes are geometry/Materials.h), then the base code.
     if (m >= 256) { ownBody = true; m -= 256; }
     if (m >= 128) { explorer = true; m -= 128; }
     if (m >= 64) { portalBuilt = true; m -= 64; }
     float px = hash(gl_FragCoord.xy);
+#endif
 
     // Atlas finish.
     float atlasLum = 0.5;
+#if !PORTAL
     if (look >= 0 && m <= 22 && m != 6 && m != 8 && m != 9 && m != 20 && finishParams.y > 0.0) {
         vec3 an = abs(N);
         vec2 auv = (an.y >= an.x && an.y >= an.z) ? P.xz : (an.x >= an.z ? P.zy : P.xy);
@@ -455,8 +466,10 @@ vec4 surfaceColour()
         al *= 1.0 + finishParams.y * (1.0 - smoothstep(16.0, 56.0, dist)) * 1.22 * (atlas - 0.5);
         al += finishParams.z * specular(light.xyz, 27.0) * (0.07 + 0.38 * atlasLum) * sun.rgb;
     }
+#endif
 
-    if (m >= 40 && m <= 46)
+#if !PLAIN && !PORTAL
+    if (m >= 40 && m <= 46) // material::firstPoster + World
         return vec4(texture(posters, vec3(worldNormal.xy + 0.5, float(m - 40))).rgb * al.r * 1.07, 1.0);
 
     // Flags: own-body screen-door fade, the explorer's materialise cut, the portal-built reveal.
@@ -480,53 +493,59 @@ vec4 surfaceColour()
     if (edgeGlow != vec3(0.0))
         return vec4(edgeGlow, 1.0);
 
-    if (m == 59)
+    if (m == 59) // material::unlit
         return vec4(al * (al.r > 0.8 ? 1.45 : 1.0), 1.0);
     bool figure = (m >= 50 && m <= 58) || m == 61 || m == 62;
     if (look == -7 && formation.w > 0.0 && figure && P.y > formation.x) {
         float g = grid2(P.xy * 22.0, 0.05);
         return vec4(vec3(0.12, 0.85, 1.1) * (0.18 + g), 1.0);
     }
-    if (m == 61 || m == 62)
+    if (m == 61 || m == 62) // material::texturedFemale, texturedMale
         return vec4(travellerTextured(m, al), 1.0);
-    if (m >= 50 && m <= 58)
+    if (m >= 50 && m <= 58) // material::matteCloth .. suitBrightGlow
         return vec4(suitMaterial(m, al), 1.0);
     vec3 studioKey = normalize(vec3(-0.32, 0.8, -0.61));
-    if (m == 37) {
+    if (m == 37) { // material::risingGloss
         float lift = saturate((P.y - door.y) / 3.275);
         return vec4(fogged(studioLit(al, studioKey) * (0.7 + 0.6 * lift) + specular(studioKey, 60.0) * 0.3, 1.42, 1.0), 1.0);
     }
-    if (m == 35 || m == 36) {
+    if (m == 35 || m == 36) { // material::grainedMatt
         vec3 c = al * (0.5 + 0.45 * saturate(dot(N, studioKey))) * (0.92 + 0.08 * hash(floor(P.xz * 160.0)));
         return vec4(fogged(c + vec3(0.091, 0.32, 0.39) * rimPower(3.0), 1.42, 1.0), 1.0);
     }
-    if (m == 32) {
+    if (m == 32) { // material::gold
         vec3 r = reflect(-V, N);
         float strips = smoothstep(0.6, 1.0, sin(r.y * 11.0 + r.x * 3.0));
         vec3 c = vec3(1.0, 0.59, 0.12) * (0.28 + 0.5 * saturate(dot(N, studioKey)) + 0.9 * specular(studioKey, 34.0) + 0.5 * strips);
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
-    if (m == 33)
+    if (m == 33) // material::voxInk
         return vec4(al * 0.42, max(al.r, max(al.g, al.b)) > 0.0 ? 1.0 : 0.0);
-    if (m == 31)
+    if (m == 31) // material::enamel
         return vec4(al * (0.52 + 0.54 * saturate(dot(N, vec3(-0.38, 0.76, -0.52)))) + 0.084 * rimPower(4.0), 1.0);
+#endif
 
     // Portal-local co-ordinates: x across, y up from the base, dz in front.
     vec3 rel = P - door.xyz;
     vec2 pq = vec2(dot(rel, axis.xyz), rel.y);
     float dz = dot(rel, vec3(-axis.z, 0.0, axis.x));
+#if !PLAIN
     float outside = max(abs(pq.x) - 1.16, max(pq.y - 3.24, -0.02 - pq.y));
     float along = pq.y + abs(pq.x) * 1.3;
+#endif
     vec3 r = reflect(-V, N);
 
     // Every branch of a software rasteriser runs for every pixel, so the pixel computes one
     // fractal, with the argument its material and World need.
     vec2 np = P.xz * 0.5 + vec2(t * 0.12, t * 0.07);
+#if !PLAIN
     if (m == 9)
         np = pq * 2.0 + t * 0.2;
     else if (m == 8)
         np = vec2(along * 3.0, outside * 6.0) + vec2(t * 0.4, 0.0);
-    else if (m == 5)
+    else
+#endif
+    if (m == 5)
         np = 1.33 * P.xz + 0.13 * t;
     else if (m == 11)
         np = 0.51 * P.xz;
@@ -563,6 +582,8 @@ vec4 surfaceColour()
 #endif
     float fr = fractal(np);
 
+#if !PLAIN
+#if !PORTAL
     if (look == -8 || explorer) {
         if (m == 3 || m == 4)
             return vec4(al * (m == 3 ? 1.42 : 2.07) + 0.02, 1.0);
@@ -580,18 +601,18 @@ vec4 surfaceColour()
     }
 
     if (m >= 22) {
-        if (m == 22)
+        if (m == 22) // material::unlitTranslucent
             return vec4(al, 0.99);
-        if (m == 24)
+        if (m == 24) // material::unlitGlow
             return vec4(al * 1.78 + 0.018, 1.0);
-        if (m == 25) {
+        if (m == 25) { // material::draftingPaper
             float g = max(grid2(P.xz / 31.0 * 100.0, 0.02) * 0.4, grid2(P.xz * 100.0 / 31.0 / 5.0, 0.02));
             return vec4(fogged(vec3(0.012, 0.03, 0.07) + vec3(0.06, 0.16, 0.28) * g, 1.42, 1.0), 1.0);
         }
         return vec4(fogged(studioLit(al, studioKey), 1.42, 1.0), 1.0);
     }
 
-    if (m == 20) {
+    if (m == 20) { // material::hologram
         vec3 e = eye.xyz - N * dot(eye.xyz - P, N);
         float r = length(P - e);
         if (r > 0.62)
@@ -603,8 +624,9 @@ vec4 surfaceColour()
             discard;
         return vec4(vec3(0.031, 0.25, 0.62) + vec3(0.32, 1.39, 1.94) * strength, 1.0);
     }
+#endif
 
-    if (m == 9) {
+    if (m == 9) { // material::portalSurface
         float front = formation.y - pq.y;
         vec3 c;
         if (edge.w < 0.0) {
@@ -618,13 +640,17 @@ vec4 surfaceColour()
         return vec4(c, 1.0);
     }
 
-    if (m == 8) {
+    if (m == 8) { // material::portalFrame
         float veins = smoothstep(0.55, 0.75, fr);
         float core = smoothstep(0.03, 0.0, abs(outside - 0.082));
         float pulse = pow(0.5 + 0.5 * sin(along * 5.0 - t * 4.0), 6.0);
         vec3 c = al * 0.25 + edge.rgb * (veins * 0.8 + core * 1.7 + pulse * 0.7) * (1.0 + 0.65 * exp(-7.0 * axis.w));
         return vec4(fogged(c, 1.42, 1.0), 1.0);
     }
+#endif
+#if PORTAL
+    return vec4(0.0);
+#else
 
     float shadow = shadowAt(P, N);
 
@@ -915,6 +941,7 @@ vec4 surfaceColour()
         c += edge.rgb * door.w * 0.6 * exp(-posts * 1.3) * exp(-max(pq.y, 0.0) * 0.5) * (0.5 + 0.5 * saturate(N.y));
     }
     return vec4(fogged(c, 1.42, fogScale), 1.0);
+#endif
 }
 
 void main()
@@ -960,7 +987,7 @@ layout(location = 0) out vec4 target;
 void main()
 {
     int look = lookIndex();
-    vec4 frame = texture(imageTex, uv);
+    vec4 frame = texelFetch(imageTex, ivec2(gl_FragCoord.xy), 0); // the scene is the target's size
     if (look != -7 && frame.a < 0.0001)
         frame = vec4(0.0, 0.0, 0.0, 1.0);
     bool soft = look == 3 || look == 6 || look == 12 || look == 13;

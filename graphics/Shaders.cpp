@@ -92,7 +92,7 @@ void buildCompositeProgram(ShaderPrograms& programs, const char* source)
 {
     if (programs.composite)
         return;
-    const std::string defines = "#define LOOK -1\n#define SHADOWS 0\n";
+    const std::string defines = "#define LOOK -1\n#define SHADOWS 0\n#define PLAIN 0\n#define PORTAL 0\n";
     GLuint fullVS = compileEntry("Full", GL_VERTEX_SHADER, source, defines);
     GLuint composite = 0;
     try {
@@ -116,11 +116,13 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
     releasePrograms(programs);
     programs.composite = composite;
     std::vector<GLuint> shaders;
-    auto defines = [&](int look) {
-        return "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n";
+    auto defines = [&](int look, LitProgram lit) {
+        return "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") +
+               "\n#define PLAIN " + (lit == LitProgram::Plain ? "1" : "0") + "\n#define PORTAL " +
+               (lit == LitProgram::Portal ? "1" : "0") + "\n";
     };
-    auto compile = [&](const char* entry, GLenum stage, int look) {
-        shaders.push_back(compileEntry(entry, stage, source, defines(look)));
+    auto compile = [&](const char* entry, GLenum stage, int look, LitProgram lit = LitProgram::Full) {
+        shaders.push_back(compileEntry(entry, stage, source, defines(look, lit)));
         return shaders.back();
     };
     try {
@@ -135,6 +137,8 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
             GLuint lit = compile("Lit", GL_FRAGMENT_SHADER, look);
             programs.sky[v] = linkProgram("Sky", fullVS, sky);
             programs.world[v] = linkProgram("Lit", meshVS, lit);
+            programs.plain[v] = linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Plain));
+            programs.portal[v] = linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Portal));
         }
         GLuint glow = compile("Glow", GL_FRAGMENT_SHADER, -1);
         GLuint blur = compile("Blur", GL_FRAGMENT_SHADER, -1);
@@ -166,6 +170,8 @@ void releasePrograms(ShaderPrograms& programs)
     };
     for (int v = 0; v < lookVariants; ++v) {
         remove(programs.world[v]);
+        remove(programs.plain[v]);
+        remove(programs.portal[v]);
         remove(programs.sky[v]);
     }
     for (std::uint32_t* p :

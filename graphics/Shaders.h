@@ -27,8 +27,23 @@ constexpr int builtInLooks[7] = {21, 9, 18, 22, 27, 29, 28};
 constexpr int lookVariants = 8; // the seven, then every other look
 int lookVariant(int look);
 
+// The Lit program a surface is drawn with, in drawing order: plain surfaces (codes 0..21 without
+// effect flags, but for the portal frame 8, the opening 9 and the hologram grid 20), the portal
+// frame and opening without flags, then everything else on the full program. Each short program
+// shades its surfaces as the full one does.
+enum class LitProgram { Plain = 0, Portal = 1, Full = 2 };
+inline LitProgram litProgramFor(float material)
+{
+    const int code = static_cast<int>(material);
+    if (code == 8 || code == 9)
+        return LitProgram::Portal;
+    return code >= 0 && code <= 21 && code != 20 ? LitProgram::Plain : LitProgram::Full;
+}
+
 struct ShaderPrograms {
     std::uint32_t world[lookVariants] = {}; // MeshVS + Lit
+    std::uint32_t plain[lookVariants] = {};  // MeshVS + Lit for plain surfaces alone
+    std::uint32_t portal[lookVariants] = {}; // MeshVS + Lit for the portal frame and opening alone
     std::uint32_t sky[lookVariants] = {};   // Full + Sky
     std::uint32_t glow = 0;      // Full + Glow
     std::uint32_t blur = 0;      // Full + Blur
@@ -42,6 +57,7 @@ struct ShaderPrograms {
 void buildCompositeProgram(ShaderPrograms& programs, const char* source);
 // Compiles the vertex entries, calls `afterVertex`, then the fragment entries, and links; a
 // composite program built ahead is kept. Without shadows, Lit never samples the shadow map.
+// Lit is built per look in full, for plain surfaces (PLAIN 1) and for the portal (PORTAL 1).
 void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex);
 void releasePrograms(ShaderPrograms& programs);
 

@@ -25,6 +25,8 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
         buildPrograms(programs, worldShaderSource, shadows, [&] { ++afterVertex; });
         for (int v = 0; v < lookVariants; ++v) {
             EXPECT_NE(programs.world[v], 0u);
+            EXPECT_NE(programs.plain[v], 0u);
+            EXPECT_NE(programs.portal[v], 0u);
             EXPECT_NE(programs.sky[v], 0u);
         }
         for (std::uint32_t p :
@@ -32,6 +34,7 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
             EXPECT_NE(p, 0u);
         releasePrograms(programs);
         EXPECT_EQ(programs.world[0], 0u);
+        EXPECT_EQ(programs.plain[0], 0u);
     }
     EXPECT_EQ(afterVertex, 2);
     EXPECT_EQ(lookVariant(21), 0);

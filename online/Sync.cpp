@@ -20,7 +20,6 @@
 namespace talq {
 namespace {
 
-constexpr float fullTurn = 6.2831853f;
 constexpr float shatterDuration = 2.42f; // seconds a shatter runs before the return home
 
 [[noreturn]] void invalidSession() { throw std::runtime_error("Invalid TALQ session data"); }

@@ -13,6 +13,7 @@
 #include "geometry/Primitives.h"
 #include "overlay/Controls.h"
 #include "overlay/Icons.h"
+#include "overlay/Palette.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,7 +23,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr int previewWidth = 400;
 constexpr int previewHeight = 196;
 constexpr int previewPitch = 1600;
@@ -90,7 +90,7 @@ void Overlay::drawDestinationCards(const GameState& game)
         if (hovered)
             strokeRoundedRect(overlay, {x, y, w, h}, 2, 2, 0xFFDF80, 0.96f, 2.25f);
         else
-            strokeRoundedRect(overlay, {x, y, w, h}, 2, 2, current ? 0x65E5F4 : 0xE6BD72, 0.96f, 1.05f);
+            strokeRoundedRect(overlay, {x, y, w, h}, 2, 2, current ? palette::cyan : palette::brass, 0.96f, 1.05f);
 
         /* Panels, fare, title and category once the card has mostly arrived */
         if (e < 0.45f)
@@ -100,9 +100,9 @@ void Overlay::drawDestinationCards(const GameState& game)
         fillRoundedRect(overlay, {x + w - 78 * u, y + 13 * u, 66 * u, 36 * u}, 3, 3, 0x061220, 0.95f);
         drawVoxEmblem(x + w - 58 * u, y + 31 * u, 10.2f * u, 0.0f);
         drawSpacedText(std::to_string(worldFare(world)), {x + w - 44 * u, y + 18 * u, 25 * u, 26 * u}, 15 * u,
-                       0xF1F6F5, 1, 0.29f, 1.0f);
+                       palette::text, 1, 0.29f, 1.0f);
         drawSpacedText(definition.title, {x + 0.021f * w, y + 0.683f * h, 0.958f * w, 0.15f * h}, 0.047f * w,
-                       current ? 0x65E5F4 : 0xFFE4A1, 1, 0.17f, 1.0f);
+                       current ? palette::cyan : 0xFFE4A1, 1, 0.17f, 1.0f);
         drawSpacedText(definition.category, {x, y + 0.836f * h, w, 0.116f * h}, 0.035f * w,
                        current ? 0xBEFEFF : 0xE6EFFF, 1, 0.25f, 1.0f);
     }
@@ -120,8 +120,8 @@ void Overlay::drawDestinationCards(const GameState& game)
     if (hovered)
         drawPalmLink(overlay, 0, W / 2, yc + 25, 0.42f);
     fillRoundedRect(overlay, button, 25, 25, 0x04142A, 0.9f * b);
-    strokeRoundedRect(overlay, button, 25, 25, hovered ? 0x65E5F4 : 0xE6BD72, 0.78f * b, 1.3f);
-    const std::uint32_t iconColour = hovered ? 0x65E5F4 : 0xFFE6AD;
+    strokeRoundedRect(overlay, button, 25, 25, hovered ? palette::cyan : palette::brass, 0.78f * b, 1.3f);
+    const std::uint32_t iconColour = hovered ? palette::cyan : 0xFFE6AD;
     const float ix = W / 2 - 58;
     for (int k = 0; k < 32; ++k) {
         const float a0 = static_cast<float>(k) * 5.20319f / 32.0f - 1.0308f;
@@ -143,7 +143,7 @@ void Overlay::drawPortalLabel(const GameState& game)
 
     /* Aiming dot */
     fillCircle(overlay, W / 2, H / 2, 3.9f, 0x06101C, 0.72f);
-    fillCircle(overlay, W / 2, H / 2, 2.4f, game.gloveHolding || game.gloveArmed ? 0x65E5F4 : 0xF1F6F5, 0.96f);
+    fillCircle(overlay, W / 2, H / 2, 2.4f, game.gloveHolding || game.gloveArmed ? palette::cyan : palette::text, 0.96f);
 
     /* The open portal's label, projected from the frame's top */
     if (!game.portal.open || portalOpenFade(game) < 1.0f)
@@ -163,9 +163,9 @@ void Overlay::drawPortalLabel(const GameState& game)
         text = isBuiltInWorld(game.portal.destination) ? definitionOf(game.portal.destination).title : "";
     const float v = static_cast<float>(text.size() + 4) * 14.4f + 41;
     fillRoundedRect(overlay, {ux - v / 2, ly - 14, v, 28}, 3, 3, 0x041127, 0.82f);
-    drawSpacedText(text, {ux - v / 2 + 11, ly - 12, v - 76, 24}, 12.3f, 0xE6BD72, 0, 0.22f, 1.0f);
+    drawSpacedText(text, {ux - v / 2 + 11, ly - 12, v - 76, 24}, 12.3f, palette::brass, 0, 0.22f, 1.0f);
     const int seconds = static_cast<int>(std::ceil(30.0f - game.portal.age));
-    drawSpacedText(std::to_string(seconds) + "S", {ux + v / 2 - 57, ly - 12, 46, 24}, 12, 0xF1F6F5, 2, 0.16f, 1.0f);
+    drawSpacedText(std::to_string(seconds) + "S", {ux + v / 2 - 57, ly - 12, 46, 24}, 12, palette::text, 2, 0.16f, 1.0f);
 }
 
 } // namespace talq

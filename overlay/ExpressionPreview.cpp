@@ -3,6 +3,7 @@
 #include "overlay/IdCard.h"
 
 #include "overlay/Overlay.h"
+#include "overlay/Palette.h"
 #include "traveller/VisorExpressions.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ void drawExpressionPreview(std::int32_t face, const ExpressionPreview& preview)
         return;
     const std::uint32_t colour =
         preview.selected ? highlightColours[static_cast<std::size_t>(std::clamp(preview.look.highlight, 0, 8))]
-        : preview.hovered ? 0xF1F6F5u
+        : preview.hovered ? palette::text
                           : 0xC5D3ECu;
     const FaceStrokes strokes = faceStrokes(face);
     for (const FaceStroke& s : strokes.view()) {

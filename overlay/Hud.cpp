@@ -6,6 +6,7 @@
 #include "gameplay/Items.h"
 #include "overlay/Icons.h"
 #include "overlay/Overlay.h"
+#include "overlay/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,6 @@
 
 namespace talq {
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 
 float smooth(float v)
 {
@@ -67,11 +66,11 @@ void Overlay::drawHudPanel(const GameState& game)
     const std::string& title = definitionOf(game.world).title;
     float w = static_cast<float>(title.size()) * 9.45f + 21.0f;
     for (float s : {-1.0f, 1.0f})
-        overlay.drawLine(cx + s * w, 30.0f, cx + 232.0f * s, 30.0f, 0xE6BD72, 1.0f, 0.54f);
-    overlay.drawSpacedText(title, {cx - 190.0f, 15.0f, 380.0f, 31.0f}, 16.6f, 0xFFE6A9, 1, 0.3f, 1.0f);
+        overlay.drawLine(cx + s * w, 30.0f, cx + 232.0f * s, 30.0f, palette::brass, 1.0f, 0.54f);
+    overlay.drawSpacedText(title, {cx - 190.0f, 15.0f, 380.0f, 31.0f}, 16.6f, palette::titleGold, 1, 0.3f, 1.0f);
 
     drawWorldPanels(game, static_cast<int>(game.world), cx - 220.0f, 70.0f, 1.02f, false);
-    overlay.drawLine(cx + 8.0f, 57.0f, cx + 8.0f, 83.0f, 0xE6BD72, 1.0f, 0.5f);
+    overlay.drawLine(cx + 8.0f, 57.0f, cx + 8.0f, 83.0f, palette::brass, 1.0f, 0.5f);
 
     /* VOX emblem and counter, pulsing on a gain and wobbling on a refusal */
     float p = voxPulse(game);
@@ -101,10 +100,10 @@ void Overlay::drawNotice(const GameState& game)
     fillRoundedRect(overlay, {cx - halfWidth, 150.0f, 2.0f * halfWidth, 28.0f}, 14.0f, 14.0f, 0x01091B, 0.62f * fade);
     // Short gold rules either side, as around the World's title.
     for (float s : {-1.0f, 1.0f})
-        overlay.drawLine(cx + s * (halfWidth + 8.0f), 164.0f, cx + s * (halfWidth + 48.0f), 164.0f, 0xE6BD72, 1.0f,
+        overlay.drawLine(cx + s * (halfWidth + 8.0f), 164.0f, cx + s * (halfWidth + 48.0f), 164.0f, palette::brass, 1.0f,
                          0.54f * fade);
     overlay.drawSpacedText(game.notice, {cx - halfWidth + 12.0f, 154.0f, 2.0f * halfWidth - 24.0f, 20.0f}, 13.5f,
-                           0xFFE6A9, 1, 0.2f, fade);
+                           palette::titleGold, 1, 0.2f, fade);
 }
 
 void Overlay::drawWorldPanels(const GameState& game, int worldIndex, float x, float y, float scale, bool tiles)
@@ -121,7 +120,7 @@ void Overlay::drawWorldPanels(const GameState& game, int worldIndex, float x, fl
         std::uint32_t base = 0;
         std::uint32_t accent = 0;
         if (tiles) {
-            base = 0xF1F6F5;
+            base = palette::text;
             if (danger >= 2)
                 accent = i == 1 ? 0x991E22 : 0x52232A;
             else if (danger == 1)
@@ -155,7 +154,7 @@ void Overlay::drawVoxCounter(std::int64_t vox, float x, float centreY, float siz
     cairo_t* cr = overlay.target.cairo.get();
     for (std::size_t i = 0; i < 13; ++i) {
         bool dimmed = i < dim;
-        std::uint32_t colour = dimmed ? 0xCFB886 : pulse > 0.0f ? 0xF1F6F5 : 0xFFDB82;
+        std::uint32_t colour = dimmed ? 0xCFB886 : pulse > 0.0f ? palette::text : 0xFFDB82;
         float opacity = dimmed ? 0.87f : 1.0f;
         float stroke = std::max((dimmed ? 0.093f : 0.113f) * size, 1.04f);
         strokeGlyph(overlay.glyphs, cr, overlay.solidBrush(colour, opacity), fontCode(static_cast<char16_t>(digits[i])),

@@ -2,6 +2,7 @@
 
 #include "constructs/LayoutPlan.h"
 #include "geometry/Format.h"
+#include "overlay/Palette.h"
 #include "resources/Resources.h"
 
 #include <png.h>
@@ -12,13 +13,14 @@
 namespace talq {
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr std::uint32_t failureCode = 0x80004005u; // E_FAIL
-constexpr std::uint32_t handleColour = 0xE6BD72;
+constexpr std::uint32_t handleColour = palette::brass;
 
 [[noreturn]] void throwD3D() { throw std::runtime_error(formatFailure("D3D", failureCode)); }
 
+// 0..1 with NaN as 0, unlike saturate: cairo must get a number.
 float clampOpacity(float opacity) { return opacity > 1.0f ? 1.0f : opacity > 0.0f ? opacity : 0.0f; }
+// 0..1 with NaN as 0, unlike saturate: cairo must get a number.
 
 void pushPathPoint(std::vector<cairo_path_data_t>& data, cairo_path_data_type_t type, const Vec3& p)
 {
@@ -404,7 +406,7 @@ void drawLayoutPlan(Overlay& overlay, const LayoutPlan& plan, float x, float y, 
 void drawPalmBeam(Overlay& overlay, Vec3 palmPoint, Vec3 cardPoint, float progress, int index, bool hovered,
                   float clock)
 {
-    const std::uint32_t colour = hovered ? 0xE6BD72u : 0x65E5F4u;
+    const std::uint32_t colour = hovered ? palette::brass : palette::cyan;
     const float cx = palmPoint.x + 0.27f * (cardPoint.x - palmPoint.x);
     const float cy = palmPoint.y - 0.2f * overlay.target.uiHeight;
     auto bezier = [&](float t) {
@@ -431,7 +433,7 @@ void drawPalmLink(Overlay& overlay, int palmPointIndex, float x, float y, float 
     const Vec3 p = overlay.target.palmPoints[static_cast<std::size_t>(palmPointIndex)];
     if (!(p.y >= 0.0f && p.y <= overlay.target.uiHeight))
         return;
-    constexpr std::uint32_t colour = 0x65E5F4;
+    constexpr std::uint32_t colour = palette::cyan;
     overlay.drawLine(p.x, p.y, x - 9.0f, y, colour, 0.8f, 0.3f * opacity);
     overlay.drawLine(p.x, p.y, x, y, colour, 1.45f, opacity);
     overlay.drawLine(p.x, p.y, x + 9.0f, y, colour, 0.8f, 0.3f * opacity);

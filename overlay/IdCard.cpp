@@ -6,8 +6,10 @@
 #include "gameplay/GameState.h"
 #include "gameplay/Items.h"
 #include "geometry/Maths.h"
+#include "geometry/Random.h"
 #include "overlay/Icons.h"
 #include "overlay/Overlay.h"
+#include "overlay/Palette.h"
 #include "traveller/VisorExpressions.h"
 
 #include <algorithm>
@@ -19,10 +21,7 @@
 namespace talq {
 namespace {
 
-constexpr std::uint32_t brass = 0xE6BD72;
 constexpr std::uint32_t cream = 0xFFEFD0;
-constexpr std::uint32_t white = 0xF1F6F5;
-constexpr std::uint32_t scanCyan = 0x65E5F4;
 constexpr std::uint32_t selectedFill = 0x264574;
 constexpr float cardWidth = 1020.0f;
 constexpr float cardHeight = 692.0f;
@@ -30,8 +29,6 @@ constexpr float cardHeight = 692.0f;
 constexpr int moduleShellArmour = 1;
 constexpr int moduleEnergyPack = 5;
 constexpr int moduleShieldCoil = 6;
-
-std::uint32_t lcgNext(std::uint32_t s) { return s * 1664525u + 1013904223u; }
 
 void strokeClosed(Overlay& overlay, std::span<const Vec3> points, std::uint32_t colour, float width, float opacity)
 {
@@ -52,7 +49,7 @@ struct CardLayout {
 
 void sectionLabel(Overlay& overlay, const CardLayout& c, const char* label, float row)
 {
-    overlay.drawSpacedText(label, {c.x0, c.T + row - 14.0f, 118.0f, 28.0f}, 11.1f, brass, 0, 0.27f, 1.0f);
+    overlay.drawSpacedText(label, {c.x0, c.T + row - 14.0f, 118.0f, 28.0f}, 11.1f, palette::brass, 0, 0.27f, 1.0f);
 }
 
 // A row of colour swatches with ids first.. and the current index ringed.
@@ -67,7 +64,7 @@ void swatchRow(Overlay& overlay, const CardLayout& c, const TravellerAvatar& ava
         overlay.idCardRegions.push_back({x - 18.0f, y - 19.0f, 36.0f, 38.0f, id});
         fillCircle(overlay, x, y, 10.7f, colours[i], 1.0f);
         if (static_cast<int>(i) == current)
-            strokeCircle(overlay, x, y, 14.8f, brass, 1.0f, 1.75f);
+            strokeCircle(overlay, x, y, 14.8f, palette::brass, 1.0f, 1.75f);
         else if (avatar.cardHoverId == id)
             strokeCircle(overlay, x, y, 14.8f, cream, 0.64f, 1.0f);
     }
@@ -85,16 +82,16 @@ void drawEditor(Overlay& overlay, const CardLayout& c, const TravellerAvatar& av
     sectionLabel(overlay, c, "Alias", 125.0f);
     overlay.idCardRegions.push_back({x0 + 125.0f, T + 101.0f, 216.0f, 45.0f, cardAliasField});
     const bool editing = avatar.aliasEditing != 0;
-    overlay.drawLine(x0 + 125.0f, T + 145.0f, x0 + 341.0f, T + 145.0f, editing ? cream : brass, 1.0f,
+    overlay.drawLine(x0 + 125.0f, T + 145.0f, x0 + 341.0f, T + 145.0f, editing ? cream : palette::brass, 1.0f,
                      hover == cardAliasField || editing ? 0.88f : 0.43f);
     overlay.idCardRegions.push_back({x0 + 352.0f, T + 104.0f, 80.0f, 38.0f, cardRandomAlias});
     overlay.drawSpacedText("Random", {x0 + 352.0f, T + 104.0f, 80.0f, 38.0f}, 9.8f,
-                           hover == cardRandomAlias ? white : brass, 1, 0.24f, 1.0f);
+                           hover == cardRandomAlias ? palette::text : palette::brass, 1, 0.24f, 1.0f);
     const float length = static_cast<float>(t.alias.size());
     const float g = std::min(211.0f / std::max(length, 1.0f), 16.2f);
     if (editing && avatar.aliasSelectAll && !t.alias.empty())
         fillRect(overlay, {x0 + 125.0f, T + 106.0f, length * g + 3.0f, 31.0f}, selectedFill, 1.0f);
-    overlay.drawSpacedText(t.alias, {x0 + 127.0f, T + 102.0f, 212.0f, 41.0f}, 0.94f * g, white, 0, 0.24f, 1.0f);
+    overlay.drawSpacedText(t.alias, {x0 + 127.0f, T + 102.0f, 212.0f, 41.0f}, 0.94f * g, palette::text, 0, 0.24f, 1.0f);
     if (editing && !avatar.aliasSelectAll && avatar.time - std::floor(avatar.time) < 0.55f) {
         const float caret = x0 + 125.0f + (t.alias.empty() ? 0.0f : length * g + 3.0f);
         overlay.drawLine(caret, T + 112.0f, caret, T + 132.0f, cream, 1.25f, 1.0f);
@@ -114,14 +111,14 @@ void drawEditor(Overlay& overlay, const CardLayout& c, const TravellerAvatar& av
         const bool hovered = hover == id;
         fillRoundedRect(overlay, box, 3.0f, 3.0f, current ? 0x203B5C : hovered ? 0x1B3351 : 0x0B182E, 0.94f);
         if (current)
-            strokeRoundedRect(overlay, box, 3.0f, 3.0f, brass, 0.92f, 1.25f);
+            strokeRoundedRect(overlay, box, 3.0f, 3.0f, palette::brass, 0.92f, 1.25f);
         else if (hovered)
             strokeRoundedRect(overlay, box, 3.0f, 3.0f, cream, 0.47f, 1.25f);
         std::string name(modelNames[static_cast<std::size_t>(m.model)]);
         for (char& ch : name)
             if (ch >= 'a' && ch <= 'z')
                 ch = static_cast<char>(ch - 'a' + 'A');
-        overlay.drawSpacedText(name, box, 10.7f, current ? brass : hovered ? white : cream, 1, 0.3f, 1.0f);
+        overlay.drawSpacedText(name, box, 10.7f, current ? palette::brass : hovered ? palette::text : cream, 1, 0.3f, 1.0f);
     }
 
     /* Colour rows */
@@ -134,7 +131,7 @@ void drawEditor(Overlay& overlay, const CardLayout& c, const TravellerAvatar& av
     sectionLabel(overlay, c, "Hair colour", 413.0f);
     swatchRow(overlay, c, avatar, 413.0f, cardHairColourBase, hairColours, t.hairColour);
     for (float row : {327.0f, 449.0f})
-        overlay.drawLine(x0, T + row, x0 + 432.0f, T + row, brass, 1.0f, 0.25f);
+        overlay.drawLine(x0, T + row, x0 + 432.0f, T + row, palette::brass, 1.0f, 0.25f);
 
     /* Hair styles */
     sectionLabel(overlay, c, "Hair", 356.0f);
@@ -150,7 +147,7 @@ void drawEditor(Overlay& overlay, const CardLayout& c, const TravellerAvatar& av
         const bool lit = current || hover == id;
         if (lit) {
             fillCircle(overlay, x, y, 21.0f, current ? selectedFill : 0x101F39, 1.0f);
-            strokeCircle(overlay, x, y, 21.0f, current ? brass : cream, 1.0f, current ? 1.5f : 1.0f);
+            strokeCircle(overlay, x, y, 21.0f, current ? palette::brass : cream, 1.0f, current ? 1.5f : 1.0f);
         }
         const OverlayRect cell{96.0f * static_cast<float>(i), look.model == 1 ? 96.0f : 0.0f, 96.0f, 96.0f};
         drawBitmap(overlay, sprites, {x - 19.0f, y - 19.0f, 38.0f, 38.0f}, lit ? 1.0f : 0.86f, &cell);
@@ -166,7 +163,7 @@ void drawEditor(Overlay& overlay, const CardLayout& c, const TravellerAvatar& av
         const bool current = look.face == k;
         if (current || hover == id) {
             fillCircle(overlay, x, y, 18.3f, current ? selectedFill : 0x101F39, 1.0f);
-            strokeCircle(overlay, x, y, 18.3f, current ? brass : cream, 1.0f, current ? 1.5f : 1.0f);
+            strokeCircle(overlay, x, y, 18.3f, current ? palette::brass : cream, 1.0f, current ? 1.5f : 1.0f);
         }
         drawExpressionPreview(k, {&overlay, x, y, look, current, hover == id});
     }
@@ -178,7 +175,7 @@ void drawSavedCard(Overlay& overlay, const CardLayout& c, const TravellerAvatar&
     const float T = c.T;
     sectionLabel(overlay, c, "Traveller", 125.0f);
     overlay.drawSpacedText(avatar.traveller.alias, {x0, T + 143.0f, 432.0f, 43.0f}, 21.0f, cream, 0, 0.25f, 1.0f);
-    overlay.drawLine(x0, T + 214.0f, x0 + 432.0f, T + 214.0f, brass, 1.0f, 0.33f);
+    overlay.drawLine(x0, T + 214.0f, x0 + 432.0f, T + 214.0f, palette::brass, 1.0f, 0.33f);
 
     const Wallet& wallet = game.wallet;
     char palm[32];
@@ -202,7 +199,7 @@ void drawSavedCard(Overlay& overlay, const CardLayout& c, const TravellerAvatar&
 
     const OverlayRect quit{c.L + 12.0f, T + 628.0f, 122.0f, 56.0f};
     overlay.idCardRegions.push_back({quit.x, quit.y, quit.width, quit.height, cardQuit});
-    overlay.drawSpacedText("Quit", quit, 11.8f, avatar.cardHoverId == cardQuit ? white : cream, 1, 0.32f, 1.0f);
+    overlay.drawSpacedText("Quit", quit, 11.8f, avatar.cardHoverId == cardQuit ? palette::text : cream, 1, 0.32f, 1.0f);
 }
 
 } // namespace
@@ -267,14 +264,14 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
     const float B = T + cardHeight;
     const Vec3 frame[8] = {{L + 18.0f, T, 0.0f}, {R - 18.0f, T, 0.0f}, {R, T + 18.0f, 0.0f}, {R, B - 18.0f, 0.0f},
                            {R - 18.0f, B, 0.0f}, {L + 18.0f, B, 0.0f}, {L, B - 18.0f, 0.0f}, {L, T + 18.0f, 0.0f}};
-    strokeClosed(overlay, frame, brass, 1.16f, 0.83f);
-    drawLine(L, T + 82.0f, R, T + 82.0f, brass, 1.0f, 0.51f);
-    drawLine(cx, T + 82.0f, cx, T + 620.0f, brass, 1.0f, 0.34f);
-    drawLine(L, T + 620.0f, R, T + 620.0f, brass, 1.0f, 0.5f);
+    strokeClosed(overlay, frame, palette::brass, 1.16f, 0.83f);
+    drawLine(L, T + 82.0f, R, T + 82.0f, palette::brass, 1.0f, 0.51f);
+    drawLine(cx, T + 82.0f, cx, T + 620.0f, palette::brass, 1.0f, 0.34f);
+    drawLine(L, T + 620.0f, R, T + 620.0f, palette::brass, 1.0f, 0.5f);
 
     /* Header */
     drawBitmap(overlay, loadArtwork(overlay, artworkEmblem, 104), {L + 38.0f, T + 23.0f, 36.0f, 36.0f}, 1.0f);
-    drawSpacedText("TALQ", {L + 92.0f, T + 21.0f, 145.0f, 40.0f}, 19.0f, brass, 0, 0.74f, 1.0f);
+    drawSpacedText("TALQ", {L + 92.0f, T + 21.0f, 145.0f, 40.0f}, 19.0f, palette::brass, 0, 0.74f, 1.0f);
     drawSpacedText(cardIdLine(cardText), {cx - 121.0f, T + 17.0f, 242.0f, 26.0f}, 12.9f, cream, 1, 0.24f, 1.0f);
 
     /* Barcode from the card ID */
@@ -283,10 +280,10 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
         h = h * 33u + byte;
     for (float x = cx - 102.0f; x < cx + 102.0f;) {
         const float w =
-            std::floor(static_cast<float>(lcgNext(h) >> 8) / 16777216.0f * 3.0f) + 1.0f;
-        fillRect(overlay, {x, T + 48.0f, std::min(w, cx + 102.0f - x), 12.0f}, brass, 0.74f);
+            std::floor(lcgUnit(lcgNext(h)) * 3.0f) + 1.0f;
+        fillRect(overlay, {x, T + 48.0f, std::min(w, cx + 102.0f - x), 12.0f}, palette::brass, 0.74f);
         h = h * 389569705u + 1196435762u;
-        x += std::floor(static_cast<float>(h >> 8) / 16777216.0f * 3.0f) + w + 1.0f;
+        x += std::floor(lcgUnit(h) * 3.0f) + w + 1.0f;
     }
 
     /* VOX */
@@ -313,7 +310,7 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
     fillRoundedRect(overlay, button, 3.0f, 3.0f,
                     scanning ? selectedFill : avatar.cardHoverId == cardConfirm ? 0xFFDB91 : 0xECC17A, 1.0f);
     const char* label = scanning ? "Scanning" : avatar.profileSet ? "Enter The Schematic" : "Save appearance";
-    drawSpacedText(label, button, 14.4f, scanning ? white : 0x080F1E, 1, 0.33f, 1.0f);
+    drawSpacedText(label, button, 14.4f, scanning ? palette::text : 0x080F1E, 1, 0.33f, 1.0f);
 
     /* Arrival scan: nothing reacts while it runs */
     if (scanning) {
@@ -321,9 +318,9 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
         const float k = saturate(avatar.arrivalTimer / arrivalScanSeconds);
         const float f = smoothstep01((1.0f - k) * 8.0f) * smoothstep01(8.0f * k);
         const float y = T + 122.0f + 471.0f * smoothstep01(k);
-        fillGradientRect(overlay, {cx + 61.0f, y - 79.0f, 384.0f, 79.0f}, scanCyan, 0.0f, 0.22f * f, false);
-        drawLine(cx + 60.0f, y, cx + 446.0f, y, scanCyan, 1.6f, f);
-        fillRect(overlay, {button.x, button.y + button.height - 2.0f, k * button.width, 2.0f}, scanCyan, 1.0f);
+        fillGradientRect(overlay, {cx + 61.0f, y - 79.0f, 384.0f, 79.0f}, palette::cyan, 0.0f, 0.22f * f, false);
+        drawLine(cx + 60.0f, y, cx + 446.0f, y, palette::cyan, 1.6f, f);
+        fillRect(overlay, {button.x, button.y + button.height - 2.0f, k * button.width, 2.0f}, palette::cyan, 1.0f);
     }
 }
 

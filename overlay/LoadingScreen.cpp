@@ -1,17 +1,17 @@
 #include "overlay/LoadingScreen.h"
 
+#include "geometry/Maths.h"
 #include "overlay/Icons.h"
+#include "overlay/Palette.h"
 
 #include <cmath>
 
 namespace talq {
 namespace {
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
 float smooth(float v)
 {
-    const float x = clamp01(v);
+    const float x = saturate(v);
     return (3.0f - 2.0f * x) * x * x;
 }
 
@@ -29,7 +29,7 @@ void Overlay::drawLoadingScreen(float loadProgress, float clock, float visibilit
     fillGradientRect(*this, {0.0f, H / 2.0f, W, H / 2.0f}, 0x142C53, 0.52f, 0.04f, false);
 
     forEachLoadingStar(W, H, [&](int i, float x, float y, float size) {
-        const std::uint32_t colour = i % 4 == 0 ? 0xE6BD72u : 0x98DAFFu;
+        const std::uint32_t colour = i % 4 == 0 ? palette::brass : 0x98DAFFu;
         fillRect(*this, {x, y, size, size}, colour,
                  0.16f * std::sin(static_cast<float>(i) + 1.9f * clock) + 0.18f);
     });
@@ -37,9 +37,9 @@ void Overlay::drawLoadingScreen(float loadProgress, float clock, float visibilit
     for (float sx : {-1.0f, 1.0f}) {
         for (float sy : {-1.0f, 1.0f}) {
             const float X = cx + sx * (cx - 39.0f), Y = H / 2.0f + sy * (H / 2.0f - 33.0f);
-            drawLine(X - 21.0f * sx, Y, X, Y - 21.0f * sy, 0xE6BD72, 1.1f, 0.81f);
-            drawLine(X - 21.0f * sx, Y, cx, Y, 0xE6BD72, 1.0f, 0.54f);
-            drawLine(X, Y - 21.0f * sy, X, H / 2.0f, 0xE6BD72, 1.0f, 0.54f);
+            drawLine(X - 21.0f * sx, Y, X, Y - 21.0f * sy, palette::brass, 1.1f, 0.81f);
+            drawLine(X - 21.0f * sx, Y, cx, Y, palette::brass, 1.0f, 0.54f);
+            drawLine(X, Y - 21.0f * sy, X, H / 2.0f, palette::brass, 1.0f, 0.54f);
         }
     }
 
@@ -49,12 +49,12 @@ void Overlay::drawLoadingScreen(float loadProgress, float clock, float visibilit
     drawSpacedText("TALQ", {cx - 206.0f, cy - 43.0f + r + 22.0f, 412.0f, 52.0f}, 33.0f, 0xF2BF64, 1, 0.81f, 1.0f);
 
     const float Y = cy - 43.0f + r + 118.0f;
-    drawLine(cx - 208.0f, Y, cx + 208.0f, Y, 0xE6BD72, 1.0f, 0.29f);
+    drawLine(cx - 208.0f, Y, cx + 208.0f, Y, palette::brass, 1.0f, 0.29f);
     if (loadProgress > 0.0f)
         fillRect(*this, {cx - 208.0f, Y - 1.0f, 416.0f * loadProgress, 2.0f}, 0xF2BF64, 1.0f);
-    drawLine(cx - 208.0f, Y + 13.0f, cx + 208.0f, Y + 13.0f, 0x65E5F4, 1.0f, 0.28f);
+    drawLine(cx - 208.0f, Y + 13.0f, cx + 208.0f, Y + 13.0f, palette::cyan, 1.0f, 0.28f);
     if (connectionProgress > 0.0f)
-        fillRect(*this, {cx - 208.0f, Y + 12.0f, 416.0f * std::min(connectionProgress, 1.0f), 2.0f}, 0x65E5F4, 1.0f);
+        fillRect(*this, {cx - 208.0f, Y + 12.0f, 416.0f * std::min(connectionProgress, 1.0f), 2.0f}, palette::cyan, 1.0f);
 
     if (!statusText.empty())
         drawText(std::move(statusText), {cx - 340.0f, Y + 29.0f, 680.0f, 27.0f}, 15, 0xA7C0C5, 530, 1, 1.0f, false);
@@ -110,14 +110,14 @@ void drawScreenDissolve(Overlay& overlay, float t)
             }
         }
     }
-    const float f1 = clamp01(1.0f - std::fabs(1.12f - t) / 0.066f);
-    const float f2 = clamp01(1.0f - std::fabs(1.32f - t) / 0.046f);
+    const float f1 = saturate(1.0f - std::fabs(1.12f - t) / 0.066f);
+    const float f2 = saturate(1.0f - std::fabs(1.32f - t) / 0.046f);
     const float flash = 0.52f * smooth(f1) + 0.32f * smooth(f2);
     if (flash > 0.0f)
         fillRect(overlay, {0.0f, 0.0f, W, H}, 0x010B13, flash);
     const float y = (t - 0.94f) * H * 1.85f;
-    fillGradientRect(overlay, {0.0f, y - 54.0f, W, 54.0f}, 0x65E5F4, 0.0f, 0.09f, false);
-    overlay.drawLine(0.0f, y, W, y, 0x65E5F4, 1.0f, 0.48f);
+    fillGradientRect(overlay, {0.0f, y - 54.0f, W, 54.0f}, palette::cyan, 0.0f, 0.09f, false);
+    overlay.drawLine(0.0f, y, W, y, palette::cyan, 1.0f, 0.48f);
 }
 
 } // namespace talq

@@ -1,6 +1,7 @@
 #pragma once
 // The loading and connection screen, and the cell dissolve that uncovers the ID card screen.
 
+#include "geometry/Random.h"
 #include "overlay/Overlay.h"
 
 #include <cmath>
@@ -28,17 +29,15 @@ void forEachLoadingStar(float width, float height, Emit&& emit)
 {
     const float cx = width / 2.0f, cy = height / 2.0f - 19.0f;
     std::uint32_t s = 4234u;
-    auto step = [](std::uint32_t v) { return v * 1664525u + 1013904223u; };
-    auto unit = [](std::uint32_t v) { return static_cast<float>(v >> 8) / 16777216.0f; };
     for (int i = 0; i < 196; ++i) {
-        const std::uint32_t s1 = step(s), s2 = step(s1), s3 = step(s2);
-        const float x = unit(s1) * width, y = unit(s2) * height;
+        const std::uint32_t s1 = lcgNext(s), s2 = lcgNext(s1), s3 = lcgNext(s2);
+        const float x = lcgUnit(s1) * width, y = lcgUnit(s2) * height;
         if (std::fabs(x - cx) < 278.0f && std::fabs(y - cy) < 158.0f) {
             s = s2;
             continue;
         }
         s = s3;
-        emit(i, x, y, unit(s3) * 1.7f + 1.0f);
+        emit(i, x, y, lcgUnit(s3) * 1.7f + 1.0f);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "gameplay/Items.h"
 #include "overlay/Controls.h"
 #include "overlay/Icons.h"
+#include "overlay/Palette.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,6 @@
 
 namespace talq {
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 
 struct HandEntry {
     int id = emptyHandControl;
@@ -88,15 +87,15 @@ void Overlay::drawQuickSelect(const GameState& game)
 
         const bool hovered = hoverId == entry.id;
         const bool equipped = equippedItem == entry.item;
-        const std::uint32_t family = weapon ? itemKindColour(entry.item) : 0x65E5F4;
+        const std::uint32_t family = weapon ? itemKindColour(entry.item) : palette::cyan;
         const float R = r * grow * (hovered ? 1.075f : 1.0f);
         if (hovered)
             drawPalmLink(overlay, 1, x, y + R, 0.42f);
 
         /* Badge, icon and the equipped ring */
         fillCircle(overlay, x, y, R, 0x07182B, 0.91f);
-        strokeCircle(overlay, x, y, R, hovered ? 0x65E5F4 : 0xE6BD72, 0.97f, hovered ? 2.3f : 1.25f);
-        drawItemIcon(overlay, entry.icon, x, y, (weapon ? 0.71f : 0.62f) * R, hovered ? 0xE6BD72 : family);
+        strokeCircle(overlay, x, y, R, hovered ? palette::cyan : palette::brass, 0.97f, hovered ? 2.3f : 1.25f);
+        drawItemIcon(overlay, entry.icon, x, y, (weapon ? 0.71f : 0.62f) * R, hovered ? palette::brass : family);
         if (equipped)
             strokeCircle(overlay, x, y, R - 7 * m, family, 0.92f, 2.0f);
 
@@ -105,9 +104,9 @@ void Overlay::drawQuickSelect(const GameState& game)
         const OverlayRect plate{x - pw / 2, y + R + 6 * m, pw, (entry.item == emptyHand ? 37.0f : 59.0f) * m};
         fillRoundedRect(overlay, plate, 8 * m, 8 * m, 0x031224, 0.93f);
         if (equipped || hovered)
-            strokeRoundedRect(overlay, plate, 8 * m, 8 * m, equipped ? family : 0xE6BD72, 0.78f, 1.0f);
+            strokeRoundedRect(overlay, plate, 8 * m, 8 * m, equipped ? family : palette::brass, 0.78f, 1.0f);
         drawSpacedText(entryName(entry), {x - 0.475f * pw, y + R + 9 * m, 0.95f * pw, 31 * m}, std::max(13 * m, 10.0f),
-                       hovered ? 0x65E5F4 : 0xF1F6F5, 1, 0.16f, 1.0f);
+                       hovered ? palette::cyan : palette::text, 1, 0.16f, 1.0f);
 
         /* Detail line: an infinity sign for the tools, the family's cells for a weapon */
         const float q = y + R + 51 * m;
@@ -116,12 +115,12 @@ void Overlay::drawQuickSelect(const GameState& game)
                 const float a0 = 2 * pi * static_cast<float>(i) / 40;
                 const float a1 = 2 * pi * static_cast<float>(i + 1) / 40;
                 drawLine(x + 12 * m * std::sin(a0), q + 5 * m * std::sin(2 * a0), x + 12 * m * std::sin(a1),
-                         q + 5 * m * std::sin(2 * a1), 0xE6BD72, 2.0f, 1.0f);
+                         q + 5 * m * std::sin(2 * a1), palette::brass, 2.0f, 1.0f);
             }
         } else if (weapon) {
             const std::int32_t count = itemCount(game.wallet, entry.item);
             drawText(std::to_string(count) + (count == 1 ? " cell" : " cells"), {x - 0.46f * cw, q - 12 * m, 0.92f * cw, 24 * m},
-                     static_cast<int>(std::max(17 * m, 13.0f)), count <= 2 ? 0xFF9968 : family, 610, 1, 1.0f, false);
+                     static_cast<int>(std::max(17 * m, 13.0f)), count <= 2 ? palette::lowCells : family, 610, 1, 1.0f, false);
         }
     }
 }

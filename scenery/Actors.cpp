@@ -12,7 +12,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 constexpr float border = 0.882f; // inset of the plates, bevels and caps
 
 // Two triangles (c - A - B, c + A - B, c + A + B) and (c - A - B, c + A + B, c - A + B).
@@ -32,17 +31,17 @@ void addCorners(VertexList& list, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, std::uint3
 void addDetailedSolid(VertexList& list, Vec3 p, Vec3 r, Vec3 u, Vec3 f, float eyeOpen)
 {
     // Back and face plates, then the back emblem.
-    addQuad(list, p + u, r * border, f * border, 0xffc347, 32);
-    addQuad(list, p - u, r * border, f * border, 0xffc347, 32);
-    addMirroredShape(p + u * 1.013f, r * 0.697f, f * 0.697f, list, 0x000000, 33);
+    addQuad(list, p + u, r * border, f * border, 0xffc347, material::gold);
+    addQuad(list, p - u, r * border, f * border, 0xffc347, material::gold);
+    addMirroredShape(p + u * 1.013f, r * 0.697f, f * 0.697f, list, 0x000000, material::voxInk);
 
     // Eyes with their glints.
     const float h = 0.29f * std::max(eyeOpen, 0.12f);
     for (float side : {-1.0f, 1.0f}) {
         const Vec3 eye = p - u * 1.019f + r * (0.34f * side) + f * 0.14f;
-        addQuad(list, eye, r * 0.106f, f * h, 0x100d18, 33);
+        addQuad(list, eye, r * 0.106f, f * h, 0x100d18, material::voxInk);
         if (eyeOpen > 0.6f) {
-            addQuad(list, eye + f * 0.135f - u * 0.015f, r * (0.42f * 0.106f), f * (0.16f * h), 0xfffbdc, 22);
+            addQuad(list, eye + f * 0.135f - u * 0.015f, r * (0.42f * 0.106f), f * (0.16f * h), 0xfffbdc, material::unlitTranslucent);
         }
     }
 
@@ -53,7 +52,7 @@ void addDetailedSolid(VertexList& list, Vec3 p, Vec3 r, Vec3 u, Vec3 f, float ey
     for (int k = -4; k <= 3; ++k) {
         const Vec3 a = line(static_cast<float>(k));
         const Vec3 b = line(static_cast<float>(k + 1));
-        addCorners(list, a - halfBand, b - halfBand, b + halfBand, a + halfBand, 0x381906, 33);
+        addCorners(list, a - halfBand, b - halfBand, b + halfBand, a + halfBand, 0x381906, material::voxInk);
     }
 
     // Four sides, three layered quads each.
@@ -80,7 +79,7 @@ void addDetailedSolid(VertexList& list, Vec3 p, Vec3 r, Vec3 u, Vec3 f, float ey
             for (float b : {-1.0f, 1.0f}) {
                 const Vec3 onX = p + x * a + y * (border * b);
                 const Vec3 onY = p + y * b + x * (border * a);
-                addCorners(list, onX - z, onX + z, onY + z, onY - z, 0xffec98, 32);
+                addCorners(list, onX - z, onX + z, onY + z, onY - z, 0xffec98, material::gold);
             }
         }
     }
@@ -90,7 +89,7 @@ void addDetailedSolid(VertexList& list, Vec3 p, Vec3 r, Vec3 u, Vec3 f, float ey
         for (float b : {-1.0f, 1.0f}) {
             for (float c : {-1.0f, 1.0f}) {
                 addTriangle(list, p + r * a + (u * b + f * c) * border, p + u * b + (r * a + f * c) * border,
-                            p + f * c + (r * a + u * b) * border, 0xfff2aa, 32);
+                            p + f * c + (r * a + u * b) * border, 0xfff2aa, material::gold);
             }
         }
     }
@@ -126,7 +125,7 @@ void addOrientedSolid(VertexList& list, Vec3 position, float yaw, float pitch, f
     const Vec3 u = Vec3{sy * sp, cp, cy * sp} * g;
     const Vec3 f = Vec3{sy * cp, -sp, cy * cp} * (scale * squash);
     if (!detailed) {
-        addBox(list, position, r, u, f, 0xffbe39, 32);
+        addBox(list, position, r, u, f, 0xffbe39, material::gold);
         return;
     }
     addDetailedSolid(list, position, r, u, f, eyeOpen);
@@ -179,7 +178,7 @@ void buildConstructActors(VertexList& list, const GameState& game, World world, 
             const float y = coin.position.y + (pose.squash - 1.0f) * 0.055f + 0.67f * pose.lift;
             const Vec3 at{coin.position.x, y, coin.position.z};
             if (drop.locked) {
-                addArc(list, at, {1, 0, 0}, {0, 0, 1}, 0.165f, 0.008f, 16, 0xffb85a, 3, fullTurn, 0.0f);
+                addArc(list, at, {1, 0, 0}, {0, 0, 1}, 0.165f, 0.008f, 16, 0xffb85a, material::glow, fullTurn, 0.0f);
             }
             if (drop.kind == -1) {
                 addOrientedSolid(list, at, coin.yaw + 0.43f * pose.twist, coin.spinAngle + pose.twist, 0.055f,
@@ -196,7 +195,7 @@ void buildConstructActors(VertexList& list, const GameState& game, World world, 
             const Vec3 centre{at.x, y + 0.107f, at.z};
             const Vec3 side{c, 0.0f, -n};
             const Vec3 depth{n, 0.0f, c};
-            addBox(list, centre, side * 0.1225f, {0, 0.1225f, 0}, depth * 0.1225f, 0x152745, 7);
+            addBox(list, centre, side * 0.1225f, {0, 0.1225f, 0}, depth * 0.1225f, 0x152745, material::metal);
             addBox(list, centre, side * 0.1275f, {0, 0.023f, 0}, depth * 0.1275f, band, 3);
             addBox(list, centre, side * 0.023f, {0, 0.1275f, 0}, depth * 0.1275f, band, 3);
             if (world == World::CrownFoundry && distance < 10.0f &&

@@ -14,8 +14,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 // Strictly in front of the eye by the margin.
 bool aheadBy(const Camera& camera, Vec3 forward, Vec3 point, float margin)
 {
@@ -66,7 +64,7 @@ void addLifts(VertexList& list, const GameState& game, const Camera& camera, con
                     continue;
                 }
                 const float y = at.y + def.hall.levels[static_cast<std::size_t>(k)].height - 0.27f;
-                addTube(list, {at.x, y, at.z}, {at.x, y + 0.25f, at.z}, lift.radius, lift.radius, 40, 0x103453, 7,
+                addTube(list, {at.x, y, at.z}, {at.x, y + 0.25f, at.z}, lift.radius, lift.radius, 40, 0x103453, material::metal,
                         0.0f, true);
             }
         }
@@ -76,7 +74,7 @@ void addLifts(VertexList& list, const GameState& game, const Camera& camera, con
             const float f = fraction(speed * t + 0.37f * static_cast<float>(j));
             const float r = lift.radius - 0.045f;
             addPanel(list, at + Vec3{r * std::sin(phi), height + 0.12f + 2.51f * f, r * std::cos(phi)}, axes.right,
-                     axes.up, 0.078f * std::sin(pi * f), 0x6decff, 4);
+                     axes.up, 0.078f * std::sin(pi * f), 0x6decff, material::brightGlow);
         }
     }
 }
@@ -92,12 +90,12 @@ void addClock(VertexList& list, float t)
         const Vec3 tip{length * s, y, length * co};
         const Vec3 across{co, 0.0f, -s};
         const Vec3 along{s, 0.0f, co};
-        addBar(list, {-1.35f * s, y, -1.35f * co}, tip, c == 0 ? 0.197f : 0.095f, 0xd79b43, 11);
-        addBar(list, {0.0f, y - 0.116f, 0.0f}, {tip.x, y - 0.116f, tip.z}, 0.041f, c == 0 ? 0xffce81 : 0x74edff, 3);
-        addPanel(list, {tip.x, y - 0.144f, tip.z}, across, along, 0.349f, 0xffdc92, 4);
-        addArc(list, {-1.64f * s, y, -1.64f * co}, across, along, 0.297f, 0.113f, 16, 0xd79b43, 11, fullTurn, 0.0f);
+        addBar(list, {-1.35f * s, y, -1.35f * co}, tip, c == 0 ? 0.197f : 0.095f, 0xd79b43, material::ground);
+        addBar(list, {0.0f, y - 0.116f, 0.0f}, {tip.x, y - 0.116f, tip.z}, 0.041f, c == 0 ? 0xffce81 : 0x74edff, material::glow);
+        addPanel(list, {tip.x, y - 0.144f, tip.z}, across, along, 0.349f, 0xffdc92, material::brightGlow);
+        addArc(list, {-1.64f * s, y, -1.64f * co}, across, along, 0.297f, 0.113f, 16, 0xd79b43, material::ground, fullTurn, 0.0f);
     }
-    addSpindle(list, {0.0f, 19.31f, 0.0f}, 0.476f, 0xffc668, 4);
+    addSpindle(list, {0.0f, 19.31f, 0.0f}, 0.476f, 0xffc668, material::brightGlow);
 }
 
 void addJets(VertexList& list, const Camera& camera, const ViewAxes& axes, float t)
@@ -121,14 +119,14 @@ void addJets(VertexList& list, const Camera& camera, const ViewAxes& axes, float
         for (std::int32_t k = 0; k < 12; ++k) {
             const Vec3 c0 = path(static_cast<float>(k) / 12.0f);
             const Vec3 c1 = path(static_cast<float>(k + 1) / 12.0f);
-            addTriangle(list, c0 - side, c0 + side, c1 + side, 0x43bfd5, 5);
-            addTriangle(list, c0 - side, c1 + side, c1 - side, 0x43bfd5, 5);
-            addTriangle(list, c0 - rise, c0 + rise, c1 + rise, 0x43bfd5, 5);
-            addTriangle(list, c0 - rise, c1 + rise, c1 - rise, 0x43bfd5, 5);
+            addTriangle(list, c0 - side, c0 + side, c1 + side, 0x43bfd5, material::molten);
+            addTriangle(list, c0 - side, c1 + side, c1 - side, 0x43bfd5, material::molten);
+            addTriangle(list, c0 - rise, c0 + rise, c1 + rise, 0x43bfd5, material::molten);
+            addTriangle(list, c0 - rise, c1 + rise, c1 - rise, 0x43bfd5, material::molten);
         }
         const float x = fraction(std::sqrt(9.81f / (8.0f * peak)) * t + 0.431f * static_cast<float>(j));
-        addPanel(list, path(x), axes.right, axes.up, 0.077f, 0x98fcff, 4);
-        addArc(list, path(1.0f), flat0, flat1, 0.044f + 0.46f * x, 0.021f * (1.0f - x), 18, 0x55dbff, 3, fullTurn,
+        addPanel(list, path(x), axes.right, axes.up, 0.077f, 0x98fcff, material::brightGlow);
+        addArc(list, path(1.0f), flat0, flat1, 0.044f + 0.46f * x, 0.021f * (1.0f - x), 18, 0x55dbff, material::glow, fullTurn,
                0.0f);
     }
 }
@@ -146,7 +144,7 @@ void addWaterCourt(VertexList& list, const Camera& camera, const ViewAxes& axes,
     for (std::int32_t i = 0; i < 5; ++i) {
         const float f = fraction(0.2f * static_cast<float>(i) + 0.274f * t);
         addArc(list, {0.0f, 0.504f, 0.0f}, {1, 0, 0}, {0, 0, 1}, 3.495f + 3.47f * f, 0.005f + 0.039f * (1.0f - f), 64,
-               0x54edff, 3, fullTurn, 0.0f);
+               0x54edff, material::glow, fullTurn, 0.0f);
     }
     addJets(list, camera, axes, t);
     SceneryRandom random{11485u};
@@ -159,7 +157,7 @@ void addWaterCourt(VertexList& list, const Camera& camera, const ViewAxes& axes,
         const float r = 3.2f + 1.1f * u2;
         const float p = fraction(u3 + 0.479f * t);
         addPanel(list, {r * std::sin(a), 21.94f - 21.4f * p * p, r * std::cos(a)}, axes.right, axes.up,
-                 0.014f + 0.065f * u4, j % 5 == 0 ? 0xffc062 : 0x61f8ff, 4);
+                 0.014f + 0.065f * u4, j % 5 == 0 ? 0xffc062 : 0x61f8ff, material::brightGlow);
     }
 }
 
@@ -215,9 +213,9 @@ void addShop(VertexList& list, const GameState& game, const Camera& camera, cons
                 addOffer(list, q + Vec3{0.0f, 0.047f * std::sin(1.79f * tau) * (1.0f - hover), 0.0f}, offer,
                          (0.314f + 0.078f * hover) * presence, 0.336f * std::sin(tau) * (1.0f - hover) + baseYaw);
                 if (offer == aimed && presence > 0.99f) {
-                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0x55eeff, 4, 2.31f,
+                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0x55eeff, material::brightGlow, 2.31f,
                            1.41f * t);
-                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0xffc66e, 4, 2.31f,
+                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0xffc66e, material::brightGlow, 2.31f,
                            1.41f * t + pi);
                 }
             }
@@ -228,7 +226,7 @@ void addShop(VertexList& list, const GameState& game, const Camera& camera, cons
             const float lift = vehicle ? 1.563f : 2.184f;
             addOffer(list, g + Vec3{0.0f, lift + 0.061f * std::sin(tau), 0.0f}, offer, vehicle ? 1.485f : 1.09f,
                      0.516f * std::sin(fj + fi + 0.65f * t) + baseYaw);
-            addArc(list, g + Vec3{0.0f, 1.036f, 0.0f}, {1, 0, 0}, {0, 0, 1}, 1.206f, 0.023f, 48, 0x44edff, 4, 4.05f,
+            addArc(list, g + Vec3{0.0f, 1.036f, 0.0f}, {1, 0, 0}, {0, 0, 1}, 1.206f, 0.023f, 48, 0x44edff, material::brightGlow, 4.05f,
                    fi + t);
         }
     }

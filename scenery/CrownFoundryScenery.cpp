@@ -42,7 +42,7 @@ void addLevers(VertexList& list, const Camera& camera, const ConstructDefinition
                colour, 4);
         for (float s : {-1.0f, 1.0f}) {
             addTube(list, p + Vec3{0.87f * s, 2.26f, 0.0f}, p + Vec3{0.87f * s, 3.5f, 0.0f}, 0.115f, 0.115f, 10,
-                    0x39485a, 7, 0.0f, true);
+                    0x39485a, material::metal, 0.0f, true);
             addTube(list, p + Vec3{0.87f * s, 2.39f, 0.0f}, p + Vec3{0.87f * s, 3.38f, 0.0f}, 0.133f, 0.133f, 10, colour,
                     4, 0.0f, true);
         }
@@ -57,7 +57,7 @@ void addLevers(VertexList& list, const Camera& camera, const ConstructDefinition
         const Vec3 crossbar = i == 0 ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f};
         const Vec3 pivot = p + Vec3{0.0f, 2.24f, 0.0f};
         const Vec3 tip = pivot + 0.75f * Vec3{0.0f, std::cos(a), 0.0f} - 0.75f * std::sin(a) * swing;
-        addTube(list, pivot, tip, 0.082f, 0.074f, 8, 0xbd8651, 7, 0.0f, true);
+        addTube(list, pivot, tip, 0.082f, 0.074f, 8, 0xbd8651, material::metal, 0.0f, true);
         addTube(list, tip - 0.41f * crossbar, tip + 0.41f * crossbar, 0.105f, 0.105f, 10, colour, 3, 0.0f, true);
 
         if (camera.eye.y < 56.0f) {
@@ -117,7 +117,7 @@ void addShotsAndRings(VertexList& list, const Camera& camera, const FoundryState
     const Vec3 up = cameraUp(camera);
     for (const FoundryShot& shot : state.shots) {
         addBar(list, shot.position - 0.032f * shot.velocity, shot.position, 0.095f, blue, 4, 0.0f);
-        addPanel(list, shot.position, right, up, 0.21f, 0x88ffff, 4);
+        addPanel(list, shot.position, right, up, 0.21f, 0x88ffff, material::brightGlow);
     }
     if (state.pulseRadius >= 0.0f) {
         for (float k : {0.08f, 0.23f, 0.417f}) {
@@ -157,7 +157,7 @@ void addBots(VertexList& list, const Camera& camera, const ConstructDefinition& 
         const float heading = std::atan2(bot.facing.x, bot.facing.z);
         if (bot.health > 0) {
             addTube(list, bot.position + Vec3{0.0f, 0.021f, 0.0f}, bot.position + Vec3{0.0f, 0.029f, 0.0f},
-                    0.98f * type.radius, 0.98f * type.radius, 18, 0x101820, 22, 0.0f, true);
+                    0.98f * type.radius, 0.98f * type.radius, 18, 0x101820, material::unlitTranslucent, 0.0f, true);
             if (bot.active) {
                 buildFoundryShots(list, bot, kind, t, camera);
             }

@@ -3,6 +3,7 @@
 #include "constructs/Tables.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/Foundry.h"
+#include "geometry/Materials.h"
 #include "geometry/Primitives.h"
 #include "scenery/SceneryInternal.h"
 
@@ -83,7 +84,7 @@ std::uint32_t lookColour(const FigureLook& look, std::uint32_t colour, std::int3
         return look.active ? colour : scaledColour(colour, 0.8f);
     }
     if (!look.active) {
-        material = 3;
+        material = material::glow;
         return scaledColour(colour, 0.46f);
     }
     if (body && look.effectTimer > 0.0f) {
@@ -294,11 +295,11 @@ void buildFoundryShots(VertexList& list, const FoundryBot& bot, std::int32_t kin
         const Vec3 up{0.0f, 1.0f, 0.0f};
         for (int j = 0; j < 3; ++j) {
             const float sigma = spin * t + fullTurn * static_cast<float>(j) / 3.0f;
-            addArc(list, centre, r, up, radius, 0.044f, 31, pulse ? 0xff4224u : 0xffb43bu, 4, 1.75f, sigma);
+            addArc(list, centre, r, up, radius, 0.044f, 31, pulse ? 0xff4224u : 0xffb43bu, material::brightGlow, 1.75f, sigma);
             const Vec3 tip = centre + radius * (r * std::cos(sigma) + Vec3{0.0f, std::sin(sigma), 0.0f});
             const Vec3 half{0.0f, 0.12f, 0.0f};
-            addTube(list, tip - half, tip, 0.0f, 0.072f, 5, 0xffb43b, 4, 0.28f, false);
-            addTube(list, tip, tip + half, 0.072f, 0.0f, 5, 0xffb43b, 4, 0.28f, false);
+            addTube(list, tip - half, tip, 0.0f, 0.072f, 5, 0xffb43b, material::brightGlow, 0.28f, false);
+            addTube(list, tip, tip + half, 0.072f, 0.0f, 5, 0xffb43b, material::brightGlow, 0.28f, false);
         }
     } else if (kind == 1 && bot.attack == attackRush) {
         const Vec3 right = cameraRight(camera);
@@ -307,11 +308,11 @@ void buildFoundryShots(VertexList& list, const FoundryBot& bot, std::int32_t kin
             const float u = std::fmod(2.55f * t + 0.11f * static_cast<float>(j), 1.0f);
             const Vec3 at = p0 + (-0.27f - 0.32f * u) * f + (j % 2 == 1 ? 0.37f : -0.37f) * r +
                             Vec3{0.0f, 1.79f + 0.88f * u, 0.0f};
-            addPanel(list, at, right, up, (0.126f - 0.1f * u) * strike, 0xffb43b, 4);
+            addPanel(list, at, right, up, (0.126f - 0.1f * u) * strike, 0xffb43b, material::brightGlow);
         }
     } else if (kind == 0 && bot.attack == attackVolley) {
         addPanel(list, p0 + 0.665f * f + 0.29f * r + Vec3{0.0f, 1.23f, 0.0f}, cameraRight(camera), cameraUp(camera),
-                 0.12f * strike + 0.08f * progress * progress, 0x9dfaff, 4);
+                 0.12f * strike + 0.08f * progress * progress, 0x9dfaff, material::brightGlow);
     }
 }
 

@@ -47,13 +47,13 @@ void addClosedGate(VertexList& list, Vec3 p)
     for (int i = -4; i <= 4; ++i) {
         const float height = 5.98f - std::max(0.86f * static_cast<float>(std::abs(i)) - 2.72f, 0.0f);
         addBox(list, {p.x + 0.867f * static_cast<float>(i), p.y + height / 2.0f, p.z}, {0.425f, 0.0f, 0.0f},
-               {0.0f, height / 2.0f, 0.0f}, {0.0f, 0.0f, 0.095f}, 0x27384c, 7);
+               {0.0f, height / 2.0f, 0.0f}, {0.0f, 0.0f, 0.095f}, 0x27384c, material::metal);
     }
     for (float s : {-1.0f, 1.0f}) {
         addBox(list, {p.x + 0.23f * s, p.y + 2.88f, p.z - 0.16f}, {0.18f, 0.0f, 0.0f}, {0.0f, 2.88f, 0.0f},
-               {0.0f, 0.0f, 0.14f}, 0x191f2a, 7);
+               {0.0f, 0.0f, 0.14f}, 0x191f2a, material::metal);
         addBox(list, {p.x + 0.23f * s, p.y + 2.88f, p.z - 0.32f}, {0.048f, 0.0f, 0.0f}, {0.0f, 2.43f, 0.0f},
-               {0.0f, 0.0f, 0.03f}, 0xff4224, 4);
+               {0.0f, 0.0f, 0.03f}, 0xff4224, material::brightGlow);
     }
 }
 
@@ -117,7 +117,7 @@ void addCrane(VertexList& list, const Camera& camera, float t)
         addPanel(list,
                  {1.92f * std::sin(2.98f * fi) - 35.0f,
                   (static_cast<float>(i % 4) + 3.6f) * a * (1.0f - a) + 24.43f, 25.0f - 3.1f * a},
-                 right, up, 0.048f * (1.0f - a), 0xffd088, 4);
+                 right, up, 0.048f * (1.0f - a), 0xffd088, material::brightGlow);
     }
 }
 
@@ -137,7 +137,7 @@ void addCoolantPools(VertexList& list, const Camera& camera, float t)
             const float d = 0.76f * o + 1.42f;
             addPanel(list,
                      {x0 + d * std::sin(2.13f * fj), -13.965f + 2.14f * o * (1.0f - o), -38.0f + d * std::cos(2.13f * fj)},
-                     right, up, 0.046f, 0xc0faff, 3);
+                     right, up, 0.046f, 0xc0faff, material::glow);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
+#include "geometry/Materials.h"
 #include "geometry/Maths.h"
 #include "geometry/Vertex.h"
 

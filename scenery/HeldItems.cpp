@@ -2,6 +2,7 @@
 
 #include "gameplay/Items.h"
 #include "geometry/ItemKinds.h"
+#include "geometry/Materials.h"
 #include "scenery/SceneryInternal.h"
 
 #include <array>
@@ -12,29 +13,27 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 struct Paint {
     std::uint32_t colour;
     std::int32_t material;
 };
 
-constexpr Paint steel{0x8598b5, 51};
-constexpr Paint blue{0x243d75, 51};
-constexpr Paint gold{0xebb76b, 52};
-constexpr Paint white{0xe3e7e8, 51};
-constexpr Paint navy51{0x172640, 51};
-constexpr Paint navy54{0x172640, 54};
-constexpr Paint dark54{0x101a30, 54};
-constexpr Paint dark51{0x101a30, 51};
-constexpr Paint cyanGlow{0x2acbff, 24};
-constexpr Paint paleGlow{0xaff6ff, 24};
-constexpr Paint handleBand{0x263451, 54};
-constexpr Paint gripBand{0x293750, 54};
-constexpr Paint stripe{0xffa747, 59};
-constexpr std::int32_t emblemMaterial = 22;
+constexpr Paint steel{0x8598b5, material::coolGloss};
+constexpr Paint blue{0x243d75, material::coolGloss};
+constexpr Paint gold{0xebb76b, material::brass};
+constexpr Paint white{0xe3e7e8, material::coolGloss};
+constexpr Paint navy51{0x172640, material::coolGloss};
+constexpr Paint navy54{0x172640, material::satinLeather};
+constexpr Paint dark54{0x101a30, material::satinLeather};
+constexpr Paint dark51{0x101a30, material::coolGloss};
+constexpr Paint cyanGlow{0x2acbff, material::unlitGlow};
+constexpr Paint paleGlow{0xaff6ff, material::unlitGlow};
+constexpr Paint handleBand{0x263451, material::satinLeather};
+constexpr Paint gripBand{0x293750, material::satinLeather};
+constexpr Paint stripe{0xffa747, material::unlit};
+constexpr std::int32_t emblemMaterial = material::unlitTranslucent;
 
-Paint glow(std::uint32_t family) { return {family, 56}; }
+Paint glow(std::uint32_t family) { return {family, material::suitGlow}; }
 
 void tube(VertexList& list, Vec3 a, Vec3 b, float ra, float rb, int segments, Paint paint, float start)
 {

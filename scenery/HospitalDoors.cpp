@@ -22,7 +22,7 @@ constexpr std::uint32_t glowCyan = 0x62EFEE;
 void addRotor(const HospitalProps& props, Vec3 c, float a, float angle, int blades)
 {
     VertexList& list = *props.list;
-    addTube(list, c - Vec3{0.0f, 0.215f, 0.0f}, pointAbove(c, 0.226f), 0.21f * a, 0.186f * a, 13, 0xF0AC42, 7, 0.0f,
+    addTube(list, c - Vec3{0.0f, 0.215f, 0.0f}, pointAbove(c, 0.226f), 0.21f * a, 0.186f * a, 13, 0xF0AC42, material::metal, 0.0f,
             true);
     for (int i = 0; i < blades; ++i) {
         const float theta = fullTurn * static_cast<float>(i) / static_cast<float>(blades) + angle;
@@ -110,7 +110,7 @@ void buildCarePod(const HospitalProps& props)
     const CareState& care = props.care;
     const bool running = care.podChosen && care.careStage == 5;
     const float p = running ? std::clamp(care.stageTime / props.settings->podTime, 0.0f, 1.0f) : 0.0f;
-    const float lift = 2.19f * std::sin(hospitalPi * p);
+    const float lift = 2.19f * std::sin(pi * p);
 
     for (int i = 0; i < 3; ++i) {
         const bool middle = i == 1;

@@ -63,8 +63,6 @@ Basis rollBasis(float angle)
     return {{{c, s, 0.0f}, {-s, c, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 }
 
-float clampf(float x, float low, float high) { return std::clamp(x, low, high); }
-
 // A blob built at the origin and moved into a frame.
 void addFramedBlob(VertexList& list, Vec3 origin, const Basis& frame, float scale, Vec3 local, Vec3 radii,
                    std::uint32_t colour, std::int32_t material, int segments, int rings)
@@ -121,17 +119,17 @@ void addEyeAndBrow(const HospitalProps& props, const FigurePose& f, float N)
     if (f.eyeOpen < 0.13f) {
         const Vec3 eye = f.inHead(eyeLocal);
         const Vec3 across = f.headFrame.rows[0] * (0.045f * f.S);
-        addTube(list, eye - across, eye + across, 0.008f, 0.008f, 6, 0x27202B, 0, 0.0f, true);
+        addTube(list, eye - across, eye + across, 0.008f, 0.008f, 6, 0x27202B, material::plain, 0.0f, true);
     } else {
         const float v = f.eyeOpen;
         const float p = 0.092f * N - 0.009f * std::sin(f.headYaw);
         addFramedBlob(list, f.head, f.headFrame, f.S, eyeLocal, {0.054f, 0.067f * v, 0.036f}, eyeWhite, 19, segments,
                       rings);
         addFramedBlob(list, f.head, f.headFrame, f.S, {p, 0.026f, -0.238f}, {0.032f, 0.046f * v, 0.013f},
-                      f.kind == 2 ? 0x23424A : 0x482820, 15, segments, rings);
+                      f.kind == 2 ? 0x23424A : 0x482820, material::vegetation, segments, rings);
         if (f.near) {
             addFramedBlob(list, f.head, f.headFrame, f.S, {p, 0.026f, -0.248f}, {0.022f, 0.034f * v, 0.008f},
-                          0x1A101C, 15, segments, rings);
+                          0x1A101C, material::vegetation, segments, rings);
             addFramedBlob(list, f.head, f.headFrame, f.S, {p - 0.009f, 0.026f + 0.016f * v, -0.257f},
                           {0.008f, 0.009f * v, 0.005f}, eyeWhite, 4, segments, rings);
         }
@@ -162,8 +160,8 @@ void addLeg(const HospitalProps& props, const FigurePose& f, float N)
     addTube(list, knee, foot + f.B * (0.085f * f.S), 0.099f, 0.076f, 10, colour, 1, 0.0f, true);
 
     const Basis bodyFrame{{f.R, f.Y, f.B}};
-    addFramedBlob(list, foot, bodyFrame, f.S, {0.0f, -0.044f, 0.0f}, {0.11f, 0.05f, 0.19f}, 0x58403B, 1, 8, 5);
-    addFramedBlob(list, foot, bodyFrame, f.S, {}, {0.105f, 0.083f, 0.181f}, f.kind <= 2 ? 0xBB6C32 : 0xFFFBF0, 19, 10,
+    addFramedBlob(list, foot, bodyFrame, f.S, {0.0f, -0.044f, 0.0f}, {0.11f, 0.05f, 0.19f}, 0x58403B, material::floorGrid, 8, 5);
+    addFramedBlob(list, foot, bodyFrame, f.S, {}, {0.105f, 0.083f, 0.181f}, f.kind <= 2 ? 0xBB6C32 : 0xFFFBF0, material::stripedFloor, 10,
                   7);
 }
 
@@ -184,7 +182,7 @@ Vec3 handTarget(const HospitalProps& props, const FigurePose& f, float N)
             float wave = 0.0f;
             if (props.care.careStage == 1) {
                 wave = smoothstep01(std::min(1.0f, 4.0f * (1.0f - f.q))) *
-                       smoothstep01(clampf(props.care.stageTime / 0.33f, 0.0f, 1.0f));
+                       smoothstep01(std::clamp(props.care.stageTime / 0.33f, 0.0f, 1.0f));
             }
             const float a = wave * (1.0f - I) + I;
             t = {N * (0.327f + 0.097f * a + 0.07f * a * std::sin(8.0f * props.time)), 1.234f + 0.522f * a, -0.344f};
@@ -236,7 +234,7 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
             if (called) {
                 for (int i = 0; i < 3; ++i) {
                     const float radius = 0.13f + 0.195f * fractionalPart(1.7f * t + 0.333f * static_cast<float>(i));
-                    addArc(list, palm + v * 0.413f, u, v, radius, 0.007f, 24, 0xFFC51A, 3, 1.36f, -0.62f);
+                    addArc(list, palm + v * 0.413f, u, v, radius, 0.007f, 24, 0xFFC51A, material::glow, 1.36f, -0.62f);
                 }
             }
         }
@@ -253,11 +251,11 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
         if (!right && !(f.treating && smoothstep01(f.q) > 0.64f)) {
             const Vec3 g = palm - f.B * 0.069f;
             const Vec3 bottom = g - Vec3{0.0f, 0.052f, 0.0f};
-            addTube(list, bottom, pointAbove(bottom, 0.235f), 0.067f, 0.092f, 18, 0x9AD842, 19, 0.0f, true);
+            addTube(list, bottom, pointAbove(bottom, 0.235f), 0.067f, 0.092f, 18, 0x9AD842, material::stripedFloor, 0.0f, true);
             const Vec3 rim = pointAbove(g, 0.159f);
-            addTube(list, rim, pointAbove(rim, 0.024f), 0.095f, 0.093f, 18, 0xFFFBF0, 19, 0.0f, true);
+            addTube(list, rim, pointAbove(rim, 0.024f), 0.095f, 0.093f, 18, 0xFFFBF0, material::stripedFloor, 0.0f, true);
             addTube(list, pointAbove(g, 0.17f), g + f.R * 0.058f + Vec3{0.0f, 0.364f, 0.0f}, 0.011f, 0.011f, 8,
-                    0xEE704C, 19, 0.0f, true);
+                    0xEE704C, material::stripedFloor, 0.0f, true);
             addCareGlyph(list, 5, g - f.B * 0.089f + Vec3{0.0f, 0.068f, 0.0f}, 0.061f, 0xFFFBF0, f.R, f.Y);
         }
         break;
@@ -270,8 +268,8 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
         }
         break;
     case 5:
-        addTube(list, hand, f.body(0.23f * N, 0.88f, -0.394f), 0.029f, 0.032f, 10, 0xF0AC42, 7, 0.0f, true);
-        addBlob(list, pointAbove(palm, 0.066f), {0.051f, 0.049f, 0.055f}, 0x107777, 19, 8, 5, 0.0f);
+        addTube(list, hand, f.body(0.23f * N, 0.88f, -0.394f), 0.029f, 0.032f, 10, 0xF0AC42, material::metal, 0.0f, true);
+        addBlob(list, pointAbove(palm, 0.066f), {0.051f, 0.049f, 0.055f}, 0x107777, material::stripedFloor, 8, 5, 0.0f);
         break;
     case 9:
         if (right) {
@@ -310,7 +308,7 @@ void addArm(const HospitalProps& props, const FigurePose& f, float N)
     addTube(list, shoulder, elbow, 0.105f, 0.082f, 10, coat, 1, 0.0f, true);
     addBlob(list, elbow, {0.085f, 0.088f, 0.085f}, coat, 1, 8, 5, 0.0f);
     addTube(list, elbow, sleeveEnd, 0.085f, 0.081f, 10, coat, 1, 0.0f, true);
-    addTube(list, sleeveEnd, sleeveEnd + (hand - elbow) * 0.048f, 0.082f, 0.082f, 10, 0xFFFBF0, 1, 0.0f, true);
+    addTube(list, sleeveEnd, sleeveEnd + (hand - elbow) * 0.048f, 0.082f, 0.082f, 10, 0xFFFBF0, material::floorGrid, 0.0f, true);
     addTube(list, sleeveEnd, hand, 0.072f, 0.046f, 10, skin, 5, 0.0f, true);
     addBlob(list, palm, {0.081f, 0.087f, 0.074f}, skin, 5, 10, 6, 0.0f);
 
@@ -373,13 +371,13 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
     f.c = (0.027f * k + 1.9f) * t + 1.717f * k + 0.169f * point.x;
     const bool called = care.careStage == 3 && kind == care.calledRoom + 1;
     f.treating = !care.podChosen && care.careStage == 5 && kind == care.treatment + 3;
-    f.q = clampf(care.stageTime / std::max(careStageSeconds(care, *props.settings), 0.001f), 0.0f, 1.0f);
-    f.G = called || f.treating ? std::sin(hospitalPi * f.q) : 0.0f;
+    f.q = std::clamp(care.stageTime / std::max(careStageSeconds(care, *props.settings), 0.001f), 0.0f, 1.0f);
+    f.G = called || f.treating ? std::sin(pi * f.q) : 0.0f;
     f.sway = 0.019f * std::sin(f.c) + 0.049f * gaitAmplitude * std::sin(gaitPhase);
     const float bob = 0.008f * std::sin(1.42f * f.c) + 0.046f * gaitAmplitude * std::fabs(std::sin(gaitPhase));
-    f.idle = smoothstep01(clampf(1.0f - 0.87f * std::fabs(std::fmod(1.2f * k + t, 6.5f) - 2.0f), 0.0f, 1.0f));
+    f.idle = smoothstep01(std::clamp(1.0f - 0.87f * std::fabs(std::fmod(1.2f * k + t, 6.5f) - 2.0f), 0.0f, 1.0f));
     f.eyeOpen = kind == 8 ? 0.0f
-                          : 1.0f - smoothstep01(clampf(
+                          : 1.0f - smoothstep01(std::clamp(
                                        1.0f - std::fabs(std::fmod(0.79f * k + t + 7.0f, 3.46f) - 0.21f) / 0.116f,
                                        0.0f, 1.0f));
     const float d = vectorLength(props.camera.eye - point);
@@ -404,13 +402,13 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
                           f.S;
     const Vec3 e = props.camera.eye - f.head;
     const float bearing = std::atan2(-dot(f.R, e), dot(f.B, -e));
-    float look = smoothstep01((1.63f - std::fabs(bearing)) * 2.14f) * smoothstep01(clampf((9.6f - d) * 0.34f, 0.0f, 1.0f));
+    float look = smoothstep01((1.63f - std::fabs(bearing)) * 2.14f) * smoothstep01(std::clamp((9.6f - d) * 0.34f, 0.0f, 1.0f));
     if (seated) {
         look = 0.0f;
     }
-    f.headYaw = 0.165f * std::sin(0.734f * f.c) * (1.0f - look) + look * clampf(bearing, -0.67f, 0.67f);
+    f.headYaw = 0.165f * std::sin(0.734f * f.c) * (1.0f - look) + look * std::clamp(bearing, -0.67f, 0.67f);
     float pitch = 0.042f * std::sin(1.73f * f.c) + 0.07f * (1.0f - look) -
-                  look * clampf(e.y / std::max(d, 0.2f), -0.52f, 0.52f);
+                  look * std::clamp(e.y / std::max(d, 0.2f), -0.52f, 0.52f);
     if (kind == 5 || seated) {
         pitch += 0.213f + 0.11f * std::cos(1.4f * f.c);
     }
@@ -436,7 +434,7 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
 
     if (kind == 6 || kind == 7) {
         addBox(list, f.body(0.0f, 1.193f, -0.459f), f.R * 0.289f, f.Y * 0.205f, f.B * 0.026f,
-               kind == 7 ? 0x889EEE : 0xFFFBF0, 1);
+               kind == 7 ? 0x889EEE : 0xFFFBF0, material::floorGrid);
     }
 }
 

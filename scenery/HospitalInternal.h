@@ -4,6 +4,7 @@
 
 #include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
+#include "geometry/Materials.h"
 #include "geometry/Maths.h"
 #include "geometry/Vertex.h"
 #include "scenery/HospitalLayout.h"
@@ -13,8 +14,6 @@
 #include <cstdint>
 
 namespace talq {
-
-inline constexpr float hospitalPi = 3.14159265f;
 
 // One frame's hospital context; the list and the state are borrowed for the call.
 struct HospitalProps {

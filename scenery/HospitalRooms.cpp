@@ -24,10 +24,10 @@ void buildExamRoomProps(const HospitalProps& props)
 
     const float c = 0.72f * t;
     addHospitalFigure(props, 3, {2.94f * std::sin(c) - 27.0f, 0.0f, -9.75f},
-                      -(hospitalPi / 2.0f) * std::tanh(8.0f * std::cos(c)), false, std::fabs(std::cos(c)), 7.0f * t);
+                      -(pi / 2.0f) * std::tanh(8.0f * std::cos(c)), false, std::fabs(std::cos(c)), 7.0f * t);
 
     for (const float x0 : {-8.0f, 8.0f}) {
-        placeHospitalProp(props, propArmchair, {x0 + 4.79f, 0.0f, -2.02f}, hospitalPi, 1.0f);
+        placeHospitalProp(props, propArmchair, {x0 + 4.79f, 0.0f, -2.02f}, pi, 1.0f);
         placeHospitalProp(props, propLeafyPalm, {x0 + 6.59f, 0.0f, -9.52f}, 0.0f, 1.0f);
         placeHospitalProp(props, propLeafyPalm, {x0 - 6.37f, 0.0f, -11.3f}, 0.0f, 1.0f);
     }
@@ -58,7 +58,7 @@ void buildExamRoomProps(const HospitalProps& props)
         }
         addBar(list, {7.45f, A - 0.347f, -7.83f}, {7.45f, A + 0.331f, -7.83f}, 0.024f, glow, 3, 0.0f);
         if (const VertexList* pip = hospitalModel(hospitalPropBase + propPip)) {
-            appendTransformed(list, *pip, {7.45f, A + 0.096f, -7.83f}, yawBasis(hospitalPi), 0.081f);
+            appendTransformed(list, *pip, {7.45f, A + 0.096f, -7.83f}, yawBasis(pi), 0.081f);
         }
     }
 }

@@ -41,7 +41,7 @@ void addTonicTanks(const HospitalProps& props)
             const float s = 0.58f * std::sin(31.88f * fj + 31.4f * u);
             const float r = std::sqrt(std::max(0.0f, 0.812f - h * h - s * s));
             addArc(*props.list, {T.x + r, T.y + h, T.z + s}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 0.019f + 0.039f * u,
-                   0.009f, 10, 0xFFF2D6, 3, fullTurn, 0.0f);
+                   0.009f, 10, 0xFFF2D6, material::glow, fullTurn, 0.0f);
         }
     }
 }
@@ -55,14 +55,14 @@ void addServedDrink(const HospitalProps& props, float p)
     VertexList& list = *props.list;
     const float k = e - 0.64f;
     const Vec3 G{-23.95f + 4.05f * k, 1.384f, 18.914f - 0.37f * k};
-    addTube(list, G - Vec3{0.0f, 0.14f, 0.0f}, pointAbove(G, 0.082f), 0.069f, 0.103f, 18, 0xA5DF53, 19, 0.0f, true);
+    addTube(list, G - Vec3{0.0f, 0.14f, 0.0f}, pointAbove(G, 0.082f), 0.069f, 0.103f, 18, 0xA5DF53, material::stripedFloor, 0.0f, true);
     for (int i = 0; i < 12; ++i) {
         const float fi = static_cast<float>(i);
         const float w = fractionalPart(1.3f * props.time + fi / 12.0f);
         const float rise = 0.31f * w + 0.08f;
         const float spread = 0.062f * w + 0.032f;
         addBlob(list, G + Vec3{spread * std::sin(2.38f * fi), rise, spread * std::cos(2.38f * fi)},
-                {0.014f, 0.017f, 0.014f}, 0xAFF962, 3, 8, 5, 0.0f);
+                {0.014f, 0.017f, 0.014f}, 0xAFF962, material::glow, 8, 5, 0.0f);
     }
 }
 
@@ -71,7 +71,7 @@ void addSleepingPatient(const HospitalProps& props, float x, float z, float sigm
     VertexList& list = *props.list;
     const Vec3 H{x + 1.143f * sigma, 1.176f + 0.015f * std::cos(2.0f * props.time), z};
     if (const VertexList* head = hospitalModel(16)) {
-        const float y = -sigma * hospitalPi / 2.0f;
+        const float y = -sigma * pi / 2.0f;
         const float tau = -1.04f;
         const float cy = std::cos(y);
         const float sy = std::sin(y);
@@ -97,17 +97,17 @@ void addRobotArm(VertexList& list, float v, float s, bool surgery, Vec3 C, float
     constexpr std::uint32_t gold = 0xF0AC42;
 
     addTube(list, P0, E, 0.165f, 0.122f, 14, gold, 7, 0.0f, true);
-    addTube(list, along(0.079f), along(0.59f), 0.186f, 0.167f, 14, 0x107777, 19, 0.0f, true);
+    addTube(list, along(0.079f), along(0.59f), 0.186f, 0.167f, 14, 0x107777, material::stripedFloor, 0.0f, true);
     for (const float f : {0.155f, 0.535f}) {
         addTube(list, along(f), along(f) + n * 0.054f, 0.19f, 0.19f, 14, gold, 7, 0.0f, true);
     }
     addTube(list, along(0.59f), along(0.626f), 0.172f, 0.171f, 14, glowCyan, 3, 0.0f, true);
     const Vec3 tendonTop = E - Vec3{0.0f, 0.133f, 0.0f};
-    addTube(list, tendonTop, W - Vec3{0.0f, 0.115f, 0.0f}, 0.034f, 0.034f, 8, 0x104249, 7, 0.0f, true);
+    addTube(list, tendonTop, W - Vec3{0.0f, 0.115f, 0.0f}, 0.034f, 0.034f, 8, 0x104249, material::metal, 0.0f, true);
     addTube(list, tendonTop, E + (W - E) * 0.44f - Vec3{0.0f, 0.125f, 0.0f}, 0.067f, 0.067f, 9, gold, 7, 0.0f, true);
-    addTube(list, E, W, 0.123f, 0.086f, 14, 0xFFF2D6, 19, 0.0f, true);
+    addTube(list, E, W, 0.123f, 0.086f, 14, 0xFFF2D6, material::stripedFloor, 0.0f, true);
     for (const Vec3 joint : {P0, E, W}) {
-        addBlob(list, joint, {0.213f, 0.213f, 0.213f}, 0xEE704C, 19, 14, 9, 0.0f);
+        addBlob(list, joint, {0.213f, 0.213f, 0.213f}, 0xEE704C, material::stripedFloor, 14, 9, 0.0f);
         addTube(list, joint - Vec3{0.0f, 0.0f, 0.147f}, joint - Vec3{0.0f, 0.0f, 0.23f}, 0.126f, 0.114f, 12, gold, 7, 0.0f,
                 true);
     }
@@ -125,7 +125,7 @@ void addRobotArm(VertexList& list, float v, float s, bool surgery, Vec3 C, float
 
 void buildWestWingProps(const HospitalProps& props)
 {
-    addHospitalFigure(props, 3, {-24.576f, 0.0f, 19.126f}, -hospitalPi / 2.0f, false, 0.0f, 0.0f);
+    addHospitalFigure(props, 3, {-24.576f, 0.0f, 19.126f}, -pi / 2.0f, false, 0.0f, 0.0f);
     placeHospitalProp(props, propLeafyPalm, {-14.48f, 0.0f, 23.51f}, 0.0f, 1.0f);
     addTonicTanks(props);
     const float p = roomTreatmentProgress(props, 0);
@@ -150,10 +150,10 @@ void buildSeabreezeWard(const HospitalProps& props)
         sigma = care.wardBed < 3 ? -1.0f : 1.0f;
     }
     const bool treating = roomTreatmentProgress(props, 1) >= 0.0f;
-    const float a = treating ? std::sin(hospitalPi * care.stageTime / props.settings->durations[4]) : 0.0f;
+    const float a = treating ? std::sin(pi * care.stageTime / props.settings->durations[4]) : 0.0f;
 
     addHospitalFigure(props, 4, {x + sigma * (0.289f + 0.266f * a), 0.0f, z - (1.599f - 0.111f * a)},
-                      hospitalPi + 0.31f * sigma, false, 0.0f, 0.0f);
+                      pi + 0.31f * sigma, false, 0.0f, 0.0f);
     placeHospitalProp(props, propCart, {x + 0.83f * sigma, 0.0f, z + 1.68f}, 0.0f, 1.0f);
 
     if (treating) {
@@ -171,7 +171,7 @@ void buildSeabreezeWard(const HospitalProps& props)
             continue;
         }
         if (inUse && b == care.wardBed) {
-            addBlob(list, {bx + 2.62f * side, 2.027f, bz + 1.28f}, {0.186f, 0.183f, 0.186f}, 0x89FFAF, 4, 12, 7, 0.0f);
+            addBlob(list, {bx + 2.62f * side, 2.027f, bz + 1.28f}, {0.186f, 0.183f, 0.186f}, 0x89FFAF, material::brightGlow, 12, 7, 0.0f);
         } else if (b == 0 || b == 4) {
             addSleepingPatient(props, bx, bz, side);
         }

@@ -1,5 +1,6 @@
 #include "scenery/Materialise.h"
 
+#include "geometry/Random.h"
 #include "scenery/SceneryInternal.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace {
 
 constexpr std::size_t maxCloudCells = 42000;
 constexpr std::uint32_t textureStripe = 0x273857;
-
-std::uint32_t lcgStep(std::uint32_t state) { return state * 1664525u + 1013904223u; }
-
-float unitOf(std::uint32_t state) { return static_cast<float>(state >> 8) * (1.0f / 16777216.0f); }
 
 // Subdivisions of a triangle edge of length `longest`: ceil(longest / (0.69 cell)) within 1..28.
 int edgeSteps(float longest, float cell)
@@ -68,15 +65,15 @@ void buildMaterialiseCloud(MaterialiseCloud& cloud, float height, std::uint32_t 
                 MaterialisePoint point;
                 point.position = Vec3{static_cast<float>(ix), static_cast<float>(iy), static_cast<float>(iz)} * cell;
                 point.colour = textured ? (iy % 7 == 0 ? textureStripe : colour) : first.colour;
-                const std::uint32_t next = lcgStep(state);
-                point.seed = unitOf(next);
+                const std::uint32_t next = lcgNext(state);
+                point.seed = lcgUnit(next);
                 ++accepted;
                 if (accepted <= maxPoints) {
                     cloud.points.push_back(point);
                     state = next;
                 } else {
-                    state = lcgStep(next);
-                    const auto slot = static_cast<std::uint32_t>(unitOf(state) * static_cast<float>(accepted));
+                    state = lcgNext(next);
+                    const auto slot = static_cast<std::uint32_t>(lcgUnit(state) * static_cast<float>(accepted));
                     if (slot < maxPoints)
                         cloud.points[slot] = point;
                 }
@@ -132,7 +129,7 @@ void drawMaterialise(const MaterialiseCloud& cloud, VertexList& out, Vec3 origin
     if (!(r > 0.0f && r < 1.0f))
         return;
     const Vec3 centre = origin + Vec3{0.0f, r * cloud.height, 0.0f};
-    const float radius = (0.44f + 0.097f * std::sin(3.14159265f * r)) * scale;
+    const float radius = (0.44f + 0.097f * std::sin(pi * r)) * scale;
     addArc(out, centre, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, radius, 0.007f * scale, 56, cloud.colour, 3,
            fullTurn, 0.0f);
     for (int i = 0; i < 6; ++i) {

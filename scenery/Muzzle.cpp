@@ -25,7 +25,7 @@ void buildMuzzleEffect(VertexList& list, std::int32_t code, Vec3 origin, Vec3 fo
     for (float h : heights) {
         const Vec3 muzzle = origin + (up * h + forward * length) * scale;
         addTube(list, muzzle, muzzle + forward * (0.205f * o), 0.031f * o, 0.002f, 7, family, 24, 0.0f, true);
-        addPanel(list, muzzle + forward * 0.028f, up, side, 0.068f * o, 0xfff3cc, 24);
+        addPanel(list, muzzle + forward * 0.028f, up, side, 0.068f * o, 0xfff3cc, material::unlitGlow);
         addArc(list, muzzle + forward * (0.02f + 0.29f * e), up, side, 0.027f + 0.069f * e, 0.006f * o, 16, family,
                56, fullTurn, 0.0f);
         for (int i = 0; i < 5; ++i) {

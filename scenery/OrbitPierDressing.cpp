@@ -56,12 +56,12 @@ void addFountain(VertexList& list, const ViewAxes& axes, float t)
         };
         for (int j = 1; j <= 10; ++j) {
             addSegmentBox(list, curve(static_cast<float>(j - 1) / 10.0f), curve(static_cast<float>(j) / 10.0f),
-                          0.024f - 0.0012f * static_cast<float>(j), j <= 7 ? 0x38bfcfu : 0xa1f8ffu, 3);
+                          0.024f - 0.0012f * static_cast<float>(j), j <= 7 ? 0x38bfcfu : 0xa1f8ffu, material::glow);
         }
         const float period = std::sqrt(8.0f * height / 9.81f);
         for (int k = 0; k < 4; ++k) {
             const float g = wrapUnit(t / period + 0.25f * static_cast<float>(k) + 0.117f * static_cast<float>(i));
-            addPanel(list, curve(g), axes.right, axes.up, 0.068f - 0.026f * g, 0xb3ffff, 4);
+            addPanel(list, curve(g), axes.right, axes.up, 0.068f - 0.026f * g, 0xb3ffff, material::brightGlow);
         }
         const float g = wrapUnit(0.53f * static_cast<float>(i) + 1.44f * t);
         addFlatRing(list, curve(1.0f) + Vec3{0.0f, 0.025f, 0.0f}, 0.13f + 0.48f * g, 0.036f, 20,
@@ -81,7 +81,7 @@ void addSkyClock(VertexList& list, float t)
         const std::uint32_t colour = w == 0 ? 0x79deeb : 0xffbc56;
         for (float side : {-1.0f, 1.0f}) {
             const Vec3 shoulder = hub + 0.72f * length * d + 0.71f * side * s;
-            addSegmentBox(list, hub, shoulder, 0.075f, 0xffbc60, 7);
+            addSegmentBox(list, hub, shoulder, 0.075f, 0xffbc60, material::metal);
             addSegmentBox(list, shoulder, tip, 0.09f, colour, 3);
         }
         addBar(list, hub - 4.63f * d, tip, 0.119f, colour, 4);
@@ -115,26 +115,26 @@ void addAttendant(VertexList& list, const Camera& camera, const ViewAxes& axes, 
     auto at = [&](float dy) { return Vec3{x, y + dy, z}; };
 
     addTube(list, at(-0.6f), at(-0.09f), 0.18f, 0.33f, 12, k, 7, 0.0f, true);
-    addTube(list, at(-0.15f), at(-0.02f), 0.37f, 0.33f, 12, 0xffc56a, 7, 0.0f, true);
-    addBlob(list, at(0.23f), {0.39f, 0.38f, 0.39f}, 0xf2bb59, 7, 16, 9, 0.0f);
+    addTube(list, at(-0.15f), at(-0.02f), 0.37f, 0.33f, 12, 0xffc56a, material::metal, 0.0f, true);
+    addBlob(list, at(0.23f), {0.39f, 0.38f, 0.39f}, 0xf2bb59, material::metal, 16, 9, 0.0f);
     const Vec3 face = at(0.245f) + 0.24f * f;
-    addBlob(list, face, {0.248f, 0.24f, 0.248f}, 0x052233, 7, 14, 8, 0.0f);
-    addTube(list, at(0.51f), at(0.575f), 0.475f, 0.465f, 14, 0xffc959, 7, 0.0f, true);
+    addBlob(list, face, {0.248f, 0.24f, 0.248f}, 0x052233, material::metal, 14, 8, 0.0f);
+    addTube(list, at(0.51f), at(0.575f), 0.475f, 0.465f, 14, 0xffc959, material::metal, 0.0f, true);
     addTube(list, at(0.56f), at(0.776f), 0.296f, 0.244f, 14, k, 7, 0.0f, true);
-    addTube(list, at(0.651f), at(0.687f), 0.294f, 0.285f, 14, 0xffca56, 3, 0.0f, true);
-    addBlob(list, at(-0.66f), {0.09f, 0.12f, 0.09f}, 0x60d7ff, 4, 8, 5, 0.0f);
-    addFlatRing(list, {x, 0.022f, z}, 0.29f + 0.045f * bob, 0.034f, 24, 0x4da2ba, 3, fullTurn, 0.0f);
+    addTube(list, at(0.651f), at(0.687f), 0.294f, 0.285f, 14, 0xffca56, material::glow, 0.0f, true);
+    addBlob(list, at(-0.66f), {0.09f, 0.12f, 0.09f}, 0x60d7ff, material::brightGlow, 8, 5, 0.0f);
+    addFlatRing(list, {x, 0.022f, z}, 0.29f + 0.045f * bob, 0.034f, 24, 0x4da2ba, material::glow, fullTurn, 0.0f);
 
     for (float side : {-1.0f, 1.0f}) {
-        addBlob(list, face + 0.23f * f + 0.092f * side * q, {0.044f, 0.067f, 0.044f}, 0x82f9ff, 4, 8, 5, 0.0f);
+        addBlob(list, face + 0.23f * f + 0.092f * side * q, {0.044f, 0.067f, 0.044f}, 0x82f9ff, material::brightGlow, 8, 5, 0.0f);
         const Vec3 shoulder = at(-0.21f) + 0.32f * side * q;
         const Vec3 elbow = shoulder + 0.22f * side * q - Vec3{0.0f, 0.14f, 0.0f};
         const float wave = side < 0.0f ? 0.0f : smoothstep01(saturate(1.0f - 0.125f * distance));
         const Vec3 hand = elbow + Vec3{0.0f, 0.56f * wave - 0.16f, 0.0f} +
                           side * (0.099f + 0.132f * wave * std::cos(7.0f * t)) * q + 0.22f * f;
-        addSegmentBox(list, shoulder, elbow, 0.043f, 0xffc150, 7);
-        addSegmentBox(list, elbow, hand, 0.0395f, 0xffc150, 7);
-        addBlob(list, hand, {0.111f, 0.126f, 0.111f}, 0xffebc9, 7, 8, 5, 0.0f);
+        addSegmentBox(list, shoulder, elbow, 0.043f, 0xffc150, material::metal);
+        addSegmentBox(list, elbow, hand, 0.0395f, 0xffc150, material::metal);
+        addBlob(list, hand, {0.111f, 0.126f, 0.111f}, 0xffebc9, material::metal, 8, 5, 0.0f);
     }
 }
 
@@ -156,10 +156,10 @@ void addJetRow(VertexList& list, const ViewAxes& axes, float t, float trainDista
             const float c = wrapUnit(0.153f * static_cast<float>(k) + 0.87f * t + 0.7115f * static_cast<float>(j));
             const float e = 0.22f * std::sin(2.0f * t + static_cast<float>(k) + static_cast<float>(j));
             addPanel(list, point + parkPoint(e, 0.57f * c, -0.21f * c), axes.right, axes.up, 0.04f * (1.0f - c),
-                     0xb1fffb, 4);
+                     0xb1fffb, material::brightGlow);
         }
         addFlatRing(list, base + Vec3{0.0f, 0.03f, 0.0f}, 0.26f + wrapUnit(t + 0.26f * static_cast<float>(j)), 0.025f,
-                    19, 0x54dbeb, 3, fullTurn, 0.0f);
+                    19, 0x54dbeb, material::glow, fullTurn, 0.0f);
     }
 }
 
@@ -184,7 +184,7 @@ void addStationRings(VertexList& list, const ConstructDefinition& pier, float t)
     const std::size_t stations = std::min<std::size_t>(pier.sites.size(), 4);
     for (std::size_t n = 0; n < stations; ++n) {
         for (int l = 0; l < 3; ++l) {
-            addFlatRing(list, pier.sites[n].position + Vec3{0.0f, 0.034f, 0.0f}, 1.67f, 0.083f, 22, 0xffdf85, 4, 1.24f,
+            addFlatRing(list, pier.sites[n].position + Vec3{0.0f, 0.034f, 0.0f}, 1.67f, 0.083f, 22, 0xffdf85, material::brightGlow, 1.24f,
                         0.62f * t + fullTurn * static_cast<float>(l) / 3.0f);
         }
     }

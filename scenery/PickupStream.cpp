@@ -10,7 +10,6 @@ namespace talq {
 
 void buildPickupStream(VertexList& list, const GameState& game, const Camera& camera, Vec3 arrival)
 {
-    constexpr float pi = 3.14159265f;
     const ViewAxes axes = viewAxes(camera);
     const Vec3 eye = camera.eye;
     for (std::size_t i = 0; i < game.voxPopups.size(); ++i) {
@@ -27,8 +26,8 @@ void buildPickupStream(VertexList& list, const GameState& game, const Camera& ca
         auto arc = [&](float p) { return start + (arrival - start) * p + bend * std::sin(pi * p); };
 
         if (i == 0 && g > 0.01f) {
-            addArc(list, arrival, axes.right, axes.up, 0.044f * g, 0.002f * g, 24, 0xffbd4c, 24, fullTurn, 0.0f);
-            addPanel(list, arrival - axes.forward * 0.014f, axes.right, axes.up, 0.022f * g, 0xffedb9, 24);
+            addArc(list, arrival, axes.right, axes.up, 0.044f * g, 0.002f * g, 24, 0xffbd4c, material::unlitGlow, fullTurn, 0.0f);
+            addPanel(list, arrival - axes.forward * 0.014f, axes.right, axes.up, 0.022f * g, 0xffedb9, material::unlitGlow);
         }
         if (t >= 1.0f) {
             continue;

@@ -65,19 +65,19 @@ void addPosts(const PortalFrame& frame, std::uint32_t colour)
 {
     for (float side : {-1.0f, 1.0f}) {
         const float x = 1.254f * side;
-        frame.halfBox(x, 1.62f, 0.0f, 0.099f, 1.82f, 0.09f, 0x202137, 7);
+        frame.halfBox(x, 1.62f, 0.0f, 0.099f, 1.82f, 0.09f, 0x202137, material::metal);
         frame.halfBox(x, 1.62f, -0.093f, 0.0815f, 1.79f, 0.009f, colour, 8);
         frame.halfBox(x, 1.62f, 0.093f, 0.0775f, 1.79f, 0.009f, colour, 8);
         frame.halfBox(1.16f * side, 1.62f, 0.0f, 0.011f, 1.63f, 0.09f, colour, 4);
         frame.halfBox(1.38f * side, 1.62f, 0.0f, 0.0055f, 1.82f, 0.0525f, colour, 3);
         for (float up : {0.115f, 3.343f}) {
-            frame.halfBox(x, up, -0.11f, 0.1195f, 0.1045f, 0.0325f, 0x131d33, 7);
+            frame.halfBox(x, up, -0.11f, 0.1195f, 0.1045f, 0.0325f, 0x131d33, material::metal);
             frame.halfBox(x, up, -0.146f, 0.085f, 0.071f, 0.0075f, colour, 8);
-            frame.halfBox(x, up, -0.163f, 0.024f, 0.0235f, 0.0095f, 0xffefd7, 4);
+            frame.halfBox(x, up, -0.163f, 0.024f, 0.0235f, 0.0095f, 0xffefd7, material::brightGlow);
         }
-        frame.halfBox(x, 0.04f, 0.0f, 0.205f, 0.0445f, 0.225f, 0x1d1d31, 7);
+        frame.halfBox(x, 0.04f, 0.0f, 0.205f, 0.0445f, 0.225f, 0x1d1d31, material::metal);
     }
-    frame.box(0.0f, 3.34f, 0.0f, 2.73f, 0.2f, 0.181f, 0x121626, 7);
+    frame.box(0.0f, 3.34f, 0.0f, 2.73f, 0.2f, 0.181f, 0x121626, material::metal);
     frame.box(0.0f, 3.336f, -0.094f, 2.53f, 0.161f, 0.017f, colour, 8);
     frame.box(0.0f, 3.45f, 0.0f, 2.77f, 0.011f, 0.1f, colour, 3);
     frame.box(0.0f, 3.24f, 0.0f, 2.32f, 0.02f, 0.18f, colour, 4);
@@ -140,14 +140,14 @@ void buildPortalDoor(VertexList& list, const Portal& portal, std::int32_t occupa
 {
     const PortalFrame frame(portal, list);
     if (portal.leadsHome) {
-        frame.quad(0.0f, 3.473f, 0.131f, 0.64f, 0.47f, 0x73fce9, 24);
-        frame.quad(0.0f, 3.473f, 0.142f, 0.619f, 0.446f, 0x064743, 37);
-        addArc(list, frame.point(0.0f, 3.473f, -0.157f), frame.across, upAxis, 0.126f, 0.034f, 32, 0xf0fffc, 24,
+        frame.quad(0.0f, 3.473f, 0.131f, 0.64f, 0.47f, 0x73fce9, material::unlitGlow);
+        frame.quad(0.0f, 3.473f, 0.142f, 0.619f, 0.446f, 0x064743, material::risingGloss);
+        addArc(list, frame.point(0.0f, 3.473f, -0.157f), frame.across, upAxis, 0.126f, 0.034f, 32, 0xf0fffc, material::unlitGlow,
                5.1532f, 2.1358f);
-        addBar(list, frame.point(0.0f, 3.49f, -0.158f), frame.point(0.0f, 3.643f, -0.158f), 0.034f, 0xf0fffc, 24);
+        addBar(list, frame.point(0.0f, 3.49f, -0.158f), frame.point(0.0f, 3.643f, -0.158f), 0.034f, 0xf0fffc, material::unlitGlow);
         return;
     }
-    frame.quad(0.0f, 3.473f, 0.131f, 2.295f, 0.448f, 0x061c22, 37);
+    frame.quad(0.0f, 3.473f, 0.131f, 2.295f, 0.448f, 0x061c22, material::risingGloss);
     const World destination = portal.destination;
     const std::int32_t danger = dangerIndex(destination);
     const std::int32_t places = placesPerConstruct(destination);
@@ -218,12 +218,12 @@ void buildPortalGlow(VertexList& list, const GameState& game)
         const float s = smoothstep01((f - 0.833f) / 0.154f);
         for (float side : {-1.0f, 1.0f}) {
             const Vec3 p = frame.point((1.0f - s) * 1.245f * side, hc, -0.18f);
-            addPanel(list, p, frame.across, upAxis, 0.175f * envelope, 0xd6ffff, 24);
+            addPanel(list, p, frame.across, upAxis, 0.175f * envelope, 0xd6ffff, material::unlitGlow);
             addBar(list, p, p - upAxis * (0.32f * envelope), 0.027f * envelope, colour, 24);
         }
         if (scan > 0.05f && scan < 3.24f) {
             addBar(list, frame.point(1.16f, scan, -0.03f), frame.point(-1.16f, scan, -0.03f), 0.016f * envelope,
-                   0xc6ffff, 24);
+                   0xc6ffff, material::unlitGlow);
         }
     }
 

@@ -4,9 +4,9 @@
 // Every builder only appends, changes no game state and restarts its random sequences from
 // fixed seeds, so the same inputs give the same vertices. Main thread only.
 
-#include "constructs/World.h"
 #include "gameplay/GameState.h"
 #include "geometry/Vertex.h"
+#include "geometry/World.h"
 
 #include <array>
 #include <cstdint>

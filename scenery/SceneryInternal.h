@@ -4,8 +4,10 @@
 #include "constructs/LayoutPlan.h"
 #include "gameplay/CameraPose.h"
 #include "gameplay/GameState.h"
+#include "geometry/Materials.h"
 #include "geometry/Maths.h"
 #include "geometry/Primitives.h"
+#include "geometry/Random.h"
 #include "geometry/Vertex.h"
 
 #include <cmath>
@@ -13,16 +15,8 @@
 
 namespace talq {
 
-// The scenery's 32-bit generator: each draw steps the state, then gives (state >> 8) / 2^24.
-struct SceneryRandom {
-    std::uint32_t state = 0;
-
-    float next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-    }
-};
+// The scenery's generator: each draw steps the state, then gives (state >> 8) / 2^24.
+using SceneryRandom = Lcg;
 
 // Billboard axes of a view: right and up as the scenery spans its stars.
 struct ViewAxes {
@@ -61,7 +55,7 @@ struct OrientedFace {
     Vec3 b;
 };
 
-// The quad centred at centre + offset N with corners +-inset A +-inset B, material 32.
+// The quad centred at centre + offset N with corners +-inset A +-inset B, material::gold.
 void addOrientedQuad(const OrientedFace& face, float inset, float offset, std::uint32_t colour);
 
 // Lift, squash and twist of a settled coin at a point of its 2.18 s hop cycle.

@@ -31,7 +31,7 @@ void buildShopDisplay(VertexList& list, const GameState& game, const Camera& cam
             appendOfferModel(list, bob, a, selected ? 0.314f : 0.26f, h);
             if (selected) {
                 addArc(list, at, {std::cos(h), 0.0f, -std::sin(h)}, {0.0f, 1.0f, 0.0f}, 0.398f, 0.012f, 42,
-                       game.wallet.vox < offer.price ? 0xff8366 : 0x78eaff, 4, fullTurn, 0.0f);
+                       game.wallet.vox < offer.price ? 0xff8366 : 0x78eaff, material::brightGlow, fullTurn, 0.0f);
             }
         }
     }
@@ -46,7 +46,7 @@ void buildShopDisplay(VertexList& list, const GameState& game, const Camera& cam
             continue;
         }
         addArc(list, {drop.position.x, drop.position.y + 0.032f, drop.position.z}, {1, 0, 0}, {0, 0, 1}, radius,
-               0.013f, 26, 0xffce69, 4, fullTurn, 0.0f);
+               0.013f, 26, 0xffce69, material::brightGlow, fullTurn, 0.0f);
     }
 }
 
@@ -74,8 +74,8 @@ void buildBoundsWalls(VertexList& list, const GameState& game)
         }
         const Face& f = faces[i];
         const Vec3 c = eye + f.normal * (f.plane - dot(f.normal, eye));
-        addTriangle(list, c - f.a - f.b, c + f.a - f.b, c + f.a + f.b, 0x80faff, 20);
-        addTriangle(list, c - f.a - f.b, c + f.a + f.b, c - f.a + f.b, 0x80faff, 20);
+        addTriangle(list, c - f.a - f.b, c + f.a - f.b, c + f.a + f.b, 0x80faff, material::hologram);
+        addTriangle(list, c - f.a - f.b, c + f.a + f.b, c - f.a + f.b, 0x80faff, material::hologram);
     }
 }
 

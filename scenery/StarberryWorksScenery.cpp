@@ -14,7 +14,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
 constexpr std::array<std::uint32_t, 3> berryColours = {0x29e7db, 0xef245d, 0xffac1b};
 
 enum Model : std::size_t { starDrop = 0, wrappedBox, balloonWhisk, starPunch, goodsCar };
@@ -86,11 +85,11 @@ void addBerryWheels(VertexList& list, const Camera& camera, Vec3 forward, float 
         for (std::size_t k = 0; k < 6; ++k) {
             const float phi = fullTurn * static_cast<float>(k) / 6.0f + rates[w] * t;
             const Vec3 end = hub + Vec3{4.58f * std::sin(phi), 0.0f, 4.58f * std::cos(phi)};
-            addTube(list, hub, end, 0.11f, 0.082f, 6, 0xf8a637, 7, 0.0f, false);
-            addTube(list, end, end - Vec3{0.0f, 0.71f, 0.0f}, 0.045f, 0.045f, 5, 0xf8a637, 7, 0.0f, false);
+            addTube(list, hub, end, 0.11f, 0.082f, 6, 0xf8a637, material::metal, 0.0f, false);
+            addTube(list, end, end - Vec3{0.0f, 0.71f, 0.0f}, 0.045f, 0.045f, 5, 0xf8a637, material::metal, 0.0f, false);
             const Vec3 berry = end - Vec3{0.0f, 1.01f, 0.0f};
             addBlob(list, berry, {0.33f, 0.45f, 0.33f}, berryColours[(w + k) % 3], 12, 8, 5, 0.0f);
-            addArc(list, berry, {1, 0, 0}, {0, 0, 1}, 0.34f, 0.062f, 10, 0xffe992, 3, fullTurn, 0.0f);
+            addArc(list, berry, {1, 0, 0}, {0, 0, 1}, 0.34f, 0.062f, 10, 0xffe992, material::glow, fullTurn, 0.0f);
         }
     }
 }
@@ -108,7 +107,7 @@ void addPaddleRotors(VertexList& list, const Camera& camera, float t)
                 const float phi = 1.84f * t * o * k + fullTurn * static_cast<float>(l) / 6.0f;
                 const Vec3 out{std::sin(phi), 0.0f, std::cos(phi)};
                 const Vec3 across{std::cos(phi), 0.0f, -std::sin(phi)};
-                addBar(list, c + out * 0.14f, c + out * 0.52f + across * 0.21f, 0.125f, 0xf8a637, 7, 0.061f);
+                addBar(list, c + out * 0.14f, c + out * 0.52f + across * 0.21f, 0.125f, 0xf8a637, material::metal, 0.061f);
             }
         }
     }
@@ -154,8 +153,8 @@ void addHoppersAndBelts(const Machinery& m)
         const float f = fraction(static_cast<float>(k) / 11.0f + 0.247f * t);
         const float y = 1.93f - 0.52f * f;
         const float z = -5.15f - 7.58f * f;
-        addBlob(list, {-1.17f, y, z}, {0.38f, 0.32f, 0.36f}, 0xef245d, 12, 9, 5, 0.0f);
-        addTurnedBox(list, {1.17f, y, z}, {0.636f, 0.552f, 0.564f}, 0xffac1b, 12,
+        addBlob(list, {-1.17f, y, z}, {0.38f, 0.32f, 0.36f}, 0xef245d, material::noisy, 9, 5, 0.0f);
+        addTurnedBox(list, {1.17f, y, z}, {0.636f, 0.552f, 0.564f}, 0xffac1b, material::noisy,
                      0.13f * std::sin(static_cast<float>(k)));
     }
 }
@@ -171,7 +170,7 @@ void addGearsWhiskPress(const Machinery& m, float mixing)
                 const float phi = fullTurn * static_cast<float>(k) / 6.0f + 3.1f * t;
                 const Vec3 out{std::cos(phi), std::sin(phi), 0.0f};
                 const Vec3 across{-std::sin(phi), std::cos(phi), 0.0f};
-                addBox(list, centre + out * 0.288f, out * 0.199f, across * 0.023f, {0.0f, 0.0f, 0.059f}, 0x44ebff, 4);
+                addBox(list, centre + out * 0.288f, out * 0.199f, across * 0.023f, {0.0f, 0.0f, 0.059f}, 0x44ebff, material::brightGlow);
             }
         }
     }
@@ -273,7 +272,7 @@ void addPackingCounter(const Machinery& m, Vec3 site, float cycle)
         order.ingredient >= 0 && order.ingredient <= 2 ? berryColours[static_cast<std::size_t>(order.ingredient)]
                                                        : berryColours[2];
     for (float k : {-1.0f, 1.0f}) {
-        addBox(*m.list, base + Vec3{e * k, 0.22f, 0.0f}, {0.046f, 0, 0}, {0, 0.22f, 0}, {0, 0, 0.265f}, 0xf8a637, 7);
+        addBox(*m.list, base + Vec3{e * k, 0.22f, 0.0f}, {0.046f, 0, 0}, {0, 0.22f, 0}, {0, 0, 0.265f}, 0xf8a637, material::metal);
         addBox(*m.list, base + Vec3{e * k, 0.44f, 0.0f}, {0.0565f, 0, 0}, {0, 0.017f, 0}, {0, 0, 0.27f}, trim, 3);
     }
 }

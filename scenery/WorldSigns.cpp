@@ -138,9 +138,9 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
 
     if (hasPost(target.kind)) {
         const Vec3 b = p - f * 0.11f - Vec3{0.0f, 1.15f, 0.0f};
-        addTube(list, b, b + Vec3{0.0f, 1.12f, 0.0f}, 0.102f, 0.074f, 8, 0x142441, 7, 0.0f, true);
-        addTube(list, b, b + Vec3{0.0f, 0.12f, 0.0f}, 0.18f, 0.14f, 8, 0xda9840, 7, 0.0f, true);
-        addTube(list, b + Vec3{0.0f, 0.85f, 0.0f}, b + Vec3{0.0f, 0.895f, 0.0f}, 0.104f, 0.104f, 8, 0xffbf54, 3, 0.0f,
+        addTube(list, b, b + Vec3{0.0f, 1.12f, 0.0f}, 0.102f, 0.074f, 8, 0x142441, material::metal, 0.0f, true);
+        addTube(list, b, b + Vec3{0.0f, 0.12f, 0.0f}, 0.18f, 0.14f, 8, 0xda9840, material::metal, 0.0f, true);
+        addTube(list, b + Vec3{0.0f, 0.85f, 0.0f}, b + Vec3{0.0f, 0.895f, 0.0f}, 0.104f, 0.104f, 8, 0xffbf54, material::glow, 0.0f,
                 true);
     }
 
@@ -151,7 +151,7 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
     appendTransformed(list, signBoardModel(), p, frame, 1.0f);
 
     if (aimed || held) {
-        addArc(list, p + n * 0.02f, r, u, 0.208f, 0.011f, 80, 0x396782, 0, fullTurn, 0.0f);
+        addArc(list, p + n * 0.02f, r, u, 0.208f, 0.011f, 80, 0x396782, material::plain, fullTurn, 0.0f);
         if (held) {
             const float progress = done ? 1.0f : game.holdProgress;
             if (progress > 0.0f) {
@@ -168,7 +168,7 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
     const bool plain = target.kind != TargetKind::ShopOffer;
     const Vec3 panel = p + u * (plain ? 0.389f : 0.403f);
     addBox(list, panel - n * 0.036f, r * (plain ? 0.337f : 0.527f), u * (plain ? 0.091f : 0.109f), n * 0.049f,
-           0x08182d, 7);
+           0x08182d, material::metal);
     const Vec3 underline = panel - u * 0.084f + n * 0.015f;
     addBar(list, underline - r * 0.31f, underline + r * 0.31f, 0.006f, colour, 3);
     addStrokeText(list, line1, panel + n * 0.017f + u * (plain ? 0.0f : 0.051f), r, u, plain ? 0.094f : 0.062f,
@@ -259,22 +259,22 @@ void buildSignBoard(VertexList& list)
 {
     const Vec3 x{1.0f, 0.0f, 0.0f};
     const Vec3 y{0.0f, 1.0f, 0.0f};
-    addChamferedPanel(list, 0.345f, 0.296f, 0.058f, 0.018f, 0.094f, 0x142441, 10);
-    addChamferedPanel(list, 0.339f, 0.29f, 0.052f, -0.009f, 0.055f, 0xd99642, 11);
-    addChamferedPanel(list, 0.322f, 0.273f, 0.052f, -0.011f, 0.012f, 0xffbb53, 3);
-    addChamferedPanel(list, 0.317f, 0.268f, 0.05f, -0.013f, 0.009f, 0x081326, 10);
-    addChamferedPanel(list, 0.302f, 0.253f, 0.043f, -0.014f, 0.004f, 0x073655, 10);
+    addChamferedPanel(list, 0.345f, 0.296f, 0.058f, 0.018f, 0.094f, 0x142441, material::windowWall);
+    addChamferedPanel(list, 0.339f, 0.29f, 0.052f, -0.009f, 0.055f, 0xd99642, material::ground);
+    addChamferedPanel(list, 0.322f, 0.273f, 0.052f, -0.011f, 0.012f, 0xffbb53, material::glow);
+    addChamferedPanel(list, 0.317f, 0.268f, 0.05f, -0.013f, 0.009f, 0x081326, material::windowWall);
+    addChamferedPanel(list, 0.302f, 0.253f, 0.043f, -0.014f, 0.004f, 0x073655, material::windowWall);
 
     for (float sx : {-1.0f, 1.0f}) {
         for (float sy : {-1.0f, 1.0f}) {
             const Vec3 stud{0.273f * sx, 0.217f * sy, -0.016f};
-            addPanel(list, stud, x, y, 0.022f, 0xffbb53, 4);
-            addArc(list, stud, x, y, 0.023f, 0.002f, 4, 0xd99642, 11, fullTurn, fullTurn / 8.0f);
+            addPanel(list, stud, x, y, 0.022f, 0xffbb53, material::brightGlow);
+            addArc(list, stud, x, y, 0.023f, 0.002f, 4, 0xd99642, material::ground, fullTurn, fullTurn / 8.0f);
         }
     }
 
-    addArc(list, {0.0f, 0.0f, -0.016f}, x, y, 0.197f, 0.002f, 72, 0x46eaff, 3, fullTurn, 0.0f);
-    addArc(list, {0.0f, 0.0f, -0.016f}, x, y, 0.22f, 0.002f, 72, 0x46eaff, 3, fullTurn, 0.0f);
+    addArc(list, {0.0f, 0.0f, -0.016f}, x, y, 0.197f, 0.002f, 72, 0x46eaff, material::glow, fullTurn, 0.0f);
+    addArc(list, {0.0f, 0.0f, -0.016f}, x, y, 0.22f, 0.002f, 72, 0x46eaff, material::glow, fullTurn, 0.0f);
     for (int i = 0; i < 60; ++i) {
         const bool major = i % 5 == 0;
         addArc(list, {0.0f, 0.0f, -0.017f}, x, y, 0.233f, major ? 0.013f : 0.006f, 3, 0x46eaff, major ? 4 : 0, 0.018f,

@@ -3,6 +3,7 @@
 #include "constructs/Install.h"
 #include "constructs/Package.h"
 #include "gameplay/Items.h"
+#include "geometry/Random.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,13 +21,6 @@ constexpr float claimReach = 4.0f;    // metres from the drop; coins never stray
 constexpr float harvestMargin = 1.5f; // metres beyond the swing reach, for positions a tick old
 
 bool isCellPack(std::int64_t code) { return code >= 16 && code <= 31 && (code & 2) != 0; }
-
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 // "WORD n" with a decimal integer that fits 64 bits; false for any other form.
 bool readNumber(const std::string& text, std::int64_t& number)
@@ -68,8 +62,7 @@ std::string floatText(float value)
 
 std::uint32_t nextRandom(std::uint32_t& state)
 {
-    state = state * 1664525u + 1013904223u;
-    return state;
+    return state = lcgNext(state);
 }
 
 } // namespace
@@ -256,7 +249,7 @@ bool GameRules::hit(ServerTraveller& t, Vec3 position, std::int64_t index, doubl
     state.regrowUntil = now + def.harvestFloats[0];
     const std::int32_t least = def.harvestInts[1];
     const std::int32_t most = def.harvestInts[2];
-    const float u = static_cast<float>(nextRandom(randomState) >> 8) / 16777216.0f;
+    const float u = lcgUnit(nextRandom(randomState));
     const std::int64_t amount = least + static_cast<std::int64_t>(std::floor(u * static_cast<float>(most - least + 1)));
     Vec3 at = node;
     if (ore) {

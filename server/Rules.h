@@ -4,8 +4,8 @@
 // refusal order and numbers. No networking here: the protocol code hands in the action text, the
 // Traveller's last reported World and position, and the time, and takes the reply lines out.
 #include "constructs/ConstructDef.h"
-#include "constructs/World.h"
 #include "gameplay/Wallet.h"
+#include "geometry/World.h"
 
 #include <array>
 #include <cstdint>

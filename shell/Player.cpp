@@ -143,6 +143,7 @@ void Player::create(bool test)
         showProgress(value);
     };
     graphics.worldSource = makeWorldSource(graphics.replacedWorld);
+    graphics.inlineTasks = testMode != 0; // deterministic: a World is built when first asked for
     graphics.initialise(window, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), false, false,
                         loadingProgress);
 
@@ -225,8 +226,27 @@ void Player::run()
 void Player::update(float dt)
 {
     overlay.emblemTimer = std::max(overlay.emblemTimer - dt, 0.0f);
+    if (!updateOnlineStage(dt) || !updateTitleCard(dt) || !updateIdCardScreen(dt))
+        return;
 
-    /* Online stage: before the first welcome, and after a loss, only the connection advances */
+    /* Arrival materialise: play is paused */
+    if (gameState.materialiseTimer > 0.0f) {
+        gameState.totalTime += dt;
+        gameState.materialiseTimer = std::max(gameState.materialiseTimer - dt, 0.0f);
+        return;
+    }
+
+    updateHolds(dt);
+    if (!runSubsteps(dt, takeStepInput()))
+        return;
+
+    if (gameState.openPanel != OpenPanel::None)
+        overlay.hoverId = overlay.hitTest(gameState.cursorPosition[0], gameState.cursorPosition[1]);
+}
+
+/* Online stage: before the first welcome, and after a loss, only the connection advances */
+bool Player::updateOnlineStage(float dt)
+{
     if ((!testMode || networkThreadRunning()) && (loading || sessionApplied())) {
         if (sessionStatus() != SessionStatus::online) {
             if (cursorClipped) {
@@ -240,12 +260,12 @@ void Player::update(float dt)
             titleCard = false;
             elapsed += dt;
             progress = std::max(static_cast<float>(sessionStatus()) * 0.01f, 0.0f);
-            return;
+            return false;
         }
         if (!sessionApplied()) {
             // A refused welcome leaves the connection lost; the next welcome is applied instead.
             if (!applySession(session, profile, gameState))
-                return;
+                return false;
             if (session.keyRotated.exchange(false))
                 showInformationBox(window, "Your replacement key is active. Keep a backup. Old copies are now disabled.",
                                    "TALQ  /  Traveller");
@@ -260,20 +280,28 @@ void Player::update(float dt)
         if (sessionApplied())
             syncSession(session, profile, gameState, overlay.uiMode != UiMode::IdCard, dt);
     }
+    return true;
+}
 
-    /* Title card */
+/* Title card */
+bool Player::updateTitleCard(float dt)
+{
     if (loading) {
         if (titleCard) {
             elapsed += dt;
             if (elapsed >= 1.96f)
                 dismissTitleCard();
         }
-        return;
+        return false;
     }
     if (dissolveTimer < 1.56f)
         dissolveTimer = std::min(dissolveTimer + dt, 1.56f);
+    return true;
+}
 
-    /* ID card screen: its clocks, and the arrival scan that ends it */
+/* ID card screen: its clocks, and the arrival scan that ends it */
+bool Player::updateIdCardScreen(float dt)
+{
     if (overlay.uiMode == UiMode::IdCard) {
         TravellerAvatar& card = editedAvatar;
         card.time += dt;
@@ -289,24 +317,20 @@ void Player::update(float dt)
         cardReaction.clock += dt;
         if (card.arrivalTimer >= arrivalScanSeconds)
             enterStartWorld(card.enterOnArrival != 0);
-        return;
+        return false;
     }
+    return true;
+}
 
-    /* Arrival materialise: play is paused */
-    if (gameState.materialiseTimer > 0.0f) {
-        gameState.totalTime += dt;
-        gameState.materialiseTimer = std::max(gameState.materialiseTimer - dt, 0.0f);
-        return;
-    }
-
-    /* Panel holds */
+/* Panel holds and the hands-raise blend */
+void Player::updateHolds(float dt)
+{
     if (holdKind != HoldKind::None) {
         holdTime += dt;
         if (holdTime >= 0.36f)
             togglePanel(holdKind, true);
     }
 
-    /* Hands-raise blend */
     float raiseTarget = 0.0f;
     if (gameState.openPanel != OpenPanel::None || gameState.palmRaise > 0.0f ||
         gameState.summoning || (gameState.portal.open && gameState.portalOpenTime < 1.12f))
@@ -314,11 +338,13 @@ void Player::update(float dt)
     else if (holdKind != HoldKind::None)
         raiseTarget = std::clamp((holdTime - 0.14f) / 0.22f, 0.0f, 1.0f);
     gameState.handsRaise = approachRaiseBlend(gameState.handsRaise, raiseTarget, dt);
+}
 
-    /* Input for the step */
+/* Input for the step */
+StepInput Player::takeStepInput()
+{
     StepInput input;
-    const bool play = overlay.uiMode == UiMode::Play;
-    if (play) {
+    if (overlay.uiMode == UiMode::Play) {
         input.forward = static_cast<float>(keyDown['W']) - static_cast<float>(keyDown['S']);
         input.strafe = static_cast<float>(keyDown['D']) - static_cast<float>(keyDown['A']);
         input.sprint = keyDown[VK_SHIFT];
@@ -327,8 +353,13 @@ void Player::update(float dt)
     }
     jump = 0;
     click = 0;
+    return input;
+}
 
-    /* Substeps of at most 1/120 s */
+/* Substeps of at most 1/120 s */
+bool Player::runSubsteps(float dt, StepInput input)
+{
+    const bool play = overlay.uiMode == UiMode::Play;
     const int substeps = substepCount(dt);
     const float step = dt / static_cast<float>(substeps);
     for (int i = 0; i < substeps; ++i) {
@@ -340,7 +371,7 @@ void Player::update(float dt)
             enterWorld(gameState, World::Schematic);
             restoreShownItem();
             setUiMode(UiMode::IdCard);
-            return;
+            return false;
         }
         if (gameState.shatterTimer > 0.0f && overlay.uiMode != UiMode::Play)
             setUiMode(UiMode::Play);
@@ -349,9 +380,7 @@ void Player::update(float dt)
             break;
         }
     }
-
-    if (gameState.openPanel != OpenPanel::None)
-        overlay.hoverId = overlay.hitTest(gameState.cursorPosition[0], gameState.cursorPosition[1]);
+    return true;
 }
 
 void Player::render()

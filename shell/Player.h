@@ -134,6 +134,13 @@ private:
     void captureMouse();
     void releaseMouse();
     void restoreShownItem();
+    // The phases of update, in order; false: the frame ends there.
+    bool updateOnlineStage(float dt);
+    bool updateTitleCard(float dt);
+    bool updateIdCardScreen(float dt);
+    void updateHolds(float dt);
+    StepInput takeStepInput(); // and consumes the one-shot jump and click
+    bool runSubsteps(float dt, StepInput input);
 };
 
 } // namespace talq

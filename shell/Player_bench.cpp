@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace talq {
 namespace {
@@ -28,8 +27,7 @@ Player& sharedPlayer()
         auto* p = new Player;
         p->create(true);
         for (int w = 0; w < 7; ++w)
-            for (int i = 0; i < 4000 && p->graphics.prepare(w) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            p->graphics.prepare(w); // built inline in test mode
         return p;
     }();
     return *player;

@@ -11,11 +11,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
-#include <thread>
 
 #include <string>
 #include <vector>
@@ -205,13 +203,7 @@ TEST(Player, RendersEveryBuiltInWorldFromItsSpawn)
     player.create(true);
     for (int w = 0; w < 7; ++w) {
         const World world = static_cast<World>(w);
-        int ready = 0;
-        for (int i = 0; i < 2000 && ready == 0; ++i) {
-            ready = player.graphics.prepare(w);
-            if (ready == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_EQ(ready, 1) << w;
+        ASSERT_EQ(player.graphics.prepare(w), 1) << w; // built inline in test mode
         enterWorld(player.gameState, world);
         player.gameState.materialiseTimer = 0.0f;
         player.render();
@@ -256,13 +248,7 @@ namespace {
 // Renders the World from eye toward target (World only, no overlay) and returns the RGBA pixels.
 std::vector<std::uint8_t> viewOf(Player& player, World world, Vec3 eye, Vec3 target, float viewAngle)
 {
-    int ready = 0;
-    for (int i = 0; i < 2000 && ready == 0; ++i) {
-        ready = player.graphics.prepare(static_cast<int>(world));
-        if (ready == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(player.graphics.prepare(static_cast<int>(world)), 1); // built inline in test mode
     GameState& game = player.gameState;
     enterWorld(game, world);
     game.materialiseTimer = 0.0f;

@@ -17,8 +17,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 float S(float x) { return smoothstep01(x); }
 
 Vec3 applyBasis(const Basis& m, Vec3 d) { return applyRows(m, d); }

@@ -97,7 +97,7 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
                 roll = 0.38f;
                 pitch = -1.15f - 0.92f * P;
                 if (isRangedWeapon(avatar.heldItem))
-                    pitch += 0.36f * std::sin(3.14159265f * state->shotTimer / 0.52f);
+                    pitch += 0.36f * std::sin(pi * state->shotTimer / 0.52f);
                 bend = -0.5f - 0.24f * std::clamp(state->muzzleTimer / 0.108f, 0.0f, 1.0f);
             }
         }

@@ -10,8 +10,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 constexpr std::uint32_t trouser = 0x29293A;
 constexpr std::uint32_t brass = 0x985929;
 constexpr std::uint32_t gold = 0xE2A75B;

@@ -16,8 +16,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 std::atomic<const TexturedTravellerModels*> installedModels{nullptr};
 
 float S(float x) { return smoothstep01(x); }

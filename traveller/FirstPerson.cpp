@@ -8,6 +8,7 @@
 #include "gameplay/Items.h"
 #include "gameplay/Market.h"
 #include "geometry/ItemKinds.h"
+#include "geometry/Materials.h"
 #include "geometry/Primitives.h"
 #include "scenery/HeldItems.h"
 #include "scenery/Scenery.h"
@@ -23,9 +24,7 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-constexpr float twoPi = 2.0f * pi;
-constexpr std::int32_t effectMaterial = 24;
+constexpr std::int32_t effectMaterial = material::unlitGlow;
 
 float ss(float x) { return smoothstep01(x); }
 
@@ -91,7 +90,7 @@ void addPalmFigure(VertexList& list, PalmPoints& points, const FirstPersonInput&
                                                    (1.405f - 0.532f * spot.y) * H / 2.0f, 0.0f};
     }
     addArc(list, camera.eye + 1.7f * F - (0.6885f * t) * U, R, F, 0.415f * 0.9044f * t, 0.003f, 72, 0xF8C476,
-           effectMaterial, twoPi, 0.0f);
+           effectMaterial, fullTurn, 0.0f);
 }
 
 /* Held item, muzzle flash and ammunition pips */
@@ -181,7 +180,7 @@ void addPalmPulses(VertexList& list, const GameState& game, const Camera& camera
             const Vec3 C = L + (0.006f + 0.048f * phase) * Z;
             const float radius = 0.018f + 0.047f * phase;
             for (int k = 0; k < 3; ++k) {
-                float start = twoPi * static_cast<float>(k) / 3.0f + 2.7f * game.totalTime + static_cast<float>(j);
+                float start = fullTurn * static_cast<float>(k) / 3.0f + 2.7f * game.totalTime + static_cast<float>(j);
                 addArc(list, C, X, Y, radius, 0.0016f * a, 12, k == 2 ? 0xFFCE82 : 0x79EEFA, effectMaterial, 1.35f,
                        start);
                 Vec3 tip = C + radius * (std::cos(start) * X + std::sin(start) * Y);
@@ -219,7 +218,7 @@ void addPortalSummon(VertexList& list, const GameState& game, const Camera& came
     const float rho = (0.089f * std::sin(pi * e) + 0.048f + 0.2f * o) * f;
     if (rho > 0.003f) {
         for (int j = 0; j < 3; ++j) {
-            float start = twoPi * static_cast<float>(j) / 3.0f + 5.0f * T;
+            float start = fullTurn * static_cast<float>(j) / 3.0f + 5.0f * T;
             addArc(list, L0, R, U, rho, 0.006f * f, 16, j == 1 ? K : 0x71EAFF, effectMaterial, 1.66f, start);
             addPanel(list, L0 + rho * (std::cos(start) * R + std::sin(start) * U), R, U, 0.024f * f, 0xEDFEFF,
                      effectMaterial);
@@ -241,7 +240,7 @@ void addPortalSummon(VertexList& list, const GameState& game, const Camera& came
                         (1.225f * sigma) * across - 0.14f * facing;
         const Vec3 P2 = P3 + Vec3{-1.04f * std::sin(phi), 1.05f, -1.04f * std::cos(phi)} + (0.55f * sigma) * R;
         auto point = [&](float t) {
-            float theta = twoPi * 1.62f * t - 5.4f * T;
+            float theta = fullTurn * 1.62f * t - 5.4f * T;
             return bezier(P0, P1, P2, P3, t) +
                    (0.052f * sigma * std::sin(pi * t)) * (std::cos(theta) * U + std::sin(theta) * R);
         };
@@ -287,7 +286,7 @@ void addOfferEffects(VertexList& list, const GameState& game, const Camera& came
     if (game.pickUpTimer > 0.0f && game.market.lastBoughtOffer >= 0) {
         float E = ss(1.0f - game.pickUpTimer / 0.72f);
         appendOfferModel(list, lerp(game.market.lastBoughtPosition, rightLens, E) + (0.2f * std::sin(pi * E)) * up,
-                         game.market.lastBoughtOffer, std::max((1.0f - E) * 0.19f, 0.001f), twoPi * E + camera.yaw);
+                         game.market.lastBoughtOffer, std::max((1.0f - E) * 0.19f, 0.001f), fullTurn * E + camera.yaw);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "traveller/Hair.h"
 
+#include "geometry/Materials.h"
 #include "geometry/Primitives.h"
 #include "traveller/TravellerRecords.h"
 
@@ -10,9 +11,8 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 constexpr float mm = 0.001f;
-constexpr int hairMaterial = 53;
+constexpr int hairMaterial = material::litContour;
 
 bool odd(int i) { return i % 2 != 0; }
 float f(int i) { return static_cast<float>(i); }

@@ -95,7 +95,7 @@ HandConstants handConstants(const GameState& game, int hand, const HandPose& pos
     if (right) {
         strength = game.gloveActiveBlend;
         for (const VoxPopup& popup : game.voxPopups)
-            strength = std::max(strength, std::sin(3.14159265f * saturate((popup.age - 0.38f) / 0.47f)));
+            strength = std::max(strength, std::sin(pi * saturate((popup.age - 0.38f) / 0.47f)));
     } else {
         strength = std::max(game.summonBlend, game.target.index >= 0 ? smoothstep01(game.reach) : 0.0f);
     }

@@ -45,10 +45,7 @@ const std::array<Vec3, 3> thumbGripAngles = {{
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 float ss(float x) { return smoothstep01(x); }
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // A o B: the frame whose axis i is B_i taken by A's axes.
@@ -261,7 +258,7 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
             float a = 0.0f;
             float q = 0.061f;
             if (item == 29) {
-                a = 0.039f * std::sin(pi * clamp01(1.0f - game.itemCooldown / 0.53f));
+                a = 0.039f * std::sin(pi * saturate(1.0f - game.itemCooldown / 0.53f));
                 q = 0.047f;
             }
             const Vec3 sp = aim + (Ga.rows[1] * q + Ga.rows[2] * (0.21f - a)) * 0.93895f;
@@ -281,8 +278,8 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         const float sC = ss((t - 0.082f) / 0.115f) * K;
         const float sD = ss((t - 0.089f) / 0.103f) * K;
         const float r = game.swingHitValue;
-        const float bounce = std::sin(pi * clamp01((t - 0.192f) / 0.114f)) * r;
-        const float follow = std::sin(pi * clamp01((t - 0.192f) / 0.186f)) * (1.0f - r);
+        const float bounce = std::sin(pi * saturate((t - 0.192f) / 0.114f)) * r;
+        const float follow = std::sin(pi * saturate((t - 0.192f) / 0.186f)) * (1.0f - r);
         const bool pickaxe = game.shownItem == pickaxeItem;
         const float p = pickaxe ? 0.146f : 0.183f;
         const float q = pickaxe ? 0.235f : 0.29f;
@@ -348,12 +345,12 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         const Key* k1 = &keys[1];
         float f = 0.0f;
         if (r < 0.48f) {
-            f = clamp01(r / 0.48f);
+            f = saturate(r / 0.48f);
             f = f * f * (1.64f - 0.64f * f);
         } else {
             k0 = &keys[1];
             k1 = &keys[2];
-            f = clamp01((r - 0.48f) / 0.52f);
+            f = saturate((r - 0.48f) / 0.52f);
             f = f * (1.36f + 0.28f * f - 0.64f * f * f);
         }
         const float ka = lerp(k0->a, k1->a, f);

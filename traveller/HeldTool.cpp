@@ -2,6 +2,7 @@
 
 #include "gameplay/Items.h"
 #include "geometry/Primitives.h"
+#include "geometry/Random.h"
 #include "scenery/HeldItems.h"
 #include "traveller/TravellerRecords.h"
 
@@ -14,7 +15,6 @@ namespace talq {
 namespace {
 
 constexpr std::uint32_t glowColour = 0xFFA438;
-constexpr float unitScale = 1.0f / 16777216.0f; // 2^-24
 
 Vec3 placed(Vec3 origin, Vec3 x, Vec3 y, Vec3 z, float scale, Vec3 p)
 {
@@ -82,10 +82,12 @@ void buildHeldTool(VertexList& list, const GameState& game, std::int32_t kind, V
     std::uint32_t u = 313;
     for (std::size_t t = 0; t < triangles; ++t) {
         const Vertex* tri = &mesh[3 * t];
-        const float D = static_cast<float>((1664525u * u + 1013904223u) >> 8) * unitScale;
-        const float E = (1.0f - D) * static_cast<float>((389569705u * u + 1196435762u) >> 8) * unitScale;
-        u = 3519870697u + 2940799637u * u; // three generator steps
-        const float H = static_cast<float>((u >> 8) & 0xFFFFFFu) * unitScale;
+        const std::uint32_t u1 = lcgNext(u);
+        const std::uint32_t u2 = lcgNext(u1);
+        u = lcgNext(u2); // three generator steps
+        const float D = lcgUnit(u1);
+        const float E = (1.0f - D) * lcgUnit(u2);
+        const float H = lcgUnit(u);
         const Vec3 P = tri[0].position * D + tri[1].position * E + tri[2].position * (1.0f - D - E);
         const float G = sweep(P);
         if (G - m < -0.053f || G - m > 0.185f)
@@ -93,7 +95,7 @@ void buildHeldTool(VertexList& list, const GameState& game, std::int32_t kind, V
         const float q = std::clamp((G - m + 0.018f) / 0.2f, 0.0f, 1.0f);
         const float J = 0.32f * q;
         const float sigma = size * (1.0f - q) * 0.008f;
-        const float theta = 2.0f * q + 2.0f * std::numbers::pi_v<float> * H;
+        const float theta = 2.0f * q + 2.0f * pi * H;
         const Vec3 centre =
             placed(origin, x, y, z, s, {P.x + (D - 0.5f) * J, P.y + (E - 0.28f) * J, P.z + (H - 0.5f) * J});
         const float half = sigma / 2.0f;

@@ -11,9 +11,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 float ss(float x) { return smoothstep01(x); }
 
 } // namespace
@@ -32,7 +29,7 @@ FootTarget footTarget(const GameState& state, Vec3 bindAnkle, float side, bool f
     const float p = cycle - std::floor(cycle) - 0.5f;
     const float t = std::fabs(p);
     const float u = 0.37f / L;
-    const float v = clamp01(((p < 0.0f ? p + 1.0f : p) - u) / (1.0f - 2.0f * u));
+    const float v = saturate(((p < 0.0f ? p + 1.0f : p) - u) / (1.0f - 2.0f * u));
     float b = 0.0f;
     float c = -L * p;
     if (t > u) {

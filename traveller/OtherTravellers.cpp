@@ -2,6 +2,7 @@
 
 #include "gameplay/Items.h"
 #include "geometry/Primitives.h"
+#include "geometry/Random.h"
 #include "traveller/Figure.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@
 namespace talq {
 
 namespace {
-
-constexpr float pi = std::numbers::pi_v<float>;
-constexpr float twoPi = 2.0f * pi;
 
 float ss(float x) { return smoothstep01(x); }
 
@@ -138,7 +136,7 @@ void addRemoteTraveller(VertexList& out, const RemoteTraveller& r, float now)
         } else if (grounded && !S.grounded) {
             S.landTime = 0.0f;
             S.landStrength = saturate((-S.velocity.y - 1.0f) / 4.4f);
-            S.stepPhase = (S.stepSign > 0.0f ? twoPi : pi) - 0.44f;
+            S.stepPhase = (S.stepSign > 0.0f ? fullTurn : pi) - 0.44f;
         }
         S.velocity = d / dt;
         S.grounded = grounded;
@@ -152,7 +150,7 @@ void addRemoteTraveller(VertexList& out, const RemoteTraveller& r, float now)
         }
         S.airBlend = std::clamp(S.airBlend, 0.0f, 1.0f);
         if (walking)
-            S.stepPhase = std::fmod(S.stepPhase + twoPi * h / (2.62f + 1.78f * S.sprintBlend), twoPi);
+            S.stepPhase = std::fmod(S.stepPhase + fullTurn * h / (2.62f + 1.78f * S.sprintBlend), fullTurn);
     }
 
     S.totalTime = now;
@@ -173,7 +171,7 @@ void addRemoteTraveller(VertexList& out, const RemoteTraveller& r, float now)
     }
     cache.cloud.built = false;
     cache.cloud.scattered = false;
-    avatar.walkPhase = avatar.animKind != 0 ? S.stepPhase / twoPi : wrap01(now / 3.45f);
+    avatar.walkPhase = avatar.animKind != 0 ? S.stepPhase / fullTurn : wrap01(now / 3.45f);
     buildTraveller(out, avatar, &S, r.position);
 }
 
@@ -188,7 +186,7 @@ void updateOwnMaterialise(MaterialiseCloud& cloud, VertexList& out, TravellerAva
             avatar.yaw = state.yaw + pi;
             avatar.traveller.appearanceCode = code;
             avatar.animKind = state.walkBlend > 0.3f ? 1 : 0;
-            avatar.walkPhase = wrap01(state.stepPhase / twoPi);
+            avatar.walkPhase = wrap01(state.stepPhase / fullTurn);
             cloud.mesh.clear();
             buildTraveller(cloud.mesh, avatar, &state, {});
             buildMaterialiseCloud(cloud, 1.91f, 4700, baseOf(code));
@@ -221,7 +219,7 @@ void updateOwnMaterialise(MaterialiseCloud& cloud, VertexList& out, TravellerAva
         avatar.walkPhase = wrap01(state.totalTime / 3.45f);
     } else {
         avatar.animKind = state.sprintBlend > 0.5f ? 2 : 1;
-        avatar.walkPhase = wrap01(state.stepPhase / twoPi);
+        avatar.walkPhase = wrap01(state.stepPhase / fullTurn);
     }
     cloud.mesh.clear();
     buildTraveller(cloud.mesh, avatar, &state, {});
@@ -286,7 +284,7 @@ void buildMaterialisingAvatar(MaterialiseCloud& cloud, VertexList& out, Travelle
             continue;
         const float v = 1.0f - ss(h);
         const float w = 1.02f * e + 0.33f;
-        const float A = twoPi * 9.0f * e + 2.26f * v + 3.0f * q.y;
+        const float A = fullTurn * 9.0f * e + 2.26f * v + 3.0f * q.y;
         const float C = 0.91f * std::fmod(71.0f * e, 1.0f) + 0.09f;
         const float a = focused ? 0.14f : 1.0f;
         const Vec3 centre = q + a * Vec3{std::sin(A) * w * v, C * v, std::cos(A) * w * v};
@@ -324,17 +322,14 @@ void buildCreatorPreview(VertexList& list, const Traveller* preview, const GameS
     for (int i = 0; i < 3; ++i) {
         const float fi = static_cast<float>(i);
         addArc(list, {0.0f, 0.124f, 1.82f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.67f + 0.125f * fi, 0.012f, 64,
-               i == 0 ? 0x70EFE3 : 0xEAC17B, 24, twoPi, 0.0f);
+               i == 0 ? 0x70EFE3 : 0xEAC17B, 24, fullTurn, 0.0f);
         addArc(list, {0.0f, 1.2f, 2.44f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 1.19f + 0.084f * fi, 0.012f, 96,
-               i == 0 ? 0x46CECD : 0x7A6035, 24, i == 0 ? twoPi : 0.82f * twoPi, 0.36f * T + fi);
+               i == 0 ? 0x46CECD : 0x7A6035, 24, i == 0 ? fullTurn : 0.82f * fullTurn, 0.36f * T + fi);
     }
 
     /* Floating motes */
-    std::uint32_t rng = 6474;
-    auto next = [&rng] {
-        rng = rng * 1664525u + 1013904223u;
-        return static_cast<float>(rng >> 8) * (1.0f / 16777216.0f);
-    };
+    Lcg rng{6474};
+    auto next = [&rng] { return rng.next(); };
     const float c = std::cos(T);
     const float s0 = std::sin(T);
     for (int i = 0; i < 138; ++i) {

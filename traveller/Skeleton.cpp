@@ -124,7 +124,7 @@ void animateSkeleton(Skeleton& skeleton, std::int32_t kind, float phase, float s
         return;
     }
     const float g = phase;
-    const float w = 2.0f * std::numbers::pi_v<float> * g;
+    const float w = 2.0f * pi * g;
     const float S = std::sin(w);
     const float s = kind == poseWalk ? 0.62f * speed : kind == poseRun ? speed : 0.0f;
 

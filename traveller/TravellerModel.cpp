@@ -12,7 +12,6 @@ namespace talq {
 namespace {
 
 float S(float x) { return smoothstep01(x); }
-float clamp01(float x) { return saturate(x); }
 
 [[noreturn]] void refuseLayout() { throw std::runtime_error("Rebuild Traveller layout for these GLBs"); }
 
@@ -269,7 +268,7 @@ void skinTravellerModel(const TravellerModel& model, VertexList& out, const Skel
         if (A == 0 && p.y < 0.96f) {
             const Vec3 rigid = joints[0] + rotate(rotations[0], p - skeleton.bindJoints[0]);
             const float g = S((p.y - k + 0.043f) / 0.037f);
-            const float t = clamp01((0.96f - p.y) / (0.96f - k));
+            const float t = saturate((0.96f - p.y) / (0.96f - k));
             const float s = t * (0.49f * t + 0.51f);
             const float q = S((p.x + 0.16f) / 0.32f);
             const float r = dL.z + q * (dR.z - dL.z);

@@ -10,8 +10,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 // Appends strokes of one face; per-eye strokes are written relative to the eye centre with x
 // already multiplied by the eye's side w.
 struct FaceWriter {

@@ -27,7 +27,7 @@ constexpr float eyeHeight = 1.57f;
 
 void awaitWorldBatch(ClientRun& run, World world)
 {
-    const int result = pollPrepare(run.player, world, 1500, 5);
+    const int result = prepareWorld(run.player, world);
     writeCheck(run.report, result == 1, "Loaded " + definitionOf(world).title);
 }
 
@@ -71,7 +71,7 @@ void inspectOffer(ClientRun& run, std::int32_t offer)
     const InteractionTarget target = shopTarget(offer);
     const bool plusZ = shop.position.z > 0.0f;
     const Vec3 spot{target.position.x, target.position.y - 1.08f, target.position.z + (plusZ ? -1.36f : 1.36f)};
-    placeTraveller(run.player, spot, plusZ ? 0.0f : std::numbers::pi_v<float>, 0.0f);
+    placeTraveller(run.player, spot, plusZ ? 0.0f : pi, 0.0f);
     aimAtTarget(run, target);
     const GameState& game = run.player.gameState;
     const InteractionTarget found = findTarget(game);

@@ -2,8 +2,8 @@
 // The client check run ("--verify", "--smoke") and the Big Market file run ("--verify-market"):
 // the steps their stages share and the stages themselves. Internal to verification/.
 
-#include "constructs/World.h"
 #include "gameplay/GameState.h"
+#include "geometry/World.h"
 #include "traveller/HandPose.h"
 #include "traveller/TravellerRecords.h"
 

@@ -159,7 +159,6 @@ TEST_F(MarketSteps, BatchIsAwaitedAndChecked)
 
 TEST_F(MarketSteps, OffersAreInspectedFromTheirShopSide)
 {
-    constexpr float pi = std::numbers::pi_v<float>;
     struct Case {
         std::int32_t offer;
         const char* line; // the inspect line

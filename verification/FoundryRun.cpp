@@ -191,7 +191,7 @@ struct FoundryRun {
         }
         check(clicked && player.overlay.uiMode == UiMode::Play && game.summoning && game.portal.destination == w,
               "Selected " + titleOf(w) + " with a mouse click.");
-        const int prepared = pollPrepare(player, w, 2500, 5);
+        const int prepared = prepareWorld(player, w);
         step(1.8f, false);
         check(prepared == 1 && portalOpenFade(game) >= 1.0f && game.portal.open && game.portal.destination == w &&
                   player.graphics.batches[worldIndex(w)].count > 0,

@@ -58,8 +58,6 @@ void lookAt(GameState& game, Vec3 point, bool keepYaw)
     game.pitch = std::asin(std::clamp(d.y / length, -1.0f, 1.0f));
 }
 
-float horizontalLength(Vec3 p) { return vectorLength(Vec3{p.x, 0.0f, p.z}); }
-
 } // namespace
 
 void summonPortalTo(ClientRun& run, World world)
@@ -132,7 +130,7 @@ void runGloveChecks(ClientRun& run)
                "Cancel a pending logout with Escape");
 
     // The Big Market's geometry is uploaded first, so that its release is what the check sees.
-    const int market = pollPrepare(player, World::BigMarket, 1500, 5);
+    const int market = prepareWorld(player, World::BigMarket);
     const bool uploaded = market == 1 && player.graphics.batches[worldIndex(World::BigMarket)].count > 0;
     summonPortalTo(run, World::Timberfall);
     walkThroughPortal(run, World::Timberfall);
@@ -161,7 +159,7 @@ void runGloveChecks(ClientRun& run)
     simulate(player, 0.9f);
     const Vec3 fallen = game.gloveObjects[0].position;
     writeCheck(report,
-               !game.gloveHolding && fallen.y < held.y && horizontalLength(fallen) == horizontalLength(held),
+               !game.gloveHolding && fallen.y < held.y && horizontalDistance(fallen, Vec3{}) == horizontalDistance(held, Vec3{}),
                "Release without throwing");
     game.gloveObjects.clear();
 

@@ -37,7 +37,7 @@ constexpr float endScale = 0.9389499f;
 constexpr std::size_t rightHandPositions = 18723;
 constexpr std::size_t rightHandPositionOffset = 1708;
 
-float radiansToDegrees(float radians) { return radians * 180.0f / std::numbers::pi_v<float>; }
+float radiansToDegrees(float radians) { return radians * 180.0f / pi; }
 
 HandPose handPoseAt(const GameState& game, std::int32_t hand, float aspect)
 {

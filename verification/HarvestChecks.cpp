@@ -20,8 +20,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 // VOX held plus VOX dropped but not yet collected.
 std::int64_t totalVox(const Wallet& wallet)
 {

@@ -111,13 +111,6 @@ void buildField(HospitalRoute& route, const CareState& care, const CareRules& se
     }
 }
 
-float horizontalDistance(Vec3 a, Vec3 b)
-{
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 } // namespace
 
 int hospitalCellOf(float x, float z)

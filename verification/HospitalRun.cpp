@@ -65,8 +65,6 @@ const std::array<FramedView, 11> framedViews = {{
 const ConstructDefinition& hospital() { return definitionOf(World::Bounceback); }
 float careSeconds(std::size_t i) { return hospital().care.durations[i]; }
 
-float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 bool inHospital(const GameState& game) { return game.world == World::Bounceback; }
 
 std::string walkText(float x, float z)
@@ -119,7 +117,7 @@ struct HospitalRun {
         const Vec3 goal{x, 0.0f, z};
         sendWindowMessage(player, WM_KEYDOWN, 'W', 0);
         for (int i = 0; i < 800; ++i) {
-            if (!inHospital(game()) || horizontalDistance(game().position, goal) < 0.208f) {
+            if (!inHospital(game()) || hypotDistance(game().position, goal) < 0.208f) {
                 break;
             }
             game().yaw = std::atan2(x - game().position.x, z - game().position.z);
@@ -127,7 +125,7 @@ struct HospitalRun {
         }
         sendWindowMessage(player, WM_KEYUP, 'W', 0);
         simulateFixed(player, 0.27f);
-        if (!inHospital(game()) || horizontalDistance(game().position, goal) > 0.39f) {
+        if (!inHospital(game()) || hypotDistance(game().position, goal) > 0.39f) {
             fail(walkText(x, z));
         }
     }

@@ -1,7 +1,6 @@
 #include "verification/HospitalWalk.h"
 
 #include "constructs/Tables.h"
-#include "platform/System.h"
 #include "scenery/HospitalLayout.h"
 #include "shell/Player.h"
 #include "verification/RunFrame.h"
@@ -12,12 +11,10 @@
 namespace talq {
 namespace {
 
-float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 bool nearReturnArch(Vec3 p)
 {
     for (const float x : {-22.0f, 0.0f, 22.0f}) {
-        if (horizontalDistance(p, {x, 0.0f, 34.0f}) <= 2.12f) {
+        if (hypotDistance(p, {x, 0.0f, 34.0f}) <= 2.12f) {
             return true;
         }
     }
@@ -39,7 +36,7 @@ void followHospitalRoute(HospitalWalk& walk, Vec3 goal, bool waitAtReturn)
     auto inHospital = [&] { return game.world == World::Bounceback; };
 
     sendWindowMessage(player, WM_KEYDOWN, 'W', 0);
-    for (int i = 0; i < 2500 && inHospital() && horizontalDistance(game.position, goal) >= 0.232f; ++i) {
+    for (int i = 0; i < 2500 && inHospital() && hypotDistance(game.position, goal) >= 0.232f; ++i) {
         const Vec3 w = planStep(walk, goal);
         game.yaw = std::atan2(w.x - game.position.x, w.z - game.position.z);
         player.update(0.014f);
@@ -48,13 +45,11 @@ void followHospitalRoute(HospitalWalk& walk, Vec3 goal, bool waitAtReturn)
     simulateFixed(player, 0.27f);
 
     if (waitAtReturn) {
-        for (int i = 0; i < 1800 && inHospital() && nearReturnArch(game.position); ++i) {
-            sleepMilliseconds(5);
+        for (int i = 0; i < 1800 && inHospital() && nearReturnArch(game.position); ++i)
             player.update(0.016f);
-        }
         return;
     }
-    if (inHospital() && horizontalDistance(game.position, goal) <= 0.42f) {
+    if (inHospital() && hypotDistance(game.position, goal) <= 0.42f) {
         return;
     }
     const Vec3 w = planStep(walk, goal);

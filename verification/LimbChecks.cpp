@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int32_t femaleCode = 5868;
 constexpr std::int32_t maleCode = 4428;
-constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 
 constexpr PixelBlock turnaroundHalf{930, 1010};
 constexpr PixelBlock strideTile{356, 494};
@@ -224,7 +223,7 @@ void strideChecks(ClientRun& run, TravellerAvatar& avatar, const TravellerModel&
             previous.fill(Vec3{});
             const float contactStep = (1.78f * runBlend + 2.62f) / 160.0f;
             for (int s = 0; s <= 160; ++s) {
-                game.stepPhase = static_cast<float>(s) * twoPi / 160.0f;
+                game.stepPhase = static_cast<float>(s) * fullTurn / 160.0f;
                 poseFromMotion(skeleton, game, female);
                 lengths = lengths && chainKeepsLengths(skeleton, 6) && chainKeepsLengths(skeleton, 12);
                 if (s >= 1) {
@@ -277,7 +276,7 @@ void strideRows(Player& player, TravellerAvatar& avatar, std::uint32_t m, std::v
         game.landTime = row.sinceLanding;
         game.landStrength = 1.0f;
         avatar.yaw = 1.33f;
-        avatar.walkPhase = row.walkPhase / twoPi;
+        avatar.walkPhase = row.walkPhase / fullTurn;
         avatar.animKind = row.kind;
         graphics.drawTravellerPreview(avatar, false, &game, false);
         graphics.endUi();

@@ -23,8 +23,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
-
 struct MarketRun {
     ClientRun& run;
     Player& player = run.player;

@@ -32,7 +32,6 @@ namespace talq {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 constexpr std::uint64_t waitLimit = 12000;     // ms of the tick clock
 constexpr std::uint64_t harvestLimit = 20000;
 constexpr std::uint64_t disconnectLimit = 5000;

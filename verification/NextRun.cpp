@@ -38,11 +38,11 @@ void steps(GameState& game, int count, StepInput input)
         stepTraveller(game, gameplayStep, input);
 }
 
-// A World's batch, waited for with a bound: a World that never becomes ready fails the run.
+// A World's batch, built inline: a World that cannot be prepared fails the run.
 void prepareWithin(std::ostream& report, Player& player, World world)
 {
-    if (pollPrepare(player, world, 2500, 15) != 1)
-        writeCheckLine(report, false, "Prepared " + definitionOf(world).title + " within 2500 polls.");
+    if (prepareWorld(player, world) != 1)
+        writeCheckLine(report, false, "Prepared " + definitionOf(world).title + ".");
 }
 
 void standAt(GameState& game, Vec3 point)

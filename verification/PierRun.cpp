@@ -69,8 +69,6 @@ constexpr float eyeRaise = 1.57f;
 
 const ConstructDefinition& pier() { return definitionOf(World::OrbitPier); }
 
-float horizontalDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 void keyTap(Player& player, std::uint32_t key)
 {
     sendWindowMessage(player, WM_KEYDOWN, key, 0);
@@ -111,7 +109,7 @@ struct PierRun {
         writeCheckLine(report,
                        player.overlay.uiMode == UiMode::Play && game().summoning && game().portal.destination == w,
                        "Selected " + title + " with a mouse click");
-        const int prepared = pollPrepare(player, w, 2500, 5);
+        const int prepared = prepareWorld(player, w);
         simulateSeconds(player, 1.9f);
         writeCheckLine(report,
                        prepared == 1 && portalOpenFade(game()) >= 1.0f && game().portal.open &&
@@ -140,7 +138,7 @@ struct PierRun {
         sendWindowMessage(player, WM_KEYDOWN, 'W', 0);
         for (const int cell : *path) {
             const Vec3 centre = pierCellCentre(cell);
-            for (int updates = 0; horizontalDistance(game().position, centre) > 0.215f; ++updates) {
+            for (int updates = 0; hypotDistance(game().position, centre) > 0.215f; ++updates) {
                 if (updates == 60) {
                     throw std::runtime_error(formatFloatPair("Walk stalled at %.2f %.2f", game().position.x,
                                                              game().position.z));

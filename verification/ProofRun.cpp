@@ -93,7 +93,7 @@ void worldPreviews(Player& player)
     player.graphics.resize(1440, 810);
     for (std::size_t w = 0; w < worldCount; ++w) {
         const World world = static_cast<World>(w);
-        if (pollPrepare(player, world, 1500, 5) != 1)
+        if (prepareWorld(player, world) != 1)
             throw std::runtime_error("Preview world unavailable");
         GameState& game = player.gameState;
         enterWorld(game, world);

@@ -10,6 +10,7 @@
 #include "shell/WorldView.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 
@@ -309,21 +310,15 @@ void captureHospital(std::ostream& report, Player& player, const std::string& na
     captureTo(player, std::filesystem::path("captures") / ("hospital-" + name + ".png"));
 }
 
-int pollPrepare(Player& player, World world, int limit, int pauseMilliseconds)
+int prepareWorld(Player& player, World world)
 {
-    int result = 0;
-    for (int i = 0; i < limit; ++i) {
-        result = player.graphics.prepare(static_cast<int>(world));
-        if (result != 0)
-            break;
-        sleepMilliseconds(pauseMilliseconds);
-    }
-    return result;
+    assert(player.graphics.inlineTasks && "prepareWorld needs a test-mode Player: its Worlds build inline");
+    return player.graphics.prepare(static_cast<int>(world));
 }
 
 void prepareWorldForCapture(std::ostream& report, Player& player, World world)
 {
-    const int result = pollPrepare(player, world, 1800, 5);
+    const int result = prepareWorld(player, world);
     const bool ready = result == 1 && isBuiltInWorld(world) && player.graphics.batches[worldIndex(world)].count > 0;
     writeCheckWithPlace(report, player.gameState, ready, "Prepared " + titleOf(world));
 }

@@ -5,11 +5,12 @@
 // copy of input or stepping rules. A failed check throws std::runtime_error after its line is
 // written and flushed, so the report keeps every line up to the failure.
 
-#include "constructs/World.h"
 #include "geometry/Maths.h"
+#include "geometry/World.h"
 #include "overlay/Controls.h"
 #include "platform/WinTypes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -107,13 +108,19 @@ void captureSchematic(Player& player, const std::string& name, Vec3 eye, Vec3 ta
 // batch is still empty (checked into the report).
 void captureHospital(std::ostream& report, Player& player, const std::string& name, bool hideHud);
 
+/* Distances */
+
+// The ground-plane distance as std::hypot rounds it: the walks and their thresholds were tuned
+// with it, and geometry's horizontalDistance may differ from it in the last bit.
+inline float hypotDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
 /* Worlds */
 
-// Polls Graphics::prepare for the World with a pause after each 0, at most `limit` calls; the
-// last result (-1, 0 or 1).
-int pollPrepare(Player& player, World world, int limit, int pauseMilliseconds);
-// Polls up to 1800 times with 5 ms pauses and checks "Prepared " + the World's title: the last
-// result was 1 and the World's batch has vertices.
+// Graphics::prepare for the World of a test-mode Player, whose Worlds build inline: -1 or 1,
+// never 0, and no waiting.
+int prepareWorld(Player& player, World world);
+// Prepares the World and checks "Prepared " + the World's title: the result was 1 and the
+// World's batch has vertices.
 void prepareWorldForCapture(std::ostream& report, Player& player, World world);
 
 // The yaw and pitch that look from eye toward target.

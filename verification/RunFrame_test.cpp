@@ -309,7 +309,7 @@ TEST_F(RunFramePlayer, PreparedWorldIsChecked)
     prepareWorldForCapture(report, *player, World::CrownFoundry);
     EXPECT_EQ(report.str(), "- [x] Prepared Crown Foundry\n");
     EXPECT_GT(player->graphics.batches[worldIndex(World::CrownFoundry)].count, 0u);
-    EXPECT_EQ(pollPrepare(*player, static_cast<World>(9), 3, 1), -1);
+    EXPECT_EQ(prepareWorld(*player, static_cast<World>(9)), -1);
 }
 
 } // namespace

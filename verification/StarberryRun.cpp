@@ -106,7 +106,7 @@ struct StarberryRun {
         if (w == World::StarberryWorks)
             captureStarberry(player, "00-Modes");
         clickControl(player, worldCardControl(w));
-        const int prepared = pollPrepare(player, w, 2400, 5);
+        const int prepared = prepareWorld(player, w);
         frames(117);
         check(prepared == 1 && game.portal.open && game.portal.destination == w && portalOpenFade(game) == 1.0f,
               "Opened a live portal to " + title + ".");

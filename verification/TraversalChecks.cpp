@@ -23,7 +23,6 @@
 namespace talq {
 namespace {
 
-constexpr float pi = std::numbers::pi_v<float>;
 constexpr float stepSeconds = 1.0f / 120.0f;
 constexpr std::array<float, 6> stairOffsets = {11.0f, 20.0f, 7.0f, 14.0f, 22.0f, 9.0f};
 constexpr int fillSide = 201;

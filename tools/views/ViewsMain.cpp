@@ -70,7 +70,6 @@ View signView(const char* name, World world, const InteractionTarget& target, fl
 
 std::vector<View> allViews()
 {
-    constexpr float pi = 3.14159265f;
     const World hub = World::Schematic;
     const World market = World::BigMarket;
     const World pier = World::OrbitPier;
@@ -171,7 +170,7 @@ std::vector<View> allViews()
 
 void ready(Player& player, World world)
 {
-    if (pollPrepare(player, world, 4000, 5) != 1)
+    if (prepareWorld(player, world) != 1)
         throw std::runtime_error("World " + std::to_string(static_cast<int>(world)) + " did not prepare");
 }
 
