@@ -82,6 +82,14 @@ struct GloveObject {
     float verticalSpeed = 0.0f;
 };
 
+// The gravity glove and the loose objects it can take.
+struct GloveState {
+    std::vector<GloveObject> gloveObjects;
+    bool gloveArmed = false;
+    bool gloveHolding = false;
+    std::int32_t gloveObject = -1;    // object held, -1 none
+};
+
 struct VoxPopup {
     Vec3 position;
     float age = 0.0f;  // removed at 0.89 s
@@ -385,10 +393,7 @@ struct GameState {
     bool swingHit = false;
     float strikeCooldown = 0.0f;
     // Gravity glove and hands.
-    std::vector<GloveObject> gloveObjects;
-    bool gloveArmed = false;
-    bool gloveHolding = false;
-    std::int32_t gloveObject = -1;
+    GloveState glove;
     float panelBlend = 0.0f;
     float offerBlend = 0.0f;
     float gloveReadyBlend = 0.0f;

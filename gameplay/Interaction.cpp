@@ -261,8 +261,8 @@ bool beginInteraction(GameState& game)
     game.holding = true;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
-    game.gloveArmed = false;
-    game.gloveHolding = false;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
     if (t.kind == TargetKind::ShopOffer) {
         game.market.selectedOffer = t.index;
     }
@@ -282,8 +282,8 @@ void clearHoldState(GameState& game)
     game.market.selectedOffer = -1;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
-    game.gloveArmed = false;
-    game.gloveHolding = false;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
 }
 
 void updateInteraction(GameState& game, float dt, const StepInput& input)
@@ -381,10 +381,10 @@ void clearInteraction(GameState& game)
     game.market.liftCar = -1;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
-    game.gloveArmed = false;
-    game.gloveHolding = false;
-    game.gloveObject = -1;
-    game.gloveObjects.clear();
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
+    game.glove.gloveObject = -1;
+    game.glove.gloveObjects.clear();
 }
 
 } // namespace talq

@@ -256,9 +256,9 @@ bool equip(GameState& game, std::int32_t code)
         showNotice(game, "Could not save equipment", 2.5f);
         return false;
     }
-    game.gloveArmed = false;
-    game.gloveHolding = false;
-    game.gloveObject = -1;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
+    game.glove.gloveObject = -1;
     game.muzzleTimer = 0.0f;
     game.useRecover = 0.0f;
     game.swingDelay = 0.0f;

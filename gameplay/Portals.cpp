@@ -441,9 +441,9 @@ void carryThroughPortal(GameState& game)
     game.zoom = false;
     game.zoomBlend = 0.0f;
     game.voxPopups.clear();
-    game.gloveArmed = false;
-    game.gloveHolding = false;
-    game.gloveObject = -1;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
+    game.glove.gloveObject = -1;
     game.palmRaise = 0.0f;
     game.summonHand = false;
 
@@ -543,8 +543,8 @@ void enterWorld(GameState& game, World w)
     game.voxPulseTimer = 0.0f;
     game.voxPulseCount = 0;
     game.push = {};
-    game.gloveArmed = false;
-    game.gloveHolding = false;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
     game.shatterTimer = 0.0f;
     game.carePending = false;
     game.summonHand = false;

@@ -102,7 +102,7 @@ std::string presenceLine(const GameState& game, bool inPlay)
     out << "P " << constructIds[worldIndex(game.world)] << ' ' << game.position.x << ' ' << game.position.y << ' '
         << game.position.z << ' ' << std::remainder(game.yaw, fullTurn) << ' ' << movementValue(game) << ' ' << held
         << ' ' << game.useRecover << ' ' << ride << ' ' << (ride >= 0 ? game.rides.rideClock : 0.0f) << ' '
-        << transportValue(game) << ' ' << std::clamp(game.pitch, -1.56f, 1.56f) << ' ' << (game.gloveHolding ? 1 : 0)
+        << transportValue(game) << ' ' << std::clamp(game.pitch, -1.56f, 1.56f) << ' ' << (game.glove.gloveHolding ? 1 : 0)
         << ' ' << effect;
     return out.str();
 }

@@ -121,7 +121,7 @@ TEST(Texts, PresenceLine)
     game.useRecover = 0.25f;
     game.market.liftCar = 1;
     game.pitch = 2.0f;
-    game.gloveHolding = true;
+    game.glove.gloveHolding = true;
     game.materialiseTimer = 1.5f;
     EXPECT_EQ(presenceLine(game, true), "P 4 1.5 2 -3.25 -2.78319 2 16 0.25 -1 0 1 1.56 1 1.5");
     game.grounded = false;

@@ -132,11 +132,11 @@ void addGloveBeams(VertexList& list, const GameState& game, const Camera& camera
     const float strength = ss(game.gloveActiveBlend);
     if (game.foundry.leverShown >= 0)
         addGloveBeam(list, game, camera, lens, leverHandlePosition(game, game.foundry.leverShown), strength);
-    if (game.gloveHolding && game.gloveObject >= 0 &&
-        static_cast<std::size_t>(game.gloveObject) < game.gloveObjects.size())
-        addGloveBeam(list, game, camera, lens, game.gloveObjects[static_cast<std::size_t>(game.gloveObject)].position,
+    if (game.glove.gloveHolding && game.glove.gloveObject >= 0 &&
+        static_cast<std::size_t>(game.glove.gloveObject) < game.glove.gloveObjects.size())
+        addGloveBeam(list, game, camera, lens, game.glove.gloveObjects[static_cast<std::size_t>(game.glove.gloveObject)].position,
                      strength);
-    if (!game.gloveArmed || !isBuiltInWorld(game.world))
+    if (!game.glove.gloveArmed || !isBuiltInWorld(game.world))
         return;
     const std::uint64_t here = constructIds[worldIndex(game.world)];
     int beams = 0;

@@ -251,8 +251,8 @@ void shuttleAndRecovery(Traversal& t)
         ok = ok && s.world == World::Schematic && t.decks.present && s.shuttle.stopTarget >= 0;
         t.steps(static_cast<int>(std::lround(t.decks.shuttleSizes[2] * 120.0f)));
         s.holding = false;
-        s.gloveArmed = false;
-        s.gloveHolding = false;
+        s.glove.gloveArmed = false;
+        s.glove.gloveHolding = false;
         s.holdProgress = 0.0f;
         s.market.selectedOffer = -1;
         s.foundry.leverShown = -1;
