@@ -90,6 +90,15 @@ struct GloveState {
     std::int32_t gloveObject = -1;    // object held, -1 none
 };
 
+// The first-person hands' pose blends, 0..1.
+struct HandBlends {
+    float panelBlend = 0.0f;
+    float offerBlend = 0.0f;
+    float gloveReadyBlend = 0.0f;
+    float gloveActiveBlend = 0.0f;
+    float summonBlend = 0.0f;
+};
+
 struct VoxPopup {
     Vec3 position;
     float age = 0.0f;  // removed at 0.89 s
@@ -394,11 +403,7 @@ struct GameState {
     float strikeCooldown = 0.0f;
     // Gravity glove and hands.
     GloveState glove;
-    float panelBlend = 0.0f;
-    float offerBlend = 0.0f;
-    float gloveReadyBlend = 0.0f;
-    float gloveActiveBlend = 0.0f;
-    float summonBlend = 0.0f;
+    HandBlends hands;
 };
 
 } // namespace talq

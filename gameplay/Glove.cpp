@@ -115,28 +115,28 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     const bool palmOpen = game.openPanel == OpenPanel::Palm;
     const bool offerShown = !marketHall && (game.market.selectedOffer >= 0 || game.pickUpTimer > 0.0f);
     const bool portalOpening = game.portal.open && portalOpenFade(game) <= 0.533f;
-    game.panelBlend = moveBlend(game.panelBlend, palmOpen, 4.2f, 3.402f, dt);
-    game.offerBlend = moveBlend(game.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
+    game.hands.panelBlend = moveBlend(game.hands.panelBlend, palmOpen, 4.2f, 3.402f, dt);
+    game.hands.offerBlend = moveBlend(game.hands.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
                                                      game.openPanel == OpenPanel::Destinations,
                                 4.2f, 3.402f, dt);
     const bool emptyHand = game.wallet.equipped == -1 && !temporaryAxeHeld(game);
     const bool looseReady = !game.glove.gloveObjects.empty() && emptyHand;
     // The empty right hand stays open while a collected coin flows into it (the pickup queue).
     const bool catching = !game.voxPopups.empty() && emptyHand;
-    game.gloveReadyBlend = moveBlend(game.gloveReadyBlend, palmOpen || offerShown || game.glove.gloveHolding ||
+    game.hands.gloveReadyBlend = moveBlend(game.hands.gloveReadyBlend, palmOpen || offerShown || game.glove.gloveHolding ||
                                                                game.glove.gloveArmed || looseReady || catching ||
                                                                game.pickUpTimer > 0.0f ||
                                                                game.openPanel == OpenPanel::Hands,
                                      4.2f, 3.402f, dt);
-    game.gloveActiveBlend =
-        moveBlend(game.gloveActiveBlend, game.glove.gloveHolding || game.glove.gloveArmed, 4.75f, 3.8475f, dt);
+    game.hands.gloveActiveBlend =
+        moveBlend(game.hands.gloveActiveBlend, game.glove.gloveHolding || game.glove.gloveArmed, 4.75f, 3.8475f, dt);
     const float summonSeconds = 0.65f * (isUpgradeInstalled(game.wallet, portalRelay) ? 0.7f : 1.0f);
     const bool opening = game.summoning || (game.portal.open && portalOpenFade(game) < 1.0f);
     const bool earlySummon = game.summoning && game.summonTime <= 0.19f * summonSeconds;
     if (opening && !earlySummon) {
-        game.summonBlend = std::min(1.0f, game.summonBlend + dt / (0.72f * summonSeconds));
+        game.hands.summonBlend = std::min(1.0f, game.hands.summonBlend + dt / (0.72f * summonSeconds));
     } else {
-        game.summonBlend = std::max(0.0f, game.summonBlend - 3.4425f * dt);
+        game.hands.summonBlend = std::max(0.0f, game.hands.summonBlend - 3.4425f * dt);
     }
 
     if (shattered) {

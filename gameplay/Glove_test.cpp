@@ -198,12 +198,12 @@ TEST_F(GloveTest, APanelDropsTheHoldAndTheBlendsFollow)
     addObject({0.0f, 1.57f, 2.0f});
     gloveGrab(game);
     updateGlove(game, 0.1f, input);
-    EXPECT_NEAR(game.gloveActiveBlend, 0.475f, 1e-5f);
+    EXPECT_NEAR(game.hands.gloveActiveBlend, 0.475f, 1e-5f);
     game.openPanel = OpenPanel::Palm;
     updateGlove(game, 0.1f, input);
     EXPECT_FALSE(game.glove.gloveHolding);
-    EXPECT_NEAR(game.panelBlend, 0.42f, 1e-5f);
-    EXPECT_NEAR(game.gloveActiveBlend, 0.475f - 0.38475f, 1e-5f);
+    EXPECT_NEAR(game.hands.panelBlend, 0.42f, 1e-5f);
+    EXPECT_NEAR(game.hands.gloveActiveBlend, 0.475f - 0.38475f, 1e-5f);
 }
 
 } // namespace
@@ -215,18 +215,18 @@ TEST_F(GloveTest, TheEmptyRightHandStaysOpenWhileAPickupFlowsIntoIt)
     game.voxPopups.push_back({{0.0f, 1.0f, 1.0f}, 0.0f});
     for (int i = 0; i < 30; ++i)
         updateGlove(game, 0.01f, input);
-    EXPECT_FLOAT_EQ(game.gloveReadyBlend, 1.0f);
-    EXPECT_FLOAT_EQ(game.offerBlend, 0.0f);
-    EXPECT_FLOAT_EQ(game.gloveActiveBlend, 0.0f);
+    EXPECT_FLOAT_EQ(game.hands.gloveReadyBlend, 1.0f);
+    EXPECT_FLOAT_EQ(game.hands.offerBlend, 0.0f);
+    EXPECT_FLOAT_EQ(game.hands.gloveActiveBlend, 0.0f);
 
     game.voxPopups.clear();
     updateGlove(game, 0.1f, input);
-    EXPECT_NEAR(game.gloveReadyBlend, 1.0f - 0.3402f, 1e-5f);
+    EXPECT_NEAR(game.hands.gloveReadyBlend, 1.0f - 0.3402f, 1e-5f);
 
     GameState armed;
     armed.world = World::Timberfall;
     armed.wallet.equipped = armed.shownItem = axeItem;
     armed.voxPopups.push_back({{0.0f, 1.0f, 1.0f}, 0.0f});
     updateGlove(armed, 0.1f, input);
-    EXPECT_FLOAT_EQ(armed.gloveReadyBlend, 0.0f);
+    EXPECT_FLOAT_EQ(armed.hands.gloveReadyBlend, 0.0f);
 }

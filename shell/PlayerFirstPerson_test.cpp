@@ -92,7 +92,7 @@ TEST_F(PlayerFirstPerson, TheRaisedItemAndTheSummonDrawInFrontOfTheWorld)
     game.itemRaise = 0.0f;
     game.summoning = true;
     game.summonTime = 0.5f;
-    game.summonBlend = 1.0f;
+    game.hands.summonBlend = 1.0f;
     game.portal.destination = World::Timberfall;
     game.portal.position = game.position + Vec3{0.0f, 0.0f, 4.0f};
     player.render();

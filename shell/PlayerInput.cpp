@@ -460,7 +460,7 @@ void Player::releaseDrag()
 {
     gameState.pressedRow = -1;
     gameState.pressBlend = 0.0f;
-    gameState.panelBlend = 0.0f;
+    gameState.hands.panelBlend = 0.0f;
     releaseMouse();
 }
 

@@ -129,7 +129,7 @@ void addHeldItem(VertexList& list, const GameState& game, const Camera& camera, 
 /* Glove beams to the lever, the held object and the pulled coins */
 void addGloveBeams(VertexList& list, const GameState& game, const Camera& camera, Vec3 lens)
 {
-    const float strength = ss(game.gloveActiveBlend);
+    const float strength = ss(game.hands.gloveActiveBlend);
     if (game.foundry.leverShown >= 0)
         addGloveBeam(list, game, camera, lens, leverHandlePosition(game, game.foundry.leverShown), strength);
     if (game.glove.gloveHolding && game.glove.gloveObject >= 0 &&
@@ -162,7 +162,7 @@ void addPalmPulses(VertexList& list, const GameState& game, const Camera& camera
     const Vec3 R = cameraRight(camera);
     const Vec3 U = cameraUp(camera);
     for (int i = 0; i < 2; ++i) {
-        float w = i == 1 ? ss(game.gloveActiveBlend) : ss(game.offerBlend) * (1.0f - ss(game.summonBlend));
+        float w = i == 1 ? ss(game.hands.gloveActiveBlend) : ss(game.hands.offerBlend) * (1.0f - ss(game.hands.summonBlend));
         if (w < 0.02f)
             continue;
         const JointFrame& palm = frame.hands[static_cast<std::size_t>(i)].joints[1];

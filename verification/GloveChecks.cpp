@@ -76,7 +76,7 @@ void summonPortalTo(ClientRun& run, World world)
     const bool timberfall = world == World::Timberfall;
     if (timberfall)
         captureNamed(player, "first-cast");
-    writeCheck(run.report, game.summoning && portalOpenFade(game) == 0.0f && game.offerBlend > 0.97f,
+    writeCheck(run.report, game.summoning && portalOpenFade(game) == 0.0f && game.hands.offerBlend > 0.97f,
                "Palm charges before construction");
     float last = 0.0f;
     for (int sample = 0; sample <= 26; ++sample) {
@@ -197,12 +197,12 @@ void runGloveChecks(ClientRun& run)
     simulate(player, 0.26f);
     captureNamed(player, "right-absorb");
     writeCheck(report,
-               game.wallet.vox == own.vox + 1 && game.wallet.drops.size() == 1 && game.gloveReadyBlend > 0.99f &&
-                   game.offerBlend == 0.0f,
+               game.wallet.vox == own.vox + 1 && game.wallet.drops.size() == 1 && game.hands.gloveReadyBlend > 0.99f &&
+                   game.hands.offerBlend == 0.0f,
                "One gravity pickup flows into the right hand");
     simulate(player, 1.14f);
     writeCheck(report,
-               game.wallet.vox == own.vox + 1 && game.gloveActiveBlend == 0.0f && game.gloveReadyBlend == 0.0f &&
+               game.wallet.vox == own.vox + 1 && game.hands.gloveActiveBlend == 0.0f && game.hands.gloveReadyBlend == 0.0f &&
                    game.voxPopups.empty(),
                "Gravity releases and the pickup cannot be credited twice");
     moveWallet(game.wallet, std::move(own));
