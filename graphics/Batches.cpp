@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace talq {
 namespace {
@@ -202,7 +204,23 @@ void Graphics::uploadWorldNow(int world, const std::function<void(float)>& progr
             progress(0.54f + 0.32f * static_cast<float>(i) / static_cast<float>(n));
         DistrictChunk chunk;
         chunk.position = districts[i];
-        uploadStaticBatch(chunk.batch, worldSource.district(i));
+        std::vector<Vertex> vertices = worldSource.district(i);
+        if (!vertices.empty()) {
+            Vec3 low = vertices[0].position;
+            Vec3 high = low;
+            for (const Vertex& v : vertices) {
+                low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y), std::min(low.z, v.position.z)};
+                high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y), std::max(high.z, v.position.z)};
+            }
+            chunk.centre = (low + high) * 0.5f;
+            float reach = 0.0f;
+            for (const Vertex& v : vertices) {
+                Vec3 d = v.position - chunk.centre;
+                reach = std::max(reach, dot(d, d));
+            }
+            chunk.radius = std::sqrt(reach) * 1.001f + 0.01f;
+        }
+        uploadStaticBatch(chunk.batch, std::move(vertices));
         schematicChunks.push_back(chunk);
     }
 }

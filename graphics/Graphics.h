@@ -79,6 +79,8 @@ struct BatchTask {
 
 struct DistrictChunk {
     Vec3 position; // metres
+    Vec3 centre;   // of a sphere holding every vertex
+    float radius = 0.0f;
     Batch batch;
 };
 
@@ -153,6 +155,9 @@ struct Graphics {
     bool forceFeatures = false;  // tests: shadows and multisampling even on a software renderer
     bool inlineTasks = false;    // background tasks run inline (see taskLaunch); set before initialise
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
+    // While set, district chunks outside `frame`'s view within viewWindow are not drawn.
+    bool cullToView = false;
+    std::array<float, 4> viewWindow{-1.0f, -1.0f, 1.0f, 1.0f};
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
 
@@ -315,6 +320,9 @@ std::uint32_t chooseMsaa(bool software, bool lowVideoMemory, std::uint32_t width
 std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count);
 // A Schematic district is drawn within 173 m horizontally and not more than 58 m behind.
 bool districtVisible(Vec3 position, const ViewCamera& camera);
+// False only when the sphere lies wholly outside the frame's view narrowed to `window`, the
+// normalised device rectangle (x0, y0, x1, y1); (-1, -1, 1, 1) is the whole view.
+bool sphereInView(const Frame& frame, const std::array<float, 4>& window, Vec3 centre, float radius);
 // The portal opening's screen rectangle (left, top, right, bottom); false when the portal is
 // shut, the camera stands behind it, or the rectangle is empty.
 bool portalScreenRectangle(const ViewCamera& camera, const PortalView& portal, std::uint32_t width,

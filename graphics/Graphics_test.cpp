@@ -87,6 +87,37 @@ TEST(GraphicsRules, SchematicDistrictsNearAndNotFarBehind)
         EXPECT_EQ(districtVisible(c.position, camera), c.visible) << c.position.x << " " << c.position.z;
 }
 
+TEST(GraphicsRules, SphereInViewKeepsWhatTheWindowCanShow)
+{
+    // Eye at the origin looking down +z, 90 degrees across both ways: x and y clip at |x| = z.
+    Frame frame;
+    frame.rt = {1.0f, 0.0f, 0.0f, 1.0f};
+    frame.up = {0.0f, 1.0f, 0.0f, 1.0f};
+    frame.fw = {0.0f, 0.0f, 1.0f, 0.0f};
+    const std::array<float, 4> whole{-1.0f, -1.0f, 1.0f, 1.0f};
+    const std::array<float, 4> rightHalf{0.0f, -1.0f, 1.0f, 1.0f};
+    struct Case {
+        std::array<float, 4> window;
+        Vec3 centre;
+        float radius;
+        bool seen;
+    } cases[] = {
+        {whole, {0, 0, 10}, 1, true},
+        {whole, {0, 0, -10}, 1, false},       // behind
+        {whole, {0, 0, -0.5f}, 1, true},      // reaches past the eye
+        {whole, {20, 0, 10}, 1, false},       // off to the right
+        {whole, {11, 0, 10}, 1, true},        // 0.707 from the edge plane: straddles it
+        {whole, {11.5f, 0, 10}, 1, false},    // 1.06 from it
+        {whole, {0, -20, 10}, 1, false},      // below
+        {rightHalf, {-5, 0, 10}, 1, false},   // left of the portal window
+        {rightHalf, {-0.5f, 0, 10}, 1, true}, // straddles its left side
+        {rightHalf, {5, 0, 10}, 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sphereInView(frame, c.window, c.centre, c.radius), c.seen)
+            << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+}
+
 PortalView portalAhead()
 {
     PortalView portal;

@@ -32,6 +32,19 @@ bool districtVisible(Vec3 position, const ViewCamera& camera)
     return dot(offset, offset) < 29929.0f && dot(offset, cameraForward(camera)) > -58.0f;
 }
 
+bool sphereInView(const Frame& frame, const std::array<float, 4>& window, Vec3 centre, float radius)
+{
+    // Clip coordinates are x = a.rt / rt.w, y = a.up / up.w, w = a.fw for a = p - eye; each side
+    // of the window is a plane through the eye.
+    Vec3 a = centre - Vec3{frame.eye.x, frame.eye.y, frame.eye.z};
+    Vec3 forward{frame.fw.x, frame.fw.y, frame.fw.z};
+    Vec3 right = Vec3{frame.rt.x, frame.rt.y, frame.rt.z} / frame.rt.w;
+    Vec3 up = Vec3{frame.up.x, frame.up.y, frame.up.z} / frame.up.w;
+    auto outside = [&](Vec3 n) { return dot(a, n) < -radius * std::sqrt(dot(n, n)); };
+    return !outside(forward) && !outside(right - forward * window[0]) && !outside(forward * window[2] - right) &&
+           !outside(up - forward * window[1]) && !outside(forward * window[3] - up);
+}
+
 bool portalScreenRectangle(const ViewCamera& camera, const PortalView& portal, std::uint32_t width,
                            std::uint32_t height, std::array<std::int32_t, 4>& rectangle)
 {
@@ -192,7 +205,8 @@ void Graphics::drawWorldBatches(int world, const ViewCamera& camera, BatchPart p
     if (world != 0)
         return;
     for (const DistrictChunk& chunk : schematicChunks)
-        if (districtVisible(chunk.position, camera))
+        if (districtVisible(chunk.position, camera) &&
+            (!cullToView || sphereInView(frame, viewWindow, chunk.centre, chunk.radius)))
             drawBatch(chunk.batch, part);
 }
 
@@ -325,6 +339,17 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     uploadFrame();
     int variant = lookVariant(static_cast<int>(frame.fw.w));
 
+    // Chunks wholly outside the view (the portal's scissor in a portal view) are not drawn.
+    cullToView = true;
+    viewWindow = {-1.0f, -1.0f, 1.0f, 1.0f};
+    if (portalView) {
+        auto ndc = [](std::int32_t pixel, std::uint32_t size) {
+            return 2.0f * static_cast<float>(pixel) / static_cast<float>(size) - 1.0f;
+        };
+        viewWindow = {ndc(portalScissor[0], clientWidth), ndc(portalScissor[1], clientHeight),
+                      ndc(portalScissor[2], clientWidth), ndc(portalScissor[3], clientHeight)};
+    }
+
     // Depth pre-pass: with the nearest opaque depth known, the Lit pass shades only what is seen.
     usePipeline(Pipeline::World, true);
     drawDepthPrePass(world, camera, !preview);
@@ -339,6 +364,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     glBindTextureUnit(3, posters);
     bindTravellerTextures();
     drawLit(world, camera, variant, preview);
+    cullToView = false;
 
     // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
     // It must come before the first-person view, which clears the depth again.
