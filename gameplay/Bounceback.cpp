@@ -34,39 +34,39 @@ Vec3 siteOf(std::size_t index)
     return index < sites.size() ? sites[index].position : Vec3{};
 }
 
-bool treatmentChosen(const GameState& game) { return game.treatment >= 0 && game.treatment < noTreatment; }
+bool treatmentChosen(const GameState& game) { return game.care.treatment >= 0 && game.care.treatment < noTreatment; }
 
-std::int32_t stage(const GameState& game) { return static_cast<std::int32_t>(game.careStage); }
+std::int32_t stage(const GameState& game) { return static_cast<std::int32_t>(game.care.careStage); }
 
 void setStage(GameState& game, CareStage next)
 {
-    game.careStage = next;
-    game.careClock = 0.0f;
+    game.care.careStage = next;
+    game.care.careClock = 0.0f;
 }
 
 // The station of the chosen treatment: 3 the tonic bar, 5 + bed a ward bed, 4 surgery.
 std::int32_t treatmentStation(const GameState& game)
 {
-    switch (game.treatment) {
+    switch (game.care.treatment) {
     case 0: return 3;
-    case 1: return 5 + game.bedChoice;
+    case 1: return 5 + game.care.bedChoice;
     case 2: return 4;
     default: return -1;
     }
 }
 
-std::int32_t reading(const GameState& game) { return game.pretendReading != 0 ? game.pretendReading : game.health; }
+std::int32_t reading(const GameState& game) { return game.care.pretendReading != 0 ? game.care.pretendReading : game.health; }
 
 void heal(GameState& game)
 {
-    if (game.pretendReading != 0) {
-        game.pretendReading = maximumHealth(game);
+    if (game.care.pretendReading != 0) {
+        game.care.pretendReading = maximumHealth(game);
     } else {
         game.health = maximumHealth(game);
     }
-    game.treatmentsDone += 1;
+    game.care.treatmentsDone += 1;
     setStage(game, CareStage::Treated);
-    game.careFlash = 1.0f;
+    game.care.careFlash = 1.0f;
     emitSound(game, Sound::Chime);
     emitParticles(game, game.position + Vec3{0.0f, 1.28f, 0.0f}, 0xFFD757u, 43);
     game.yaw = 0.0f;
@@ -83,7 +83,7 @@ void stepOutOfPod(GameState& game)
 
 void backToTreatmentChoice(GameState& game)
 {
-    game.rapidCare = false;
+    game.care.rapidCare = false;
     setStage(game, CareStage::TreatmentOffered);
     deny(game);
 }
@@ -153,9 +153,9 @@ InteractionTarget careStationTarget(std::int32_t n)
 std::vector<InteractionTarget> careTargets(const GameState& game)
 {
     std::vector<InteractionTarget> targets;
-    switch (game.careStage) {
+    switch (game.care.careStage) {
     case CareStage::None: targets.push_back(careStationTarget(0)); break;
-    case CareStage::Called: targets.push_back(careStationTarget(1 + game.calledRoom)); break;
+    case CareStage::Called: targets.push_back(careStationTarget(1 + game.care.calledRoom)); break;
     case CareStage::TreatmentOffered:
         if (treatmentChosen(game)) {
             targets.push_back(careStationTarget(treatmentStation(game)));
@@ -172,41 +172,41 @@ std::vector<InteractionTarget> careTargets(const GameState& game)
 
 std::int32_t rapidCarePrice(const GameState& game)
 {
-    if (stage(game) < 4 || !treatmentChosen(game) || game.pretendReading != 0) {
+    if (stage(game) < 4 || !treatmentChosen(game) || game.care.pretendReading != 0) {
         return 0;
     }
-    return care().podPrices[static_cast<std::size_t>(game.treatment)];
+    return care().podPrices[static_cast<std::size_t>(game.care.treatment)];
 }
 
 Vec3 treatmentSpot(const GameState& game)
 {
-    if (game.treatment == 1) {
-        const float x = game.bedChoice >= 3 ? 3.72f : -3.72f;
-        return {x, 0.0f, 15.0f + 5.0f * static_cast<float>(game.bedChoice % 3)};
+    if (game.care.treatment == 1) {
+        const float x = game.care.bedChoice >= 3 ? 3.72f : -3.72f;
+        return {x, 0.0f, 15.0f + 5.0f * static_cast<float>(game.care.bedChoice % 3)};
     }
-    return siteOf(game.treatment == 2 ? 5 : 3);
+    return siteOf(game.care.treatment == 2 ? 5 : 3);
 }
 
 bool atCareStation(const GameState& game, std::int32_t n)
 {
     if (game.world != World::Bounceback || game.summoning || game.portal.open || !game.grounded ||
-        game.health <= 0 || game.bench >= 0 || n < 0 || n >= careStationCount) {
+        game.health <= 0 || game.care.bench >= 0 || n < 0 || n >= careStationCount) {
         return false;
     }
     const Vec3 p = game.position;
     if (n == 0) {
-        return game.careStage == CareStage::None && std::fabs(p.x) < 2.65f && p.z > -28.4f && p.z < -24.15f;
+        return game.care.careStage == CareStage::None && std::fabs(p.x) < 2.65f && p.z > -28.4f && p.z < -24.15f;
     }
     if (n == 1 || n == 2) {
-        return game.careStage == CareStage::Called && n == game.calledRoom + 1 && p.z > -13.5f && p.z < 1.5f &&
+        return game.care.careStage == CareStage::Called && n == game.care.calledRoom + 1 && p.z > -13.5f && p.z < 1.5f &&
                horizontalDistance(p, siteOf(static_cast<std::size_t>(n))) <= 2.05f;
     }
-    if (game.careStage != CareStage::TreatmentOffered || !treatmentChosen(game)) {
+    if (game.care.careStage != CareStage::TreatmentOffered || !treatmentChosen(game)) {
         return false;
     }
     if (n == 11 || n == 12) {
         const std::int32_t price = rapidCarePrice(game);
-        return p.z > 2.4f && p.z < 9.6f && game.pretendReading == 0 && price > 0 && game.wallet.vox >= price;
+        return p.z > 2.4f && p.z < 9.6f && game.care.pretendReading == 0 && price > 0 && game.wallet.vox >= price;
     }
     return n == treatmentStation(game) && p.z > 10.45f && p.z < 29.6f &&
            horizontalDistance(p, treatmentSpot(game)) <= 2.25f;
@@ -222,47 +222,47 @@ void useCareStation(GameState& game, std::int32_t n)
         sendAction(game, "CARE", n);
     }
     haltTraveller(game);
-    game.careClock = 0.0f;
+    game.care.careClock = 0.0f;
     if (n == 0) {
-        const std::int32_t t = game.ticketCounter;
-        game.ticketCounter += 1;
-        game.calledRoom = t % 2;
-        game.ticketNumber = t % 99 + 1;
-        game.bedChoice = (t % 99 + 3) % 6;
+        const std::int32_t t = game.care.ticketCounter;
+        game.care.ticketCounter += 1;
+        game.care.calledRoom = t % 2;
+        game.care.ticketNumber = t % 99 + 1;
+        game.care.bedChoice = (t % 99 + 3) % 6;
         // A visitor at full health gets a reading to be treated for, rounded half up.
-        game.pretendReading =
+        game.care.pretendReading =
             game.health >= maximum ? (maximum * pretendPercents[static_cast<std::size_t>(t % 3)] + 50) / 100 : 0;
-        game.careStage = CareStage::Registered;
-        game.careFlash = 1.0f;
+        game.care.careStage = CareStage::Registered;
+        game.care.careFlash = 1.0f;
         emitParticles(game, {0.0f, 1.22f, -24.81f}, 0xFFD256u, 13);
         emitSound(game, Sound::Deposit);
     } else if (n == 1 || n == 2) {
-        game.careStage = CareStage::Examination;
+        game.care.careStage = CareStage::Examination;
         emitSound(game, n == 1 ? Sound::Kick : Sound::Shot);
     } else {
-        game.rapidCare = n >= 11;
-        game.careStage = CareStage::TreatmentRunning;
-        emitSound(game, game.rapidCare ? Sound::Boost : Sound::Tap);
+        game.care.rapidCare = n >= 11;
+        game.care.careStage = CareStage::TreatmentRunning;
+        emitSound(game, game.care.rapidCare ? Sound::Boost : Sound::Tap);
     }
 }
 
 bool updateCare(GameState& game, float dt)
 {
-    const float clockBefore = game.careClock;
-    game.careClock += dt;
-    game.careFlash = std::max(0.0f, game.careFlash - dt);
+    const float clockBefore = game.care.careClock;
+    game.care.careClock += dt;
+    game.care.careFlash = std::max(0.0f, game.care.careFlash - dt);
     if (game.carePending) {
         return false;
     }
     const std::int32_t maximum = maximumHealth(game);
 
     // A changed health sends the visitor back to be examined again.
-    if ((game.careStage == CareStage::TreatmentOffered || game.careStage == CareStage::TreatmentRunning) &&
-        treatmentChosen(game) && (maximum != game.measuredMax || reading(game) != game.measuredHealth)) {
+    if ((game.care.careStage == CareStage::TreatmentOffered || game.care.careStage == CareStage::TreatmentRunning) &&
+        treatmentChosen(game) && (maximum != game.care.measuredMax || reading(game) != game.care.measuredHealth)) {
         setStage(game, CareStage::Called);
-        game.treatment = noTreatment;
-        game.rapidCare = false;
-        game.position = siteOf(static_cast<std::size_t>(1 + game.calledRoom));
+        game.care.treatment = noTreatment;
+        game.care.rapidCare = false;
+        game.position = siteOf(static_cast<std::size_t>(1 + game.care.calledRoom));
         haltTraveller(game);
         game.grounded = true;
         deny(game);
@@ -270,35 +270,35 @@ bool updateCare(GameState& game, float dt)
 
     for (std::size_t k = 0; k < doorSpots.size(); ++k) {
         const float target = hospitalDoorOpen(game, static_cast<std::int32_t>(k)) ? 1.0f : 0.0f;
-        float& open = game.doorOpen[k];
+        float& open = game.care.doorOpen[k];
         open = std::clamp(target, open - 1.8f * dt, open + 1.8f * dt);
     }
 
     const auto& seconds = care().durations;
-    switch (game.careStage) {
+    switch (game.care.careStage) {
     case CareStage::Registered:
-        if (game.careClock >= seconds[1]) {
+        if (game.care.careClock >= seconds[1]) {
             setStage(game, CareStage::Called);
-            game.careFlash = 1.0f;
+            game.care.careFlash = 1.0f;
             emitSound(game, Sound::Hit);
         }
         break;
     case CareStage::Examination:
-        if (game.careClock >= seconds[2]) {
+        if (game.care.careClock >= seconds[2]) {
             const std::int32_t g = reading(game);
-            game.measuredHealth = g;
-            game.measuredMax = maximum;
+            game.care.measuredHealth = g;
+            game.care.measuredMax = maximum;
             const std::int32_t band = careBand(care(), g, maximum);
             if (g < 1 || g >= maximum || band == noTreatment) {
-                game.treatment = noTreatment;
+                game.care.treatment = noTreatment;
                 setStage(game, CareStage::Called);
                 game.denyFlash = 0.48f;
                 emitSound(game, Sound::Tap);
                 break;
             }
-            game.treatment = band;
+            game.care.treatment = band;
             setStage(game, CareStage::TreatmentOffered);
-            game.careFlash = 1.0f;
+            game.care.careFlash = 1.0f;
             emitSound(game, Sound::Hit);
             emitParticles(game, game.position + Vec3{0.0f, 1.1f, 0.0f},
                           treatmentColours[static_cast<std::size_t>(band)], 12);
@@ -308,18 +308,18 @@ bool updateCare(GameState& game, float dt)
         break;
     case CareStage::TreatmentRunning: {
         const float duration =
-            game.rapidCare ? care().podTime
-                           : seconds[static_cast<std::size_t>(3 + std::clamp(game.treatment, 0, 2))];
-        if (game.treatment == 2 && !game.rapidCare && game.careClock < duration) {
+            game.care.rapidCare ? care().podTime
+                           : seconds[static_cast<std::size_t>(3 + std::clamp(game.care.treatment, 0, 2))];
+        if (game.care.treatment == 2 && !game.care.rapidCare && game.care.careClock < duration) {
             const float sixth = duration / 6.0f;
-            if (std::floor(game.careClock / sixth) > std::floor(clockBefore / sixth)) {
+            if (std::floor(game.care.careClock / sixth) > std::floor(clockBefore / sixth)) {
                 emitSound(game, Sound::Clink);
             }
         }
-        if (game.careClock < duration) {
+        if (game.care.careClock < duration) {
             break;
         }
-        if (game.online && game.pretendReading == 0) {
+        if (game.online && game.care.pretendReading == 0) {
             // Pending only once the text is queued: a full outbox tries again next substep
             // instead of leaving the visit waiting for a result that can never come.
             if (sendAction(game, "CARE", careTreatmentStep)) {
@@ -327,9 +327,9 @@ bool updateCare(GameState& game, float dt)
             }
             break;
         }
-        if (game.rapidCare) {
+        if (game.care.rapidCare) {
             const std::int32_t price = rapidCarePrice(game);
-            if (!treatmentChosen(game) || game.pretendReading != 0 || price < 1 || !spendVox(game, price)) {
+            if (!treatmentChosen(game) || game.care.pretendReading != 0 || price < 1 || !spendVox(game, price)) {
                 backToTreatmentChoice(game);
                 break;
             }
@@ -339,8 +339,8 @@ bool updateCare(GameState& game, float dt)
         break;
     }
     case CareStage::Treated: {
-        if (worldReadiness(game, game.careReturnWorld) < 0) {
-            game.careReturnWorld = World::Schematic;
+        if (worldReadiness(game, game.care.careReturnWorld) < 0) {
+            game.care.careReturnWorld = World::Schematic;
         }
         const std::int32_t door = returnDoorAt(game);
         if (door < 0 || std::fabs(game.position.x - static_cast<float>(door - 1) * 22.0f) >= 1.4f ||
@@ -348,16 +348,16 @@ bool updateCare(GameState& game, float dt)
             game.portal.open || game.openPanel != OpenPanel::None) {
             break;
         }
-        const int ready = worldReadiness(game, game.careReturnWorld);
+        const int ready = worldReadiness(game, game.care.careReturnWorld);
         if (ready < 0) {
-            game.careReturnWorld = World::Schematic;
+            game.care.careReturnWorld = World::Schematic;
             break;
         }
         if (ready == 0) {
             break;
         }
         game.portal = Portal{};
-        game.portal.destination = game.careReturnWorld;
+        game.portal.destination = game.care.careReturnWorld;
         game.portal.position = game.position;
         game.portal.yaw = game.yaw;
         game.portal.open = true;
@@ -371,16 +371,16 @@ bool updateCare(GameState& game, float dt)
 
 void careResult(GameState& game, bool success)
 {
-    if (game.careStage != CareStage::TreatmentRunning) {
+    if (game.care.careStage != CareStage::TreatmentRunning) {
         return;
     }
-    game.careClock = 0.0f;
+    game.care.careClock = 0.0f;
     game.carePending = false;
     if (!success) {
         backToTreatmentChoice(game);
         return;
     }
-    if (game.rapidCare) {
+    if (game.care.rapidCare) {
         stepOutOfPod(game);
     }
     heal(game);
@@ -401,13 +401,13 @@ bool hospitalDoorOpen(const GameState& game, std::int32_t k)
     const std::int32_t s = stage(game);
     const bool chosen = treatmentChosen(game);
     if (k == 0 || k == 1) {
-        return s >= 2 && k == game.calledRoom;
+        return s >= 2 && k == game.care.calledRoom;
     }
     if (k == 2 || k == 3) {
-        return s >= 4 && chosen && k == game.calledRoom + 2;
+        return s >= 4 && chosen && k == game.care.calledRoom + 2;
     }
     if (k >= 4 && k <= 6) {
-        return s >= 4 && chosen && k == game.treatment + 4;
+        return s >= 4 && chosen && k == game.care.treatment + 4;
     }
     if (k >= 7 && k <= 9) {
         return s == 6 && chosen;
@@ -423,7 +423,7 @@ bool hospitalDoorClear(const GameState& game, Vec3 p, float r)
         if (std::fabs(p.z - door.z) >= r + 0.19f || dx >= r + 2.05f) {
             continue;
         }
-        if (!hospitalDoorOpen(game, static_cast<std::int32_t>(k)) || dx + r > 2.04f * game.doorOpen[k]) {
+        if (!hospitalDoorOpen(game, static_cast<std::int32_t>(k)) || dx + r > 2.04f * game.care.doorOpen[k]) {
             return false;
         }
     }
@@ -479,42 +479,42 @@ Camera lookAtCamera(Vec3 eye, Vec3 target, float viewAngle)
 bool careSceneRunning(const GameState& game)
 {
     return game.world == World::Bounceback &&
-           (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning ||
-            game.bench >= 0);
+           (game.care.careStage == CareStage::Examination || game.care.careStage == CareStage::TreatmentRunning ||
+            game.care.bench >= 0);
 }
 
 void leaveCareScene(GameState& game)
 {
-    if (game.bench >= 0) {
-        game.bench = -1;
-    } else if (game.careStage == CareStage::Examination) {
-        game.careStage = CareStage::Called;
-        game.careClock = 0.0f;
-    } else if (game.careStage == CareStage::TreatmentRunning) {
+    if (game.care.bench >= 0) {
+        game.care.bench = -1;
+    } else if (game.care.careStage == CareStage::Examination) {
+        game.care.careStage = CareStage::Called;
+        game.care.careClock = 0.0f;
+    } else if (game.care.careStage == CareStage::TreatmentRunning) {
         // Back to the choice of treatment: a pod left early is no longer chosen.
-        game.careStage = CareStage::TreatmentOffered;
-        game.careClock = 0.0f;
-        game.rapidCare = false;
+        game.care.careStage = CareStage::TreatmentOffered;
+        game.care.careClock = 0.0f;
+        game.care.rapidCare = false;
     }
     emitSound(game, Sound::Tap);
 }
 
 bool benchPress(GameState& game)
 {
-    if (game.careStage == CareStage::Examination || game.careStage == CareStage::TreatmentRunning) {
+    if (game.care.careStage == CareStage::Examination || game.care.careStage == CareStage::TreatmentRunning) {
         return true;
     }
-    if (game.bench >= 0) {
-        game.bench = -1;
+    if (game.care.bench >= 0) {
+        game.care.bench = -1;
         emitSound(game, Sound::Step);
         return true;
     }
-    if (static_cast<int>(game.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
+    if (static_cast<int>(game.care.careStage) <= static_cast<int>(CareStage::Called) && game.grounded &&
         game.openPanel == OpenPanel::None && !game.summoning && !game.portal.open &&
         game.target.kind == TargetKind::None) {
         const std::int32_t bench = careBenchAt(game);
         if (bench >= 0) {
-            game.bench = bench;
+            game.care.bench = bench;
             game.velocity.x = 0.0f;
             game.velocity.z = 0.0f;
             emitSound(game, Sound::Tap);
@@ -525,29 +525,29 @@ bool benchPress(GameState& game)
 
 Camera careCamera(const GameState& game)
 {
-    const float clock = game.careClock;
+    const float clock = game.care.careClock;
     const float sway = 0.014f * std::sin(3.7f * clock);
-    if (game.bench >= 0) {
-        const Vec3 bench = careBenchPosition(game.bench);
+    if (game.care.bench >= 0) {
+        const Vec3 bench = careBenchPosition(game.care.bench);
         return lookAtCamera({bench.x, 1.28f, bench.z}, {0.0f, 2.70f, -22.0f}, 1.16f);
     }
-    if (game.careStage == CareStage::Examination) {
-        if (game.calledRoom == 0) {
+    if (game.care.careStage == CareStage::Examination) {
+        if (game.care.calledRoom == 0) {
             return lookAtCamera({-8.0f, 1.39f + sway, -6.24f}, {-9.08f, 1.56f, -7.42f}, 1.15f);
         }
         return lookAtCamera({8.0f, 1.56f + sway, -6.12f}, {9.25f, 1.45f, -7.74f}, 1.12f);
     }
-    if (game.careStage == CareStage::TreatmentRunning) {
-        if (game.rapidCare) {
+    if (game.care.careStage == CareStage::TreatmentRunning) {
+        if (game.care.rapidCare) {
             return lookAtCamera({0.42f * std::sin(2.0f * clock), 1.54f, 8.81f}, {0.0f, 1.251f, 5.364f}, 0.92f);
         }
-        if (game.treatment == 1) {
-            const float side = game.bedChoice >= 3 ? 1.0f : -1.0f;
-            const float z = 15.0f + 5.0f * static_cast<float>(game.bedChoice % 3);
+        if (game.care.treatment == 1) {
+            const float side = game.care.bedChoice >= 3 ? 1.0f : -1.0f;
+            const float z = 15.0f + 5.0f * static_cast<float>(game.care.bedChoice % 3);
             return lookAtCamera({side * (6.8f + 0.99f), 1.414f + sway, z + 0.254f},
                                 {side * (6.8f + 0.048f), 1.524f, z - 1.07f}, 1.09f);
         }
-        if (game.treatment == 2) {
+        if (game.care.treatment == 2) {
             return lookAtCamera({21.1f + 0.18f * std::sin(0.5f * clock), 1.96f, 16.8f}, {22.0f, 1.61f, 20.24f},
                                 0.974f);
         }
@@ -558,7 +558,7 @@ Camera careCamera(const GameState& game)
 
 void forEachCareTarget(const GameState& game, bool all, const SignBuilder& builder)
 {
-    if (all || game.careStage == CareStage::None) {
+    if (all || game.care.careStage == CareStage::None) {
         builder(careStationTarget(0), std::string(), std::string());
         return;
     }

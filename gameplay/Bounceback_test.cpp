@@ -54,10 +54,10 @@ struct CareTest : ::testing::Test {
         game.position = {0.0f, 0.0f, -26.0f};
         useCareStation(game, 0);
         run(2.5f);
-        ASSERT_EQ(game.careStage, CareStage::Called);
-        game.position = definitionOf(World::Bounceback).sites[static_cast<std::size_t>(1 + game.calledRoom)].position;
-        useCareStation(game, 1 + game.calledRoom);
-        ASSERT_EQ(game.careStage, CareStage::Examination);
+        ASSERT_EQ(game.care.careStage, CareStage::Called);
+        game.position = definitionOf(World::Bounceback).sites[static_cast<std::size_t>(1 + game.care.calledRoom)].position;
+        useCareStation(game, 1 + game.care.calledRoom);
+        ASSERT_EQ(game.care.careStage, CareStage::Examination);
         run(4.0f);
     }
 };
@@ -90,25 +90,25 @@ TEST_F(CareTest, TicketsCycleRoomsBedsAndPretendReadings)
     for (const auto& c : cases) {
         game = GameState{};
         game.world = World::Bounceback;
-        game.ticketCounter = c.counter;
+        game.care.ticketCounter = c.counter;
         game.position = {0.0f, 0.0f, -26.0f};
         useCareStation(game, 0);
-        EXPECT_EQ(game.careStage, CareStage::Registered);
-        EXPECT_EQ(game.calledRoom, c.room) << c.counter;
-        EXPECT_EQ(game.ticketNumber, c.ticket) << c.counter;
-        EXPECT_EQ(game.bedChoice, c.bed) << c.counter;
-        EXPECT_EQ(game.pretendReading, c.reading) << c.counter;
-        EXPECT_EQ(game.ticketCounter, c.counter + 1);
+        EXPECT_EQ(game.care.careStage, CareStage::Registered);
+        EXPECT_EQ(game.care.calledRoom, c.room) << c.counter;
+        EXPECT_EQ(game.care.ticketNumber, c.ticket) << c.counter;
+        EXPECT_EQ(game.care.bedChoice, c.bed) << c.counter;
+        EXPECT_EQ(game.care.pretendReading, c.reading) << c.counter;
+        EXPECT_EQ(game.care.ticketCounter, c.counter + 1);
         EXPECT_TRUE(game.outbox.empty()); // full health reports nothing
     }
     game = GameState{};
     game.world = World::Bounceback;
     game.wallet.ownedModules = game.wallet.fittedModules = 1u << shellArmour;
     game.health = 125;
-    game.ticketCounter = 0;
+    game.care.ticketCounter = 0;
     game.position = {0.0f, 0.0f, -26.0f};
     useCareStation(game, 0);
-    EXPECT_EQ(game.pretendReading, 103); // 102.5 rounds up
+    EXPECT_EQ(game.care.pretendReading, 103); // 102.5 rounds up
 }
 
 TEST_F(CareTest, TheExaminationChoosesByHealth)
@@ -121,39 +121,39 @@ TEST_F(CareTest, TheExaminationChoosesByHealth)
         game = GameState{};
         game.world = World::Bounceback;
         examine(c.health);
-        EXPECT_EQ(game.careStage, CareStage::TreatmentOffered) << c.health;
-        EXPECT_EQ(game.treatment, c.treatment) << c.health;
-        EXPECT_EQ(game.measuredHealth, c.health);
+        EXPECT_EQ(game.care.careStage, CareStage::TreatmentOffered) << c.health;
+        EXPECT_EQ(game.care.treatment, c.treatment) << c.health;
+        EXPECT_EQ(game.care.measuredHealth, c.health);
     }
 }
 
 TEST_F(CareTest, AWardBedTreatmentHealsAfterItsTime)
 {
     examine(60);
-    ASSERT_EQ(game.treatment, 1);
+    ASSERT_EQ(game.care.treatment, 1);
     const std::vector<InteractionTarget> offered = careTargets(game);
     ASSERT_EQ(offered.size(), 3u); // the bed and both pods
-    EXPECT_EQ(offered[0].index, 5 + game.bedChoice);
+    EXPECT_EQ(offered[0].index, 5 + game.care.bedChoice);
     game.position = treatmentSpot(game);
-    EXPECT_TRUE(atCareStation(game, 5 + game.bedChoice));
-    EXPECT_FALSE(atCareStation(game, 5 + (game.bedChoice + 1) % 6));
+    EXPECT_TRUE(atCareStation(game, 5 + game.care.bedChoice));
+    EXPECT_FALSE(atCareStation(game, 5 + (game.care.bedChoice + 1) % 6));
     EXPECT_TRUE(hospitalDoorOpen(game, 5));
     EXPECT_FALSE(hospitalDoorOpen(game, 4));
-    useCareStation(game, 5 + game.bedChoice);
-    EXPECT_EQ(game.careStage, CareStage::TreatmentRunning);
+    useCareStation(game, 5 + game.care.bedChoice);
+    EXPECT_EQ(game.care.careStage, CareStage::TreatmentRunning);
     run(7.9f);
-    EXPECT_EQ(game.careStage, CareStage::TreatmentRunning);
+    EXPECT_EQ(game.care.careStage, CareStage::TreatmentRunning);
     run(0.2f);
-    EXPECT_EQ(game.careStage, CareStage::Treated);
+    EXPECT_EQ(game.care.careStage, CareStage::Treated);
     EXPECT_EQ(game.health, 100);
-    EXPECT_EQ(game.treatmentsDone, 1);
+    EXPECT_EQ(game.care.treatmentsDone, 1);
     EXPECT_TRUE(hospitalDoorOpen(game, 8));
 }
 
 TEST_F(CareTest, APodCostsItsPriceOffline)
 {
     examine(30); // surgery: the pod costs 3
-    ASSERT_EQ(game.treatment, 2);
+    ASSERT_EQ(game.care.treatment, 2);
     EXPECT_EQ(rapidCarePrice(game), 3);
     game.position = {0.0f, 0.0f, 5.0f};
     game.wallet.vox = 2;
@@ -161,9 +161,9 @@ TEST_F(CareTest, APodCostsItsPriceOffline)
     game.wallet.vox = 5;
     ASSERT_TRUE(atCareStation(game, 12));
     useCareStation(game, 12);
-    EXPECT_TRUE(game.rapidCare);
+    EXPECT_TRUE(game.care.rapidCare);
     run(1.0f + 1.0f / 120.0f);
-    EXPECT_EQ(game.careStage, CareStage::Treated);
+    EXPECT_EQ(game.care.careStage, CareStage::Treated);
     EXPECT_EQ(game.wallet.vox, 2);
     EXPECT_EQ(game.position, (Vec3{0.0f, 0.0f, 31.8f}));
     EXPECT_EQ(game.health, 100);
@@ -177,8 +177,8 @@ TEST_F(CareTest, AFailedPodPaymentGoesBackToTheChoice)
     useCareStation(game, 11);
     game.wallet.vox = 1; // spent elsewhere meanwhile
     run(1.1f);
-    EXPECT_EQ(game.careStage, CareStage::TreatmentOffered);
-    EXPECT_FALSE(game.rapidCare);
+    EXPECT_EQ(game.care.careStage, CareStage::TreatmentOffered);
+    EXPECT_FALSE(game.care.rapidCare);
     EXPECT_EQ(game.wallet.vox, 1);
     EXPECT_FLOAT_EQ(game.denyFlash, 0.48f);
 }
@@ -188,8 +188,8 @@ TEST_F(CareTest, AChangedHealthSendsTheVisitorBack)
     examine(60);
     game.health = 61;
     run(0.01f);
-    EXPECT_EQ(game.careStage, CareStage::Called);
-    EXPECT_EQ(game.treatment, noTreatment);
+    EXPECT_EQ(game.care.careStage, CareStage::Called);
+    EXPECT_EQ(game.care.treatment, noTreatment);
     EXPECT_FLOAT_EQ(game.denyFlash, 0.48f);
 }
 
@@ -197,9 +197,9 @@ TEST_F(CareTest, OnlineTheTreatmentWaitsForTheServer)
 {
     game.online = true;
     examine(60);
-    EXPECT_EQ(game.outbox, (std::vector<std::string>{"CARE 0", "CARE " + std::to_string(1 + game.calledRoom)}));
+    EXPECT_EQ(game.outbox, (std::vector<std::string>{"CARE 0", "CARE " + std::to_string(1 + game.care.calledRoom)}));
     game.position = treatmentSpot(game);
-    useCareStation(game, 5 + game.bedChoice);
+    useCareStation(game, 5 + game.care.bedChoice);
     game.outbox.assign(24, "H 1"); // the outbox is full as the treatment ends
     run(8.1f);
     EXPECT_FALSE(game.carePending);
@@ -209,7 +209,7 @@ TEST_F(CareTest, OnlineTheTreatmentWaitsForTheServer)
     EXPECT_EQ(game.outbox, std::vector<std::string>{"CARE 13"});
     EXPECT_EQ(game.health, 60);
     careResult(game, true);
-    EXPECT_EQ(game.careStage, CareStage::Treated);
+    EXPECT_EQ(game.care.careStage, CareStage::Treated);
     EXPECT_EQ(game.health, 100);
 }
 
@@ -218,14 +218,14 @@ TEST_F(CareTest, StationsOutsideTheirStageAreNeitherOfferedNorUsable)
     game.position = {-8.0f, 0.0f, -8.0f};
     EXPECT_FALSE(atCareStation(game, 1));
     EXPECT_EQ(careTargets(game).size(), 1u); // only the reception reader
-    game.careStage = CareStage::Registered;
+    game.care.careStage = CareStage::Registered;
     EXPECT_TRUE(careTargets(game).empty());
-    game.careStage = CareStage::Called;
-    game.calledRoom = 1;
+    game.care.careStage = CareStage::Called;
+    game.care.calledRoom = 1;
     EXPECT_FALSE(atCareStation(game, 1));
     game.position = {8.0f, 0.0f, -8.0f};
     EXPECT_TRUE(atCareStation(game, 2));
-    game.bench = 0;
+    game.care.bench = 0;
     EXPECT_FALSE(atCareStation(game, 2));
 }
 
@@ -236,21 +236,21 @@ TEST_F(CareTest, ClosedDoorsBlockTheirDoorway)
     EXPECT_FALSE(hospitalDoorClear(game, {0.0f, 0.0f, 10.5f}, 0.32f)); // within r + 0.19
     EXPECT_TRUE(hospitalDoorClear(game, {0.0f, 0.0f, 10.52f}, 0.32f));
     EXPECT_TRUE(hospitalDoorClear(game, {2.38f, 0.0f, 10.0f}, 0.32f)); // beside the doorway
-    game.careStage = CareStage::TreatmentOffered;
-    game.treatment = 1;
-    game.measuredHealth = game.measuredMax = 100;
-    game.doorOpen[5] = 0.5f;
+    game.care.careStage = CareStage::TreatmentOffered;
+    game.care.treatment = 1;
+    game.care.measuredHealth = game.care.measuredMax = 100;
+    game.care.doorOpen[5] = 0.5f;
     EXPECT_TRUE(hospitalDoorClear(game, {0.6f, 0.0f, 10.0f}, 0.32f));  // 0.6 + 0.32 <= 1.02
     EXPECT_FALSE(hospitalDoorClear(game, {0.8f, 0.0f, 10.0f}, 0.32f));
     run(0.5f);
-    EXPECT_FLOAT_EQ(game.doorOpen[5], 1.0f);
-    EXPECT_FLOAT_EQ(game.doorOpen[4], 0.0f);
+    EXPECT_FLOAT_EQ(game.care.doorOpen[5], 1.0f);
+    EXPECT_FLOAT_EQ(game.care.doorOpen[4], 0.0f);
 }
 
 TEST_F(CareTest, AReturnDoorCarriesTheTravellerHome)
 {
-    game.careStage = CareStage::Treated;
-    game.treatment = 0;
+    game.care.careStage = CareStage::Treated;
+    game.care.treatment = 0;
     int asked = 0;
     game.worldReady = [&](World) { return ++asked > 2 ? 1 : 0; };
     game.position = {0.5f, 0.0f, 33.6f};
@@ -261,13 +261,13 @@ TEST_F(CareTest, AReturnDoorCarriesTheTravellerHome)
 
 TEST_F(CareTest, CareCameraShots)
 {
-    game.careStage = CareStage::Examination;
-    game.calledRoom = 1;
-    game.careClock = 0.0f;
+    game.care.careStage = CareStage::Examination;
+    game.care.calledRoom = 1;
+    game.care.careClock = 0.0f;
     const Camera halo = careCamera(game);
     EXPECT_EQ(halo.eye, (Vec3{8.0f, 1.56f, -6.12f}));
     EXPECT_FLOAT_EQ(halo.viewAngle, 1.12f);
-    game.bench = 4;
+    game.care.bench = 4;
     const Camera bench = careCamera(game);
     EXPECT_EQ(bench.eye, (Vec3{-22.04f, 1.28f, -28.0f}));
     EXPECT_FLOAT_EQ(bench.viewAngle, 1.16f);
@@ -291,18 +291,18 @@ TEST_F(CareTest, ALeavingKeyStandsUpOrStepsBackOneStage)
     };
     for (const Case& c : cases) {
         sounds.clear();
-        game.careStage = c.stage;
-        game.bench = c.bench;
-        game.careClock = 1.5f;
-        game.rapidCare = true;
+        game.care.careStage = c.stage;
+        game.care.bench = c.bench;
+        game.care.careClock = 1.5f;
+        game.care.rapidCare = true;
         ASSERT_TRUE(careSceneRunning(game)) << c.what;
         leaveCareScene(game);
         EXPECT_FALSE(careSceneRunning(game)) << c.what;
-        EXPECT_EQ(game.careStage, c.after) << c.what;
-        EXPECT_EQ(game.bench, -1) << c.what;
+        EXPECT_EQ(game.care.careStage, c.after) << c.what;
+        EXPECT_EQ(game.care.bench, -1) << c.what;
         // Standing up keeps the scene's clock; stepping back restarts it and forgets the pod.
-        EXPECT_EQ(game.careClock, c.bench >= 0 ? 1.5f : 0.0f) << c.what;
-        EXPECT_EQ(game.rapidCare, c.stage != CareStage::TreatmentRunning) << c.what;
+        EXPECT_EQ(game.care.careClock, c.bench >= 0 ? 1.5f : 0.0f) << c.what;
+        EXPECT_EQ(game.care.rapidCare, c.stage != CareStage::TreatmentRunning) << c.what;
         EXPECT_EQ(sounds, std::vector<Sound>{Sound::Tap}) << c.what;
     }
 }
@@ -332,14 +332,14 @@ TEST_F(CareTest, APressSitsOnTheBenchInReachAndStandsUpAgain)
     };
     for (const Case& c : cases) {
         sounds.clear();
-        game.careStage = c.stage;
-        game.bench = c.seated;
+        game.care.careStage = c.stage;
+        game.care.bench = c.seated;
         game.grounded = c.grounded;
         game.openPanel = c.openPanel;
         game.position = c.position;
         game.velocity = {1.0f, -2.0f, 1.0f};
         EXPECT_EQ(benchPress(game), c.consumed) << c.what;
-        EXPECT_EQ(game.bench, c.benchAfter) << c.what;
+        EXPECT_EQ(game.care.bench, c.benchAfter) << c.what;
         EXPECT_EQ(sounds, c.sounds) << c.what;
         // Sitting down halts the Traveller's walk.
         EXPECT_EQ(game.velocity.x, c.benchAfter >= 0 ? 0.0f : 1.0f) << c.what;

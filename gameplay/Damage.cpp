@@ -115,7 +115,7 @@ void shatter(GameState& game, bool force)
     game.holdProgress = 0.0f;
     game.holdOffAfterPurchase = 0.0f;
     game.holdOffAfterResult = 0.0f;
-    game.selectedOffer = -1;
+    game.market.selectedOffer = -1;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
     game.palmRaise = 0.0f;

@@ -290,7 +290,7 @@ void hopCoin(const GameState& game, Coin& coin, float dt)
 
 bool coinInGloveAim(GameState& game, Coin& coin, float dt)
 {
-    if (!game.gloveArmed || game.gloveActiveBlend < 0.3f || game.shatterTimer > 0.0f ||
+    if (!game.glove.gloveArmed || game.hands.gloveActiveBlend < 0.3f || game.shatterTimer > 0.0f ||
         (game.world == World::CrownFoundry && game.foundry.temporaryAxe) || game.wallet.equipped != -1 ||
         game.energy <= 0.0f || game.wallet.vox >= maxVox || coin.age < pickupAge) {
         return false;

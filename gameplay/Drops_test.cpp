@@ -308,8 +308,8 @@ TEST_F(DropsTest, AwardVoxStreaksPopupsAndPulse)
 
 TEST_F(DropsTest, TheArmedGlovePullsACoinAndDrainsEnergy)
 {
-    game.gloveArmed = true;
-    game.gloveActiveBlend = 1.0f;
+    game.glove.gloveArmed = true;
+    game.hands.gloveActiveBlend = 1.0f;
     Drop& drop = lyingDrop(1, -1, {0.0f, 0.0f, 4.0f});
     game.pitch = std::atan2(0.055f - 1.57f, 4.0f); // aim at the coin
     const Vec3 before = drop.coins[0].position;

@@ -82,6 +82,23 @@ struct GloveObject {
     float verticalSpeed = 0.0f;
 };
 
+// The gravity glove and the loose objects it can take.
+struct GloveState {
+    std::vector<GloveObject> gloveObjects;
+    bool gloveArmed = false;
+    bool gloveHolding = false;
+    std::int32_t gloveObject = -1;    // object held, -1 none
+};
+
+// The first-person hands' pose blends, 0..1.
+struct HandBlends {
+    float panelBlend = 0.0f;
+    float offerBlend = 0.0f;
+    float gloveReadyBlend = 0.0f;
+    float gloveActiveBlend = 0.0f;
+    float summonBlend = 0.0f;
+};
+
 struct VoxPopup {
     Vec3 position;
     float age = 0.0f;  // removed at 0.89 s
@@ -166,7 +183,52 @@ struct FoundryState {
     float hurtCooldown = 0.0f;
 };
 
-// Bounceback care visit.
+// The Schematic shuttle between its decks.
+struct ShuttleState {
+    std::int32_t stopTarget = -1;     // shuttle stop 0..2 being travelled to
+    float stopFrom = 0.0f;            // height at departure
+    float stopTime = 0.0f;
+    float stopDuration = 0.0f;
+};
+
+// Orbit Pier rides.
+struct RideState {
+    std::int32_t ride = -1;           // -1 none
+    std::int32_t rideSeat = 0;
+    float rideClock = 0.0f;
+    float seatLookYaw = 0.0f;
+    float seatLookPitch = 0.0f;
+    std::int32_t rideClack = -1;
+    std::array<float, 4> idleRideClocks{19.0f, 6.0f, 4.0f, 8.0f};
+    Vec3 boardingSpot;
+};
+
+// Starberry Works: the order at the stations and the goods lift.
+struct StarberryState {
+    std::int32_t ingredient = -1;     // 0..2, -1 none
+    std::int32_t ordersDone = 0;
+    std::int32_t orderStage = 0;      // 0 none .. 6 packing
+    bool glazed = false;
+    float stageTimer = 0.0f;
+    float payoutFlash = 0.0f;
+    float liftHeight = 0.0f;          // goods lift at rest, 0 or 12
+    float liftStartY = 0.0f;
+    float liftRideElapsed = 0.0f;
+    bool ridingLift = false;
+};
+
+// Big Market: the shop's offers and the lift cars.
+struct MarketState {
+    std::int32_t selectedOffer = -1;
+    std::int32_t lastBoughtOffer = -1;
+    Vec3 lastBoughtPosition;
+    std::int32_t liftCar = -1;        // lift car travelling, -1 none
+    std::int32_t liftFromLevel = 1;
+    std::int32_t liftToLevel = 1;
+    float liftElapsed = 0.0f;
+    float liftDuration = 0.0f;
+};
+
 // The panel held up in the hands; Player::setUiMode sets it with the overlay's UiMode.
 enum class OpenPanel : std::int32_t {
     None = 0,
@@ -175,6 +237,7 @@ enum class OpenPanel : std::int32_t {
     Palm = 3,         // palm inventory
 };
 
+// Bounceback care visit.
 enum class CareStage : std::int32_t {
     None = 0,
     Registered = 1,
@@ -183,6 +246,25 @@ enum class CareStage : std::int32_t {
     TreatmentOffered = 4,
     TreatmentRunning = 5,
     Treated = 6,
+};
+
+struct CareVisit {
+    CareStage careStage = CareStage::None;
+    std::int32_t calledRoom = 0;      // 0 Echo Room, 1 Halo Room
+    std::int32_t bedChoice = 0;       // ward bed 0..5
+    std::int32_t ticketNumber = 0;    // 1..99, 0 cleared
+    std::int32_t pretendReading = 0;  // 0 none
+    std::int32_t measuredHealth = 0;
+    std::int32_t measuredMax = 0;
+    std::int32_t treatmentsDone = 0;
+    std::int32_t bench = -1;          // waiting bench sat on, -1 none
+    std::int32_t treatment = 3;       // 0 tonic bar, 1 ward bed, 2 surgery, 3 none
+    bool rapidCare = false;
+    World careReturnWorld = World::Schematic;
+    float careClock = 0.0f;
+    float careFlash = 0.0f;
+    std::array<float, 10> doorOpen{};
+    std::int32_t ticketCounter = 0;
 };
 
 inline constexpr std::size_t maxOutbox = 24;
@@ -244,10 +326,7 @@ struct GameState {
     Ballot ballot;
     Vec3 safeSpot;
     bool safeSpotKnown = false;
-    std::int32_t stopTarget = -1;     // shuttle stop 0..2 being travelled to
-    float stopFrom = 0.0f;
-    float stopTime = 0.0f;
-    float stopDuration = 0.0f;
+    ShuttleState shuttle;
     World world = World::Schematic;
     Vec3 position;                    // feet, y up
     Vec3 velocity;
@@ -291,44 +370,10 @@ struct GameState {
     std::int32_t crossings = 0;
     std::function<void(Sound)> playSound;
     float portalOpenTime = 0.0f;
-    // Orbit Pier rides.
-    std::int32_t ride = -1;           // -1 none
-    std::int32_t rideSeat = 0;
-    float rideClock = 0.0f;
-    float seatLookYaw = 0.0f;
-    float seatLookPitch = 0.0f;
-    std::int32_t rideClack = -1;
-    std::array<float, 4> idleRideClocks{19.0f, 6.0f, 4.0f, 8.0f};
-    Vec3 boardingSpot;
+    RideState rides;
     FoundryState foundry;
-    // Bounceback care visit.
-    CareStage careStage = CareStage::None;
-    std::int32_t calledRoom = 0;      // 0 Echo Room, 1 Halo Room
-    std::int32_t bedChoice = 0;       // ward bed 0..5
-    std::int32_t ticketNumber = 0;    // 1..99, 0 cleared
-    std::int32_t pretendReading = 0;  // 0 none
-    std::int32_t measuredHealth = 0;
-    std::int32_t measuredMax = 0;
-    std::int32_t treatmentsDone = 0;
-    std::int32_t bench = -1;          // waiting bench sat on, -1 none
-    std::int32_t treatment = 3;       // 0 tonic bar, 1 ward bed, 2 surgery, 3 none
-    bool rapidCare = false;
-    World careReturnWorld = World::Schematic;
-    float careClock = 0.0f;
-    float careFlash = 0.0f;
-    std::array<float, 10> doorOpen{};
-    std::int32_t ticketCounter = 0;
-    // Starberry Works.
-    std::int32_t ingredient = -1;     // 0..2, -1 none
-    std::int32_t ordersDone = 0;
-    std::int32_t orderStage = 0;      // 0 none .. 6 packing
-    bool glazed = false;
-    float stageTimer = 0.0f;
-    float payoutFlash = 0.0f;
-    float liftHeight = 0.0f;          // goods lift at rest, 0 or 12
-    float liftStartY = 0.0f;
-    float liftRideElapsed = 0.0f;
-    bool ridingLift = false;
+    CareVisit care;
+    StarberryState starberry;
     float energy = 100.0f;
     float shieldRegenDelay = 0.0f;
     float energyRegenDelay = 0.0f;
@@ -337,17 +382,9 @@ struct GameState {
     float pickUpTimer = 0.0f;
     float denyFlash = 0.0f;
     bool outOfEnergy = false;
-    // Big Market.
-    std::int32_t selectedOffer = -1;
-    std::int32_t lastBoughtOffer = -1;
-    Vec3 lastBoughtPosition;
+    MarketState market;
     InteractionTarget target;
     bool holding = false;
-    std::int32_t liftCar = -1;        // Big Market lift car travelling
-    std::int32_t liftFromLevel = 1;
-    std::int32_t liftToLevel = 1;
-    float liftElapsed = 0.0f;
-    float liftDuration = 0.0f;
     float reach = 0.0f;               // 0..1, how far the hand has reached out
     float holdOffAfterPurchase = 0.0f;
     float holdOffAfterResult = 0.0f;
@@ -365,15 +402,8 @@ struct GameState {
     bool swingHit = false;
     float strikeCooldown = 0.0f;
     // Gravity glove and hands.
-    std::vector<GloveObject> gloveObjects;
-    bool gloveArmed = false;
-    bool gloveHolding = false;
-    std::int32_t gloveObject = -1;
-    float panelBlend = 0.0f;
-    float offerBlend = 0.0f;
-    float gloveReadyBlend = 0.0f;
-    float gloveActiveBlend = 0.0f;
-    float summonBlend = 0.0f;
+    GloveState glove;
+    HandBlends hands;
 };
 
 } // namespace talq

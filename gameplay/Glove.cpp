@@ -47,10 +47,10 @@ float moveBlend(float value, bool rising, float riseRate, float fallRate, float 
 void dropHold(GameState& game)
 {
     game.holding = false;
-    game.gloveArmed = false;
-    game.gloveHolding = false;
-    game.gloveObject = -1;
-    game.selectedOffer = -1;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
+    game.glove.gloveObject = -1;
+    game.market.selectedOffer = -1;
     game.holdProgress = 0.0f;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
@@ -62,8 +62,8 @@ void gloveGrab(GameState& game)
         game.energy <= 0.0f || game.summoning || game.shatterTimer > 0.0f) {
         return;
     }
-    game.gloveArmed = true;
-    if (game.gloveObjects.empty()) {
+    game.glove.gloveArmed = true;
+    if (game.glove.gloveObjects.empty()) {
         return;
     }
     const GloveRules rules = gloveRules(game.world);
@@ -73,8 +73,8 @@ void gloveGrab(GameState& game)
     const Vec3 body = game.position + Vec3{0.0f, 1.57f, 0.0f};
     float best = vectorLength(eye - body) + rules.reach;
     std::int32_t chosen = -1;
-    for (std::size_t i = 0; i < game.gloveObjects.size(); ++i) {
-        const Vec3 object = game.gloveObjects[i].position;
+    for (std::size_t i = 0; i < game.glove.gloveObjects.size(); ++i) {
+        const Vec3 object = game.glove.gloveObjects[i].position;
         if (!(vectorLength(object - body) < rules.reach)) {
             continue;
         }
@@ -86,9 +86,9 @@ void gloveGrab(GameState& game)
         }
     }
     if (chosen >= 0) {
-        game.gloveObject = chosen;
-        game.gloveHolding = true;
-        game.gloveArmed = false; // the armed glove, not the holding one, pulls coins
+        game.glove.gloveObject = chosen;
+        game.glove.gloveHolding = true;
+        game.glove.gloveArmed = false; // the armed glove, not the holding one, pulls coins
         emitSound(game, Sound::Prime);
     }
 }
@@ -108,35 +108,35 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.energy <= 0.0f || game.summoning ||
         (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
         seatedOnRide(game) || marketHall) {
-        game.gloveArmed = false;
+        game.glove.gloveArmed = false;
     }
 
     // Hand blends.
     const bool palmOpen = game.openPanel == OpenPanel::Palm;
-    const bool offerShown = !marketHall && (game.selectedOffer >= 0 || game.pickUpTimer > 0.0f);
+    const bool offerShown = !marketHall && (game.market.selectedOffer >= 0 || game.pickUpTimer > 0.0f);
     const bool portalOpening = game.portal.open && portalOpenFade(game) <= 0.533f;
-    game.panelBlend = moveBlend(game.panelBlend, palmOpen, 4.2f, 3.402f, dt);
-    game.offerBlend = moveBlend(game.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
+    game.hands.panelBlend = moveBlend(game.hands.panelBlend, palmOpen, 4.2f, 3.402f, dt);
+    game.hands.offerBlend = moveBlend(game.hands.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
                                                      game.openPanel == OpenPanel::Destinations,
                                 4.2f, 3.402f, dt);
     const bool emptyHand = game.wallet.equipped == -1 && !temporaryAxeHeld(game);
-    const bool looseReady = !game.gloveObjects.empty() && emptyHand;
+    const bool looseReady = !game.glove.gloveObjects.empty() && emptyHand;
     // The empty right hand stays open while a collected coin flows into it (the pickup queue).
     const bool catching = !game.voxPopups.empty() && emptyHand;
-    game.gloveReadyBlend = moveBlend(game.gloveReadyBlend, palmOpen || offerShown || game.gloveHolding ||
-                                                               game.gloveArmed || looseReady || catching ||
+    game.hands.gloveReadyBlend = moveBlend(game.hands.gloveReadyBlend, palmOpen || offerShown || game.glove.gloveHolding ||
+                                                               game.glove.gloveArmed || looseReady || catching ||
                                                                game.pickUpTimer > 0.0f ||
                                                                game.openPanel == OpenPanel::Hands,
                                      4.2f, 3.402f, dt);
-    game.gloveActiveBlend =
-        moveBlend(game.gloveActiveBlend, game.gloveHolding || game.gloveArmed, 4.75f, 3.8475f, dt);
+    game.hands.gloveActiveBlend =
+        moveBlend(game.hands.gloveActiveBlend, game.glove.gloveHolding || game.glove.gloveArmed, 4.75f, 3.8475f, dt);
     const float summonSeconds = 0.65f * (isUpgradeInstalled(game.wallet, portalRelay) ? 0.7f : 1.0f);
     const bool opening = game.summoning || (game.portal.open && portalOpenFade(game) < 1.0f);
     const bool earlySummon = game.summoning && game.summonTime <= 0.19f * summonSeconds;
     if (opening && !earlySummon) {
-        game.summonBlend = std::min(1.0f, game.summonBlend + dt / (0.72f * summonSeconds));
+        game.hands.summonBlend = std::min(1.0f, game.hands.summonBlend + dt / (0.72f * summonSeconds));
     } else {
-        game.summonBlend = std::max(0.0f, game.summonBlend - 3.4425f * dt);
+        game.hands.summonBlend = std::max(0.0f, game.hands.summonBlend - 3.4425f * dt);
     }
 
     if (shattered) {
@@ -144,16 +144,16 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     }
 
     // Loose objects.
-    if (!game.gloveObjects.empty()) {
+    if (!game.glove.gloveObjects.empty()) {
         const GloveRules rules = gloveRules(game.world);
         const float k = 1.0f - std::exp(-12.0f * dt);
         const Camera camera = eyePose(game);
         const Vec3 eye = camera.eye;
         const Vec3 forward = cameraForward(camera);
         const Vec3 body = game.position + Vec3{0.0f, 1.57f, 0.0f};
-        for (std::size_t i = 0; i < game.gloveObjects.size(); ++i) {
-            GloveObject& object = game.gloveObjects[i];
-            if (game.gloveHolding && static_cast<std::int32_t>(i) == game.gloveObject) {
+        for (std::size_t i = 0; i < game.glove.gloveObjects.size(); ++i) {
+            GloveObject& object = game.glove.gloveObjects[i];
+            if (game.glove.gloveHolding && static_cast<std::int32_t>(i) == game.glove.gloveObject) {
                 const Vec3 aim = eye + forward * (dot(body - eye, forward) + rules.holdDistance);
                 const Vec3 candidate = object.position + (aim - object.position) * k;
                 if (isSpotFree(game.world, candidate, 0.2f) && propsClear(game, candidate, 0.18f)) {

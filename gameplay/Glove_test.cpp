@@ -37,7 +37,7 @@ struct GloveTest : ::testing::Test {
         game.shield = 100.0f; // full, so the shield refill takes no energy
     }
 
-    void addObject(Vec3 at) { game.gloveObjects.push_back(GloveObject{at, 0.0f}); }
+    void addObject(Vec3 at) { game.glove.gloveObjects.push_back(GloveObject{at, 0.0f}); }
 };
 
 TEST_F(GloveTest, NoGravityLineMeansNothingIsTaken)
@@ -46,9 +46,9 @@ TEST_F(GloveTest, NoGravityLineMeansNothingIsTaken)
     game.position = {40.0f, 0.0f, 0.0f};
     addObject({40.0f, 1.57f, 2.0f});
     gloveGrab(game);
-    EXPECT_TRUE(game.gloveArmed);
-    EXPECT_FALSE(game.gloveHolding);
-    EXPECT_EQ(game.gloveObject, -1);
+    EXPECT_TRUE(game.glove.gloveArmed);
+    EXPECT_FALSE(game.glove.gloveHolding);
+    EXPECT_EQ(game.glove.gloveObject, -1);
 }
 
 TEST_F(GloveTest, TheNearestObjectAlongTheRayIsTaken)
@@ -59,9 +59,9 @@ TEST_F(GloveTest, TheNearestObjectAlongTheRayIsTaken)
     std::vector<Sound> sounds;
     game.playSound = [&](Sound s) { sounds.push_back(s); };
     gloveGrab(game);
-    EXPECT_EQ(game.gloveObject, 1);
-    EXPECT_TRUE(game.gloveHolding);
-    EXPECT_FALSE(game.gloveArmed);
+    EXPECT_EQ(game.glove.gloveObject, 1);
+    EXPECT_TRUE(game.glove.gloveHolding);
+    EXPECT_FALSE(game.glove.gloveArmed);
     EXPECT_EQ(sounds, std::vector<Sound>{Sound::Prime});
 }
 
@@ -77,7 +77,7 @@ TEST_F(GloveTest, AnObjectOffTheRayIsNotTaken)
         game.world = World::Timberfall;
         addObject({c.offset, 1.57f, 3.0f});
         gloveGrab(game);
-        EXPECT_EQ(game.gloveHolding, c.taken) << c.offset;
+        EXPECT_EQ(game.glove.gloveHolding, c.taken) << c.offset;
     }
 }
 
@@ -86,11 +86,11 @@ TEST_F(GloveTest, NoGrabWithAnItemInHandOrWithoutEnergy)
     addObject({0.0f, 1.57f, 2.0f});
     game.wallet.equipped = 0;
     gloveGrab(game);
-    EXPECT_FALSE(game.gloveArmed);
+    EXPECT_FALSE(game.glove.gloveArmed);
     game.wallet.equipped = -1;
     game.energy = 0.0f;
     gloveGrab(game);
-    EXPECT_FALSE(game.gloveArmed);
+    EXPECT_FALSE(game.glove.gloveArmed);
 }
 
 TEST_F(GloveTest, HoldingDrainsEnergyAndEmptyEnergyDropsTheHold)
@@ -100,13 +100,13 @@ TEST_F(GloveTest, HoldingDrainsEnergyAndEmptyEnergyDropsTheHold)
     game.energy = 1.3f;
     updateGlove(game, 0.05f, input);
     EXPECT_NEAR(game.energy, 1.3f - 0.65f, 1e-5f);
-    EXPECT_TRUE(game.gloveHolding);
+    EXPECT_TRUE(game.glove.gloveHolding);
     // The held object moves toward the hold point 2.25 m ahead of the body's eye.
-    EXPECT_GT(game.gloveObjects[0].position.z, 2.0f);
+    EXPECT_GT(game.glove.gloveObjects[0].position.z, 2.0f);
     updateGlove(game, 0.05f, input);
     EXPECT_FLOAT_EQ(game.energy, 0.0f);
-    EXPECT_FALSE(game.gloveHolding);
-    EXPECT_EQ(game.gloveObject, -1);
+    EXPECT_FALSE(game.glove.gloveHolding);
+    EXPECT_EQ(game.glove.gloveObject, -1);
 }
 
 TEST_F(GloveTest, AHeldObjectNeverMovesIntoATree)
@@ -114,10 +114,10 @@ TEST_F(GloveTest, AHeldObjectNeverMovesIntoATree)
     game.treeNodes.push_back(HarvestNode{{0.0f, 0.0f, 2.5f}, 1.0f});
     addObject({0.0f, 1.57f, 1.92f}); // just clear of the trunk; the hold point lies inside it
     gloveGrab(game);
-    ASSERT_TRUE(game.gloveHolding);
-    const Vec3 before = game.gloveObjects[0].position;
+    ASSERT_TRUE(game.glove.gloveHolding);
+    const Vec3 before = game.glove.gloveObjects[0].position;
     updateGlove(game, 0.01f, input);
-    EXPECT_FLOAT_EQ(game.gloveObjects[0].position.z, before.z);
+    EXPECT_FLOAT_EQ(game.glove.gloveObjects[0].position.z, before.z);
 }
 
 TEST_F(GloveTest, LooseObjectsFallToRestAboveTheFloor)
@@ -126,8 +126,8 @@ TEST_F(GloveTest, LooseObjectsFallToRestAboveTheFloor)
     for (int i = 0; i < 240; ++i) {
         updateGlove(game, 1.0f / 120.0f, input);
     }
-    EXPECT_FLOAT_EQ(game.gloveObjects[0].position.y, 0.19f);
-    EXPECT_FLOAT_EQ(game.gloveObjects[0].verticalSpeed, 0.0f);
+    EXPECT_FLOAT_EQ(game.glove.gloveObjects[0].position.y, 0.19f);
+    EXPECT_FLOAT_EQ(game.glove.gloveObjects[0].verticalSpeed, 0.0f);
 }
 
 TEST_F(GloveTest, SprintDrainsOnlyWhileMoving)
@@ -198,12 +198,12 @@ TEST_F(GloveTest, APanelDropsTheHoldAndTheBlendsFollow)
     addObject({0.0f, 1.57f, 2.0f});
     gloveGrab(game);
     updateGlove(game, 0.1f, input);
-    EXPECT_NEAR(game.gloveActiveBlend, 0.475f, 1e-5f);
+    EXPECT_NEAR(game.hands.gloveActiveBlend, 0.475f, 1e-5f);
     game.openPanel = OpenPanel::Palm;
     updateGlove(game, 0.1f, input);
-    EXPECT_FALSE(game.gloveHolding);
-    EXPECT_NEAR(game.panelBlend, 0.42f, 1e-5f);
-    EXPECT_NEAR(game.gloveActiveBlend, 0.475f - 0.38475f, 1e-5f);
+    EXPECT_FALSE(game.glove.gloveHolding);
+    EXPECT_NEAR(game.hands.panelBlend, 0.42f, 1e-5f);
+    EXPECT_NEAR(game.hands.gloveActiveBlend, 0.475f - 0.38475f, 1e-5f);
 }
 
 } // namespace
@@ -215,18 +215,18 @@ TEST_F(GloveTest, TheEmptyRightHandStaysOpenWhileAPickupFlowsIntoIt)
     game.voxPopups.push_back({{0.0f, 1.0f, 1.0f}, 0.0f});
     for (int i = 0; i < 30; ++i)
         updateGlove(game, 0.01f, input);
-    EXPECT_FLOAT_EQ(game.gloveReadyBlend, 1.0f);
-    EXPECT_FLOAT_EQ(game.offerBlend, 0.0f);
-    EXPECT_FLOAT_EQ(game.gloveActiveBlend, 0.0f);
+    EXPECT_FLOAT_EQ(game.hands.gloveReadyBlend, 1.0f);
+    EXPECT_FLOAT_EQ(game.hands.offerBlend, 0.0f);
+    EXPECT_FLOAT_EQ(game.hands.gloveActiveBlend, 0.0f);
 
     game.voxPopups.clear();
     updateGlove(game, 0.1f, input);
-    EXPECT_NEAR(game.gloveReadyBlend, 1.0f - 0.3402f, 1e-5f);
+    EXPECT_NEAR(game.hands.gloveReadyBlend, 1.0f - 0.3402f, 1e-5f);
 
     GameState armed;
     armed.world = World::Timberfall;
     armed.wallet.equipped = armed.shownItem = axeItem;
     armed.voxPopups.push_back({{0.0f, 1.0f, 1.0f}, 0.0f});
     updateGlove(armed, 0.1f, input);
-    EXPECT_FLOAT_EQ(armed.gloveReadyBlend, 0.0f);
+    EXPECT_FLOAT_EQ(armed.hands.gloveReadyBlend, 0.0f);
 }

@@ -45,8 +45,8 @@ const WorldRules* pullingRules(const GameState& game)
 
 void retractHand(GameState& game, float dt)
 {
-    if (game.liftCar >= 0 && game.target.kind == TargetKind::LiftButton) {
-        game.target = liftButtonTarget(TargetKind::LiftButton, game.liftCar, game.position.y, game.target.index);
+    if (game.market.liftCar >= 0 && game.target.kind == TargetKind::LiftButton) {
+        game.target = liftButtonTarget(TargetKind::LiftButton, game.market.liftCar, game.position.y, game.target.index);
     }
     if (game.holdOffAfterPurchase > 0.0f) {
         game.holdOffAfterPurchase = std::max(0.0f, game.holdOffAfterPurchase - dt);
@@ -67,10 +67,10 @@ void startShuttle(GameState& game, std::int32_t stop)
 {
     const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
     const std::int32_t current = std::max(0, shuttleStopAt(game.position.y));
-    game.stopFrom = game.position.y;
-    game.stopTime = 0.0f;
-    game.stopTarget = stop;
-    game.stopDuration = std::sqrt(static_cast<float>(std::abs(stop - current))) * layout.shuttleSizes[2];
+    game.shuttle.stopFrom = game.position.y;
+    game.shuttle.stopTime = 0.0f;
+    game.shuttle.stopTarget = stop;
+    game.shuttle.stopDuration = std::sqrt(static_cast<float>(std::abs(stop - current))) * layout.shuttleSizes[2];
     haltTraveller(game);
     game.portal = Portal{};
     game.summoning = false;
@@ -261,10 +261,10 @@ bool beginInteraction(GameState& game)
     game.holding = true;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
-    game.gloveArmed = false;
-    game.gloveHolding = false;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
     if (t.kind == TargetKind::ShopOffer) {
-        game.selectedOffer = t.index;
+        game.market.selectedOffer = t.index;
     }
     game.velocity.x = 0.0f;
     game.velocity.z = 0.0f;
@@ -279,11 +279,11 @@ void clearHoldState(GameState& game)
 {
     game.holding = false;
     game.holdProgress = 0.0f;
-    game.selectedOffer = -1;
+    game.market.selectedOffer = -1;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
-    game.gloveArmed = false;
-    game.gloveHolding = false;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
 }
 
 void updateInteraction(GameState& game, float dt, const StepInput& input)
@@ -377,14 +377,14 @@ void clearInteraction(GameState& game)
     game.holdProgress = 0.0f;
     game.holdOffAfterPurchase = 0.0f;
     game.holdOffAfterResult = 0.0f;
-    game.selectedOffer = -1;
-    game.liftCar = -1;
+    game.market.selectedOffer = -1;
+    game.market.liftCar = -1;
     game.foundry.leverShown = -1;
     game.foundry.leverShownProgress = 0.0f;
-    game.gloveArmed = false;
-    game.gloveHolding = false;
-    game.gloveObject = -1;
-    game.gloveObjects.clear();
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
+    game.glove.gloveObject = -1;
+    game.glove.gloveObjects.clear();
 }
 
 } // namespace talq

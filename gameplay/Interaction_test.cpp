@@ -110,7 +110,7 @@ TEST_F(MarketInteraction, OnlinePurchaseHoldTakesReachAndFill)
     game.wallet.vox = 100;
     ASSERT_EQ(findTarget(game).index, 29);
     ASSERT_TRUE(beginInteraction(game));
-    EXPECT_EQ(game.selectedOffer, 29);
+    EXPECT_EQ(game.market.selectedOffer, 29);
     EXPECT_EQ(log.count(Sound::Prime), 1);
     hold(1.20f);
     EXPECT_TRUE(game.outbox.empty());
@@ -137,7 +137,7 @@ TEST_F(MarketInteraction, MovingDropsTheHoldAtNoCost)
     hold(0.5f);
     hold(substep, {1, 0, 0, 0, 1});
     EXPECT_FALSE(game.holding);
-    EXPECT_EQ(game.selectedOffer, -1);
+    EXPECT_EQ(game.market.selectedOffer, -1);
     hold(1.5f);
     EXPECT_TRUE(game.outbox.empty());
     EXPECT_EQ(game.target.index, -1);  // retracted
@@ -203,11 +203,11 @@ TEST(OtherWorlds, TimberfallOffersNoTargetAndStarberryStationsHoldForPointEight)
     for (int i = 0; i < 94; ++i) {
         stepTraveller(game, substep, {0, 0, 0, 0, 1});
     }
-    EXPECT_EQ(game.ingredient, -1);
+    EXPECT_EQ(game.starberry.ingredient, -1);
     for (int i = 0; i < 4; ++i) {
         stepTraveller(game, substep, {0, 0, 0, 0, 1});
     }
-    EXPECT_EQ(game.ingredient, 0);
+    EXPECT_EQ(game.starberry.ingredient, 0);
     ASSERT_FALSE(game.outbox.empty());
     EXPECT_EQ(game.outbox[0], "WORK 0");
 }
@@ -245,11 +245,11 @@ TEST(Shuttle, TravelTakesTheThirdShuttleValuePerStop)
         testing::SoundLog log;
         log.attach(game);
         startShuttle(game, c.stop);
-        EXPECT_NEAR(game.stopDuration, c.seconds, 1e-4f) << c.fromY << " to " << c.stop;
+        EXPECT_NEAR(game.shuttle.stopDuration, c.seconds, 1e-4f) << c.fromY << " to " << c.stop;
         EXPECT_EQ(game.velocity.x, 0.0f);
         EXPECT_EQ(log.count(Sound::Boost), 1);
         int steps = 0;
-        while (game.stopTarget >= 0 && steps < 2000) {
+        while (game.shuttle.stopTarget >= 0 && steps < 2000) {
             stepTraveller(game, substep, StepInput{});
             ++steps;
         }

@@ -161,7 +161,7 @@ std::int32_t constructOccupancy(const GameState& game, World world)
 
 float sharedLiftHeight(const GameState& game, std::int32_t kind, std::int32_t car, float fallback)
 {
-    if (kind == 1 && car == game.liftCar && game.liftCar >= 0) {
+    if (kind == 1 && car == game.market.liftCar && game.market.liftCar >= 0) {
         return game.position.y;
     }
     for (const RemoteTraveller& r : game.remoteTravellers) {
@@ -256,9 +256,9 @@ bool equip(GameState& game, std::int32_t code)
         showNotice(game, "Could not save equipment", 2.5f);
         return false;
     }
-    game.gloveArmed = false;
-    game.gloveHolding = false;
-    game.gloveObject = -1;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
+    game.glove.gloveObject = -1;
     game.muzzleTimer = 0.0f;
     game.useRecover = 0.0f;
     game.swingDelay = 0.0f;
@@ -287,7 +287,7 @@ bool togglePalmSort(GameState& game)
 
 bool toggleModule(GameState& game, std::int32_t m, std::int32_t slotModule, bool fitted)
 {
-    const auto stage = static_cast<std::int32_t>(game.careStage);
+    const auto stage = static_cast<std::int32_t>(game.care.careStage);
     if (game.world == World::Bounceback && m == shellArmour && stage >= 1 && stage <= 5) {
         deny(game);
         return false;

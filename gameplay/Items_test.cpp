@@ -125,7 +125,7 @@ TEST(ToggleModule, RefusalsAndOnline)
     // 7 weapons + tools = 8 cells: stowing a module has no free cell.
     EXPECT_FALSE(toggleModule(game, 0, 0, true));
     game.world = World::Bounceback;
-    game.careStage = CareStage::Called;
+    game.care.careStage = CareStage::Called;
     testing::SoundLog log;
     log.attach(game);
     EXPECT_FALSE(toggleModule(game, shellArmour, shellArmour, true));
@@ -210,17 +210,17 @@ TEST(Equip, ClearsTheGloveAndUseValuesAndRaisesANewItem)
         game.wallet.equipped = c.from;
         game.shownItem = c.shownBefore;
         game.itemRaise = c.raiseBefore;
-        game.gloveArmed = true;
-        game.gloveHolding = true;
-        game.gloveObject = 2;
+        game.glove.gloveArmed = true;
+        game.glove.gloveHolding = true;
+        game.glove.gloveObject = 2;
         game.muzzleTimer = 0.3f;
         game.useRecover = 0.4f;
         game.swingDelay = 0.2f;
         ASSERT_TRUE(equip(game, c.to)) << c.from << " to " << c.to;
         EXPECT_EQ(game.wallet.equipped, c.to);
-        EXPECT_FALSE(game.gloveArmed) << c.to;
-        EXPECT_FALSE(game.gloveHolding) << c.to;
-        EXPECT_EQ(game.gloveObject, -1) << c.to;
+        EXPECT_FALSE(game.glove.gloveArmed) << c.to;
+        EXPECT_FALSE(game.glove.gloveHolding) << c.to;
+        EXPECT_EQ(game.glove.gloveObject, -1) << c.to;
         EXPECT_EQ(game.muzzleTimer, 0.0f) << c.to;
         EXPECT_EQ(game.useRecover, 0.0f) << c.to;
         EXPECT_EQ(game.swingDelay, 0.0f) << c.to;

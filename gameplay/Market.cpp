@@ -49,7 +49,7 @@ bool busy(const GameState& game)
 
 bool inBigMarket(const GameState& game) { return game.world == World::BigMarket && hall().present; }
 
-bool marketLiftMoving(const GameState& game) { return game.liftCar >= 0; }
+bool marketLiftMoving(const GameState& game) { return game.market.liftCar >= 0; }
 
 float marketLevelHeight(std::int32_t level)
 {
@@ -67,7 +67,7 @@ std::int32_t currentMarketLevel(float y)
 
 std::int32_t marketLiftAt(const GameState& game)
 {
-    if (!inBigMarket(game) || !game.grounded || game.liftCar >= 0) {
+    if (!inBigMarket(game) || !game.grounded || game.market.liftCar >= 0) {
         return -1;
     }
     for (std::int32_t car = 0; car < 2; ++car) {
@@ -109,7 +109,7 @@ std::string_view purchaseRefusal(const GameState& game, std::int32_t offer)
 
 void confirmPurchase(GameState& game)
 {
-    const std::int32_t offer = game.selectedOffer;
+    const std::int32_t offer = game.market.selectedOffer;
     dropHold(game);
     if (offer < 0 || game.purchasePending) {
         return;
@@ -176,8 +176,8 @@ void purchaseResult(GameState& game, bool success)
     if (vectorLength(game.position - display) > 4.5f) {
         return;
     }
-    game.lastBoughtOffer = offer;
-    game.lastBoughtPosition = display;
+    game.market.lastBoughtOffer = offer;
+    game.market.lastBoughtPosition = display;
     game.pickUpTimer = 0.72f;
     if (game.target.kind == TargetKind::ShopOffer && game.target.index == offer) {
         game.holdOffAfterResult = 0.17f;
@@ -188,7 +188,7 @@ void purchaseResult(GameState& game, bool success)
 bool callMarketLift(GameState& game, std::int32_t level)
 {
     const std::int32_t car = marketLiftAt(game);
-    if (car < 0 || busy(game) || game.selectedOffer >= 0 || game.reach > 0.0f) {
+    if (car < 0 || busy(game) || game.market.selectedOffer >= 0 || game.reach > 0.0f) {
         return false;
     }
     if (level > 3 || level < 0 || !hall().levels[static_cast<std::size_t>(level)].open) {
@@ -200,11 +200,11 @@ bool callMarketLift(GameState& game, std::int32_t level)
     if (from == level) {
         return false;
     }
-    game.liftFromLevel = from;
-    game.liftToLevel = level;
-    game.liftCar = car;
-    game.liftElapsed = 0.0f;
-    game.liftDuration = std::sqrt(static_cast<float>(std::abs(from - level))) *
+    game.market.liftFromLevel = from;
+    game.market.liftToLevel = level;
+    game.market.liftCar = car;
+    game.market.liftElapsed = 0.0f;
+    game.market.liftDuration = std::sqrt(static_cast<float>(std::abs(from - level))) *
                         hall().lifts[static_cast<std::size_t>(car)].size2;
     haltTraveller(game);
     game.portal = Portal{};
@@ -218,20 +218,20 @@ bool callMarketLift(GameState& game, std::int32_t level)
 
 void tickMarketLevelTravel(GameState& game, float dt)
 {
-    if (game.liftCar < 0) {
+    if (game.market.liftCar < 0) {
         return;
     }
-    game.liftElapsed = std::min(game.liftElapsed + dt, game.liftDuration);
-    const float k = game.liftDuration > 0.0f ? smoothstep01(game.liftElapsed / game.liftDuration) : 0.0f;
-    game.position.y = (1.0f - k) * marketLevelHeight(game.liftFromLevel) + k * marketLevelHeight(game.liftToLevel);
+    game.market.liftElapsed = std::min(game.market.liftElapsed + dt, game.market.liftDuration);
+    const float k = game.market.liftDuration > 0.0f ? smoothstep01(game.market.liftElapsed / game.market.liftDuration) : 0.0f;
+    game.position.y = (1.0f - k) * marketLevelHeight(game.market.liftFromLevel) + k * marketLevelHeight(game.market.liftToLevel);
     game.walkBlend = std::max(0.0f, game.walkBlend - 5.0f * dt);
     game.sprintBlend = std::max(0.0f, game.sprintBlend - 5.0f * dt);
     game.grounded = true;
-    if (game.liftElapsed >= game.liftDuration) {
-        game.position.y = marketLevelHeight(game.liftToLevel);
-        game.liftCar = -1;
+    if (game.market.liftElapsed >= game.market.liftDuration) {
+        game.position.y = marketLevelHeight(game.market.liftToLevel);
+        game.market.liftCar = -1;
         emitSound(game, Sound::Chime);
-        const MarketLevel& arrived = hall().levels[static_cast<std::size_t>(game.liftToLevel)];
+        const MarketLevel& arrived = hall().levels[static_cast<std::size_t>(game.market.liftToLevel)];
         showNotice(game, arrived.code + "   /   " + arrived.label, 1.6f);
     }
 }
@@ -258,7 +258,7 @@ void voteResult(GameState& game, bool success)
 
 std::int32_t shopPadInReach(const GameState& game, bool needFacing)
 {
-    if (!inBigMarket(game) || game.liftCar >= 0 || !game.grounded || game.openPanel != OpenPanel::None ||
+    if (!inBigMarket(game) || game.market.liftCar >= 0 || !game.grounded || game.openPanel != OpenPanel::None ||
         game.shatterTimer > 0.0f || game.summoning) {
         return -1;
     }
@@ -318,7 +318,7 @@ bool marketStandingRule(const GameState& game, Vec3 p)
 
 const char* marketPortalRefusal(const GameState& game)
 {
-    if (inBigMarket(game) && (game.liftCar >= 0 || marketLiftAt(game) >= 0 || game.target.index >= 0 ||
+    if (inBigMarket(game) && (game.market.liftCar >= 0 || marketLiftAt(game) >= 0 || game.target.index >= 0 ||
                               onMarketStairs(game.position))) {
         return "Step onto the concourse to place a Portal.";
     }
@@ -413,7 +413,7 @@ void completeMarketHold(GameState& game)
 
 bool marketTravel(GameState& game, float dt)
 {
-    if (game.liftCar >= 0) {
+    if (game.market.liftCar >= 0) {
         tickMarketLevelTravel(game, dt);
         return true;
     }

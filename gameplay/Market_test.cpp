@@ -68,7 +68,7 @@ struct MarketTest : ::testing::Test {
         shop.offerCount = 1;
         game.yaw = 0.0f;
         game.pitch = std::atan2(1.08f - 1.57f, 9.568f - game.position.z);
-        game.selectedOffer = n;
+        game.market.selectedOffer = n;
         game.holding = true;
         game.target = shopTarget(n);
     }
@@ -115,11 +115,11 @@ TEST_F(MarketTest, OfflinePurchaseBuysAndPicksUpNearTheDisplay)
     EXPECT_FALSE(game.purchasePending);
     EXPECT_EQ(game.pendingOffer, -1);
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Deposit, Sound::Chime}));
-    EXPECT_EQ(game.lastBoughtOffer, 18);
+    EXPECT_EQ(game.market.lastBoughtOffer, 18);
     EXPECT_FLOAT_EQ(game.pickUpTimer, 0.72f);
     EXPECT_FLOAT_EQ(game.holdOffAfterResult, 0.17f);
     EXPECT_EQ(game.particles.size(), 14u);
-    EXPECT_EQ(game.selectedOffer, -1);
+    EXPECT_EQ(game.market.selectedOffer, -1);
     EXPECT_FALSE(game.holding);
 }
 
@@ -129,7 +129,7 @@ TEST_F(MarketTest, PurchaseFarFromTheDisplayOnlyPlaysTheSounds)
     confirmPurchase(game);
     EXPECT_EQ(game.wallet.ownedModules, 1u << 3);
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Deposit, Sound::Chime}));
-    EXPECT_EQ(game.lastBoughtOffer, -1);
+    EXPECT_EQ(game.market.lastBoughtOffer, -1);
     EXPECT_FLOAT_EQ(game.pickUpTimer, 0.0f);
     EXPECT_TRUE(game.particles.empty());
 }
@@ -205,15 +205,15 @@ TEST_F(MarketTest, LiftTripsTakeTheSquareRootOfTheLevels)
         game.world = World::BigMarket;
         game.position = {-18.4f, c.fromY, 0.5f};
         ASSERT_TRUE(callMarketLift(game, c.level));
-        EXPECT_EQ(game.liftCar, 0);
-        EXPECT_NEAR(game.liftDuration, c.duration, 1e-5f);
+        EXPECT_EQ(game.market.liftCar, 0);
+        EXPECT_NEAR(game.market.liftDuration, c.duration, 1e-5f);
         const float from = c.fromY;
         const float to = marketFixture().hall.levels[static_cast<std::size_t>(c.level)].height;
         tickMarketLevelTravel(game, c.duration / 2.0f);
         EXPECT_NEAR(game.position.y, (from + to) / 2.0f, 1e-4f); // smoothstep is half way at half time
         tickMarketLevelTravel(game, c.duration / 2.0f);
         EXPECT_FLOAT_EQ(game.position.y, to);
-        EXPECT_EQ(game.liftCar, -1);
+        EXPECT_EQ(game.market.liftCar, -1);
         EXPECT_FLOAT_EQ(game.noticeTimer, 1.6f);
     }
     EXPECT_EQ(game.notice, "01   /   High Market");
@@ -230,7 +230,7 @@ TEST_F(MarketTest, LiftCallsThatGoNowhere)
     EXPECT_EQ(sounds, std::vector<Sound>{Sound::Tap});
     game.position = {0.0f, 0.0f, 0.0f}; // outside both cars
     EXPECT_FALSE(callMarketLift(game, 0));
-    EXPECT_EQ(game.liftCar, -1);
+    EXPECT_EQ(game.market.liftCar, -1);
 }
 
 TEST_F(MarketTest, CarsAreFoundInsideTheirRadius)

@@ -40,10 +40,10 @@ struct SeatView {
 SeatView seatView(const GameState& game)
 {
     const ConstructDefinition& def = pier();
-    const float t = rideTime(game, game.ride);
-    const auto seat = game.rideSeat;
+    const float t = rideTime(game, game.rides.ride);
+    const auto seat = game.rides.rideSeat;
     SeatView view;
-    switch (game.ride) {
+    switch (game.rides.ride) {
     case 0: {
         const SeatPose frame = sampleTrack(def, trackValueAt(def, t) - 3.69f * static_cast<float>(seat));
         view.eye = frame.position + frame.up * 2.4f + frame.forward * 0.545f;
@@ -270,18 +270,18 @@ bool boardRide(GameState& game)
         game.shatterTimer > 0.0f) {
         return false;
     }
-    game.boardingSpot = game.position;
-    game.rideSeat = 0;
-    game.ride = station;
-    game.rideClock = 0.0f;
-    game.seatLookYaw = 0.0f;
-    game.seatLookPitch = 0.0f;
-    game.rideClack = -1;
+    game.rides.boardingSpot = game.position;
+    game.rides.rideSeat = 0;
+    game.rides.ride = station;
+    game.rides.rideClock = 0.0f;
+    game.rides.seatLookYaw = 0.0f;
+    game.rides.seatLookPitch = 0.0f;
+    game.rides.rideClack = -1;
     if (game.online) {
         for (const RemoteTraveller& other : game.remoteTravellers) {
             if (other.world == static_cast<std::int32_t>(World::OrbitPier) && other.rideIndex == station) {
-                game.rideSeat = other.rideRole == 0 ? 1 : 0;
-                game.rideClock = other.rideProgress;
+                game.rides.rideSeat = other.rideRole == 0 ? 1 : 0;
+                game.rides.rideClock = other.rideProgress;
                 break;
             }
         }
@@ -301,10 +301,10 @@ void leaveRide(GameState& game, bool playChime)
     if (!seatedOnRide(game)) {
         return;
     }
-    game.idleRideClocks[static_cast<std::size_t>(game.ride)] = 0.0f;
-    game.position = game.boardingSpot;
-    game.ride = -1;
-    game.rideSeat = 0;
+    game.rides.idleRideClocks[static_cast<std::size_t>(game.rides.ride)] = 0.0f;
+    game.position = game.rides.boardingSpot;
+    game.rides.ride = -1;
+    game.rides.rideSeat = 0;
     haltTraveller(game);
     game.grounded = true;
     game.barrierBits = 0;
@@ -315,10 +315,10 @@ bool updateRide(GameState& game, float dt, StepInput& /*input*/)
 {
     const ConstructDefinition& def = pier();
     for (std::int32_t r = 0; r < rideCount; ++r) {
-        if (r == game.ride) {
+        if (r == game.rides.ride) {
             continue;
         }
-        float& clock = game.idleRideClocks[static_cast<std::size_t>(r)];
+        float& clock = game.rides.idleRideClocks[static_cast<std::size_t>(r)];
         clock += dt;
         if (clock > rideLength(def, r) + rideBoardSeconds + 4.0f) {
             clock = 0.0f;
@@ -327,28 +327,28 @@ bool updateRide(GameState& game, float dt, StepInput& /*input*/)
     if (!seatedOnRide(game)) {
         return false;
     }
-    const float length = rideLength(def, game.ride);
-    const float before = game.rideClock;
-    const float motionBefore = rideTime(game, game.ride);
-    game.rideClock += dt;
-    if (passed(before, game.rideClock, 1.32f)) {
+    const float length = rideLength(def, game.rides.ride);
+    const float before = game.rides.rideClock;
+    const float motionBefore = rideTime(game, game.rides.ride);
+    game.rides.rideClock += dt;
+    if (passed(before, game.rides.rideClock, 1.32f)) {
         emitSound(game, Sound::Prime);
     }
-    if (passed(before, game.rideClock, rideBoardSeconds + length)) {
+    if (passed(before, game.rides.rideClock, rideBoardSeconds + length)) {
         emitSound(game, Sound::Land);
     }
-    if (game.rideClock >= rideBoardSeconds + length + rideLeaveSeconds) {
+    if (game.rides.rideClock >= rideBoardSeconds + length + rideLeaveSeconds) {
         leaveRide(game, true);
         return true;
     }
-    const float motion = rideTime(game, game.ride);
-    if (game.ride == 0) {
+    const float motion = rideTime(game, game.rides.ride);
+    if (game.rides.ride == 0) {
         const auto clack = static_cast<std::int32_t>(trackValueAt(def, motion) / 6.4f);
-        if (clack > game.rideClack && clack > 0) {
+        if (clack > game.rides.rideClack && clack > 0) {
             emitSound(game, Sound::Clink);
         }
-        game.rideClack = clack;
-    } else if (game.ride == 2 && (passed(motionBefore, motion, 9.15f) || passed(motionBefore, motion, 16.6f))) {
+        game.rides.rideClack = clack;
+    } else if (game.rides.ride == 2 && (passed(motionBefore, motion, 9.15f) || passed(motionBefore, motion, 16.6f))) {
         emitSound(game, Sound::Boost);
     }
     placeAtSeat(game);
@@ -360,15 +360,15 @@ float rideTime(const GameState& game, std::int32_t ride)
     if (ride < 0 || ride >= rideCount) {
         return 0.0f;
     }
-    const float clock = ride == game.ride ? game.rideClock : game.idleRideClocks[static_cast<std::size_t>(ride)];
+    const float clock = ride == game.rides.ride ? game.rides.rideClock : game.rides.idleRideClocks[static_cast<std::size_t>(ride)];
     return std::clamp(clock - rideBoardSeconds, 0.0f, rideLength(pier(), ride));
 }
 
 float rideSpeed(const GameState& game)
 {
     const ConstructDefinition& def = pier();
-    const float t = std::max(0.0f, game.rideClock - rideBoardSeconds);
-    switch (game.ride) {
+    const float t = std::max(0.0f, game.rides.rideClock - rideBoardSeconds);
+    switch (game.rides.ride) {
     case 0: return 10.0f * (trackValueAt(def, t + 0.05f) - trackValueAt(def, t - 0.05f));
     case 1:
         return 10.0f * fullTurn * def.orbit.wheelRadius *
@@ -385,8 +385,8 @@ Camera rideCamera(const GameState& game)
 {
     const SeatView view = seatView(game);
     const Vec3 side = cross(view.up, view.forward);
-    const float y = game.seatLookYaw;
-    const float p = view.pitchOffset + game.seatLookPitch;
+    const float y = game.rides.seatLookYaw;
+    const float p = view.pitchOffset + game.rides.seatLookPitch;
     const Vec3 look = (side * std::sin(y) + view.forward * std::cos(y)) * std::cos(p) + view.up * std::sin(p);
     Camera camera;
     camera.eye = view.eye;

@@ -117,7 +117,7 @@ TEST_F(PierTest, ARideRunsItsTimelineAndReturnsTheTravellerWhereHeBoarded)
     game.position = {-39.0f, 0.0f, 1.0f};
     const Vec3 spot = game.position;
     ASSERT_TRUE(boardRide(game));
-    EXPECT_EQ(game.ride, 1);
+    EXPECT_EQ(game.rides.ride, 1);
     EXPECT_EQ(sounds, std::vector<Sound>{Sound::Deposit});
     ride(1.3f);
     EXPECT_EQ(sounds.size(), 1u);
@@ -125,22 +125,22 @@ TEST_F(PierTest, ARideRunsItsTimelineAndReturnsTheTravellerWhereHeBoarded)
     EXPECT_EQ(sounds.back(), Sound::Prime);
     ride(33.32f); // the motion ends at 1.65 + 33 s
     EXPECT_EQ(sounds.back(), Sound::Land);
-    EXPECT_EQ(game.ride, 1);
+    EXPECT_EQ(game.rides.ride, 1);
     ride(1.35f);
-    EXPECT_EQ(game.ride, -1);
+    EXPECT_EQ(game.rides.ride, -1);
     EXPECT_EQ(sounds.back(), Sound::Chime);
     EXPECT_EQ(game.position, spot);
-    EXPECT_LT(game.idleRideClocks[1], 0.05f); // restarted when he left, cycling since
+    EXPECT_LT(game.rides.idleRideClocks[1], 0.05f); // restarted when he left, cycling since
 }
 
 TEST_F(PierTest, IdleRidesKeepCyclingAndWrap)
 {
-    game.idleRideClocks = {0.0f, 0.0f, 0.0f, 0.0f};
+    game.rides.idleRideClocks = {0.0f, 0.0f, 0.0f, 0.0f};
     updateRide(game, 22.0f + 1.65f + 4.0f - 0.01f, input);
-    EXPECT_NEAR(game.idleRideClocks[2], 27.64f, 1e-3f);
+    EXPECT_NEAR(game.rides.idleRideClocks[2], 27.64f, 1e-3f);
     updateRide(game, 0.02f, input);
-    EXPECT_FLOAT_EQ(game.idleRideClocks[2], 0.0f); // past L + 5.65
-    EXPECT_NEAR(game.idleRideClocks[3], 27.66f, 1e-3f); // 24 + 5.65 is later
+    EXPECT_FLOAT_EQ(game.rides.idleRideClocks[2], 0.0f); // past L + 5.65
+    EXPECT_NEAR(game.rides.idleRideClocks[3], 27.66f, 1e-3f); // 24 + 5.65 is later
 }
 
 TEST_F(PierTest, JoiningTakesTheOtherSeatAndTheSameClock)
@@ -154,8 +154,8 @@ TEST_F(PierTest, JoiningTakesTheOtherSeatAndTheSameClock)
     game.remoteTravellers.push_back(other);
     game.position = {0.0f, 0.0f, 38.0f};
     ASSERT_TRUE(boardRide(game));
-    EXPECT_EQ(game.rideSeat, 1);
-    EXPECT_FLOAT_EQ(game.rideClock, 5.0f);
+    EXPECT_EQ(game.rides.rideSeat, 1);
+    EXPECT_FLOAT_EQ(game.rides.rideClock, 5.0f);
     // Motion time 3.35 s: the front seat is at 16.75 m, this one trails by 3.69 m.
     const Camera camera = rideCamera(game);
     EXPECT_NEAR(camera.eye.x, 16.75f - 3.69f + 0.545f, 1e-3f);
@@ -166,7 +166,7 @@ TEST_F(PierTest, RideCameraLooksAlongTheSeatWithThePitchOffset)
 {
     game.position = {0.0f, 0.0f, 38.0f};
     ASSERT_TRUE(boardRide(game));
-    game.rideClock = 1.65f; // the motion starts: 2.5 m/s over the first 0.05 s
+    game.rides.rideClock = 1.65f; // the motion starts: 2.5 m/s over the first 0.05 s
     const Camera camera = rideCamera(game);
     EXPECT_NEAR(camera.yaw, 1.5707963f, 1e-4f);
     EXPECT_NEAR(camera.pitch, -0.12f, 1e-4f);
@@ -197,7 +197,7 @@ TEST_F(PierTest, BoardingIsRefusedAwayFromAStation)
     game.position = {0.0f, 0.0f, 38.0f};
     game.shatterTimer = 0.5f;
     EXPECT_FALSE(boardRide(game));
-    EXPECT_EQ(game.ride, -1);
+    EXPECT_EQ(game.rides.ride, -1);
 }
 
 } // namespace

@@ -26,39 +26,39 @@ float summonFactor(const GameState& game) { return isUpgradeInstalled(game.walle
 
 void resetRides(GameState& game)
 {
-    game.ride = -1;
-    game.rideSeat = 0;
-    game.idleRideClocks = {19.0f, 6.0f, 4.0f, 8.0f};
+    game.rides.ride = -1;
+    game.rides.rideSeat = 0;
+    game.rides.idleRideClocks = {19.0f, 6.0f, 4.0f, 8.0f};
 }
 
 void resetCareBlock(GameState& game)
 {
-    game.careStage = CareStage::None;
-    game.calledRoom = 0;
-    game.ticketNumber = 0;
-    game.pretendReading = 0;
-    game.measuredHealth = 0;
-    game.measuredMax = 0;
-    game.treatmentsDone = 0;
-    game.bench = -1;
-    game.treatment = 3;
-    game.rapidCare = false;
-    game.careReturnWorld = World::Schematic;
-    game.careClock = 0.0f;
-    game.careFlash = 0.0f;
-    game.doorOpen.fill(0.0f);
+    game.care.careStage = CareStage::None;
+    game.care.calledRoom = 0;
+    game.care.ticketNumber = 0;
+    game.care.pretendReading = 0;
+    game.care.measuredHealth = 0;
+    game.care.measuredMax = 0;
+    game.care.treatmentsDone = 0;
+    game.care.bench = -1;
+    game.care.treatment = 3;
+    game.care.rapidCare = false;
+    game.care.careReturnWorld = World::Schematic;
+    game.care.careClock = 0.0f;
+    game.care.careFlash = 0.0f;
+    game.care.doorOpen.fill(0.0f);
 }
 
 // Each visit to Starberry Works is a new shift: no order, nothing packed yet, off the lift.
 void startStarberryShift(GameState& game)
 {
-    game.ingredient = -1;
-    game.orderStage = 0;
-    game.glazed = false;
-    game.stageTimer = 0.0f;
-    game.ordersDone = 0;
-    game.ridingLift = false;
-    game.liftRideElapsed = 0.0f;
+    game.starberry.ingredient = -1;
+    game.starberry.orderStage = 0;
+    game.starberry.glazed = false;
+    game.starberry.stageTimer = 0.0f;
+    game.starberry.ordersDone = 0;
+    game.starberry.ridingLift = false;
+    game.starberry.liftRideElapsed = 0.0f;
 }
 
 void fillHarvestNodes(GameState& game)
@@ -130,7 +130,7 @@ bool portalAllowed(GameState& game, World w, bool home)
     const bool decks = schematicDecks(game.world);
     // A travelling Big Market lift car is the Big Market's own refusal below, with its notice.
     if ((home && (shattered || w != World::Schematic)) || seatedOnRide(game) ||
-        (heldByVehicle(game) && game.liftCar < 0) || shattered || game.summoning ||
+        (heldByVehicle(game) && game.market.liftCar < 0) || shattered || game.summoning ||
         static_cast<std::uint32_t>(w) > 6u) {
         return false;
     }
@@ -441,9 +441,9 @@ void carryThroughPortal(GameState& game)
     game.zoom = false;
     game.zoomBlend = 0.0f;
     game.voxPopups.clear();
-    game.gloveArmed = false;
-    game.gloveHolding = false;
-    game.gloveObject = -1;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
+    game.glove.gloveObject = -1;
     game.palmRaise = 0.0f;
     game.summonHand = false;
 
@@ -473,14 +473,14 @@ void carryThroughPortal(GameState& game)
     game.barrierBits = 0;
 
     if (schematicDecks(to)) {
-        game.stopTarget = -1;
+        game.shuttle.stopTarget = -1;
         game.safeSpot = spawnPoint(World::Schematic);
         game.safeSpotKnown = false;
     } else if (to == World::StarberryWorks) {
         startStarberryShift(game);
         game.pitch = 0.19f;
     } else if (to == World::CrownFoundry) {
-        if (from == World::Bounceback && game.careReturnWorld == World::CrownFoundry) {
+        if (from == World::Bounceback && game.care.careReturnWorld == World::CrownFoundry) {
             game.foundry.savedSpot = spawnPoint(World::CrownFoundry);
             game.foundry.leftStart = false;
             game.foundry.hurtCooldown = 0.0f;
@@ -493,7 +493,7 @@ void carryThroughPortal(GameState& game)
     resetCareBlock(game);
     if (to == World::Bounceback) {
         const bool returnable = isBuiltInWorld(from) && from != World::Bounceback && worldFare(from) == 0;
-        game.careReturnWorld = returnable ? from : World::Schematic;
+        game.care.careReturnWorld = returnable ? from : World::Schematic;
         game.shownItem = -1;
         game.useRecover = 0.0f;
         game.swingDelay = 0.0f;
@@ -543,8 +543,8 @@ void enterWorld(GameState& game, World w)
     game.voxPulseTimer = 0.0f;
     game.voxPulseCount = 0;
     game.push = {};
-    game.gloveArmed = false;
-    game.gloveHolding = false;
+    game.glove.gloveArmed = false;
+    game.glove.gloveHolding = false;
     game.shatterTimer = 0.0f;
     game.carePending = false;
     game.summonHand = false;
@@ -566,8 +566,8 @@ void enterWorld(GameState& game, World w)
     game.denyFlash = 0.0f;
     game.holdProgress = 0.0f;
     game.pickUpTimer = 0.0f;
-    game.selectedOffer = -1;
-    game.lastBoughtOffer = -1;
+    game.market.selectedOffer = -1;
+    game.market.lastBoughtOffer = -1;
     game.outOfEnergy = false;
 
     setVitals(game, true, true);
@@ -576,7 +576,7 @@ void enterWorld(GameState& game, World w)
     game.world = w;
     game.position = spawnPoint(w);
     if (schematicDecks(w)) {
-        game.stopTarget = -1;
+        game.shuttle.stopTarget = -1;
         game.safeSpot = game.position;
         game.safeSpotKnown = false;
     }
@@ -626,7 +626,7 @@ void arriveInWorld(GameState& game, World w)
     game.shownItem = currentItem(game);
     game.itemRaise = 1.0f;
     if (w == World::Bounceback) {
-        game.careReturnWorld = World::Schematic;
+        game.care.careReturnWorld = World::Schematic;
         game.shownItem = -1;
         game.swingDelay = 0.0f;
         game.itemRaise = 0.0f;

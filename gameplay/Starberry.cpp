@@ -39,20 +39,20 @@ bool payOut(GameState& game)
         }
     } else {
         const StarberryBatch& batch = works().batch;
-        const std::int64_t earned = std::min<std::int64_t>(batch.recipe + (game.glazed ? batch.extra : 0),
+        const std::int64_t earned = std::min<std::int64_t>(batch.recipe + (game.starberry.glazed ? batch.extra : 0),
                                                            maxVox - game.wallet.vox);
         if (earned >= 1) {
             awardVox(game, earned, packing);
             saveWallet(game);
         }
     }
-    game.orderStage = orderNone;
-    game.ordersDone += 1;
-    game.payoutFlash = 3.0f;
+    game.starberry.orderStage = orderNone;
+    game.starberry.ordersDone += 1;
+    game.starberry.payoutFlash = 3.0f;
     emitParticles(game, packing, 0xFFDD68u, 48);
     emitSound(game, Sound::Deposit);
-    game.glazed = false;
-    game.ingredient = -1;
+    game.starberry.glazed = false;
+    game.starberry.ingredient = -1;
     return true;
 }
 
@@ -60,13 +60,13 @@ bool payOut(GameState& game)
 
 bool starberryStationUsable(const GameState& game, std::int32_t station)
 {
-    const std::int32_t stage = game.orderStage;
+    const std::int32_t stage = game.starberry.orderStage;
     switch (station) {
     case 0:
     case 1:
     case 2: return stage < orderMixing;
     case 3: return stage == orderPicked;
-    case 4: return (stage == orderMixing || stage == orderMixed) && !game.glazed;
+    case 4: return (stage == orderMixing || stage == orderMixed) && !game.starberry.glazed;
     case 5: return stage == orderMixed;
     case 6: return stage == orderStamped;
     case goodsLiftStation: return true;
@@ -76,16 +76,16 @@ bool starberryStationUsable(const GameState& game, std::int32_t station)
 
 void useStation(GameState& game, std::int32_t station)
 {
-    if (game.world != World::StarberryWorks || game.ridingLift || station < 0 || station > goodsLiftStation ||
+    if (game.world != World::StarberryWorks || game.starberry.ridingLift || station < 0 || station > goodsLiftStation ||
         !starberryStationUsable(game, station)) {
         return;
     }
     if (station == goodsLiftStation) {
         const Vec3 lift = siteOf(7);
-        game.ridingLift = true;
-        game.liftRideElapsed = 0.0f;
-        game.liftStartY = game.position.y;
-        game.liftHeight = game.position.y;
+        game.starberry.ridingLift = true;
+        game.starberry.liftRideElapsed = 0.0f;
+        game.starberry.liftStartY = game.position.y;
+        game.starberry.liftHeight = game.position.y;
         game.position = {lift.x, game.position.y + lift.y, lift.z};
         haltTraveller(game);
         game.useRecover = 0.0f;
@@ -100,32 +100,32 @@ void useStation(GameState& game, std::int32_t station)
     const StarberryBatch& batch = works().batch;
     switch (station) {
     case 3:
-        game.orderStage = orderMixing;
-        game.stageTimer = batch.cycles[0];
+        game.starberry.orderStage = orderMixing;
+        game.starberry.stageTimer = batch.cycles[0];
         emitSound(game, Sound::Prime);
         break;
     case 4:
-        game.glazed = true;
+        game.starberry.glazed = true;
         emitSound(game, Sound::Chime);
         break;
     case 5:
-        game.orderStage = orderStamping;
-        game.stageTimer = batch.cycles[1];
+        game.starberry.orderStage = orderStamping;
+        game.starberry.stageTimer = batch.cycles[1];
         emitSound(game, Sound::Kick);
         break;
     case 6:
-        game.orderStage = orderPacking;
-        game.stageTimer = batch.cycles[2];
+        game.starberry.orderStage = orderPacking;
+        game.starberry.stageTimer = batch.cycles[2];
         emitSound(game, Sound::Snap);
         break;
     default:
-        game.ingredient = station;
-        game.orderStage = orderPicked;
+        game.starberry.ingredient = station;
+        game.starberry.orderStage = orderPicked;
         emitSound(game, Sound::Clink);
         break;
     }
     const std::uint32_t colour =
-        game.ingredient >= 0 ? ingredientColours[static_cast<std::size_t>(game.ingredient)] : ingredientColours[0];
+        game.starberry.ingredient >= 0 ? ingredientColours[static_cast<std::size_t>(game.starberry.ingredient)] : ingredientColours[0];
     emitParticles(game, siteOf(static_cast<std::size_t>(station)) + Vec3{0.0f, 1.32f, 0.0f}, colour, 20);
 }
 
@@ -142,23 +142,23 @@ bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition)
     const Vec3 lift = siteOf(7);
     if (game.grounded && horizontalDistance(game.position, lift) <= 4.7f &&
         (game.position.y == 0.0f || game.position.y == goodsLiftTop)) {
-        game.liftHeight = game.position.y;
+        game.starberry.liftHeight = game.position.y;
     }
-    game.payoutFlash = std::max(0.0f, game.payoutFlash - dt);
-    if (game.stageTimer > 0.0f) {
-        game.stageTimer = std::max(0.0f, game.stageTimer - dt);
-        if (game.stageTimer <= 0.0f) {
-            if (game.orderStage == orderMixing) {
-                game.orderStage = orderMixed;
+    game.starberry.payoutFlash = std::max(0.0f, game.starberry.payoutFlash - dt);
+    if (game.starberry.stageTimer > 0.0f) {
+        game.starberry.stageTimer = std::max(0.0f, game.starberry.stageTimer - dt);
+        if (game.starberry.stageTimer <= 0.0f) {
+            if (game.starberry.orderStage == orderMixing) {
+                game.starberry.orderStage = orderMixed;
                 emitSound(game, Sound::Chime);
-            } else if (game.orderStage == orderStamping) {
-                game.orderStage = orderStamped;
+            } else if (game.starberry.orderStage == orderStamping) {
+                game.starberry.orderStage = orderStamped;
                 emitSound(game, Sound::Chime);
-            } else if (game.orderStage == orderPacking) {
+            } else if (game.starberry.orderStage == orderPacking) {
                 payOut(game);
             }
         }
-    } else if (game.orderStage == orderPacking) {
+    } else if (game.starberry.orderStage == orderPacking) {
         payOut(game); // an online payout that found the outbox full tries again
     }
     return false;
@@ -166,11 +166,11 @@ bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition)
 
 void starberryWorkFailed(GameState& game)
 {
-    game.ingredient = -1;
-    game.orderStage = orderNone;
-    game.glazed = false;
-    game.stageTimer = 0.0f;
-    game.payoutFlash = 0.0f; // no payout came of it
+    game.starberry.ingredient = -1;
+    game.starberry.orderStage = orderNone;
+    game.starberry.glazed = false;
+    game.starberry.stageTimer = 0.0f;
+    game.starberry.payoutFlash = 0.0f; // no payout came of it
 }
 
 namespace {
@@ -197,7 +197,7 @@ bool starberryGalleryRule(const GameState& game, Vec3 p)
 bool aboardGoodsLift(const GameState& game, std::int32_t /*car*/)
 {
     const auto& sites = definitionOf(World::StarberryWorks).sites;
-    if (game.ridingLift) {
+    if (game.starberry.ridingLift) {
         return true;
     }
     if (sites.size() > 7) {
@@ -210,13 +210,13 @@ bool aboardGoodsLift(const GameState& game, std::int32_t /*car*/)
 
 InteractionTarget findStarberryTarget(const GameState& game, const Camera& camera)
 {
-    if (game.ridingLift) {
+    if (game.starberry.ridingLift) {
         return {};
     }
     const auto& sites = definitionOf(World::StarberryWorks).sites;
     for (std::int32_t i = 0; i < 8; ++i) {
         const auto site = static_cast<std::size_t>(i);
-        const float height = i < 7 ? (site < sites.size() ? sites[site].position.y : 0.0f) : game.liftHeight;
+        const float height = i < 7 ? (site < sites.size() ? sites[site].position.y : 0.0f) : game.starberry.liftHeight;
         if (std::fabs(height - game.position.y) > 0.29f) {
             continue;
         }
@@ -231,7 +231,7 @@ InteractionTarget findStarberryTarget(const GameState& game, const Camera& camer
 bool starberryTargetUsable(const GameState& game, const InteractionTarget& t)
 {
     return t.kind == TargetKind::StarberryStation && game.world == World::StarberryWorks && !game.portal.open &&
-           !game.ridingLift && starberryStationUsable(game, t.index);
+           !game.starberry.ridingLift && starberryStationUsable(game, t.index);
 }
 
 void completeStarberryHold(GameState& game)
@@ -245,15 +245,15 @@ void completeStarberryHold(GameState& game)
 // The goods lift carries the Traveller between the floors.
 bool goodsLiftTravel(GameState& game, float dt)
 {
-    if (game.world == World::StarberryWorks && game.ridingLift) {
+    if (game.world == World::StarberryWorks && game.starberry.ridingLift) {
         const ConstructDefinition& works = definitionOf(World::StarberryWorks);
-        game.liftRideElapsed += dt;
-        const float u = saturate(game.liftRideElapsed / works.batch.cycles[3]);
+        game.starberry.liftRideElapsed += dt;
+        const float u = saturate(game.starberry.liftRideElapsed / works.batch.cycles[3]);
         const float s = smoothstep01(u);
-        game.position.y = game.liftStartY + (12.0f - 2.0f * game.liftStartY) * s;
-        game.liftHeight = game.position.y;
+        game.position.y = game.starberry.liftStartY + (12.0f - 2.0f * game.starberry.liftStartY) * s;
+        game.starberry.liftHeight = game.position.y;
         if (u >= 1.0f) {
-            game.ridingLift = false;
+            game.starberry.ridingLift = false;
             game.grounded = true;
             game.velocity = {};
             if (works.sites.size() > 7) {

@@ -67,13 +67,13 @@ TEST_F(StarberryTest, StationsTakeWorkAtTheirStage)
         {false, false, false, false, false, false, false, true}, // packing
     };
     for (std::int32_t stage = 0; stage < 7; ++stage) {
-        game.orderStage = stage;
+        game.starberry.orderStage = stage;
         for (std::int32_t station = 0; station < 8; ++station) {
             EXPECT_EQ(starberryStationUsable(game, station), expected[stage][station]) << stage << " " << station;
         }
     }
-    game.orderStage = orderMixed;
-    game.glazed = true;
+    game.starberry.orderStage = orderMixed;
+    game.starberry.glazed = true;
     EXPECT_FALSE(starberryStationUsable(game, 4)); // once per order
     EXPECT_FALSE(starberryStationUsable(game, 8));
 }
@@ -82,40 +82,40 @@ TEST_F(StarberryTest, AGlazedOrderPaysTheBonusOffline)
 {
     const Vec3 still = game.position;
     useStation(game, 3); // refused before an ingredient
-    EXPECT_EQ(game.orderStage, orderNone);
+    EXPECT_EQ(game.starberry.orderStage, orderNone);
     useStation(game, 1);
-    EXPECT_EQ(game.ingredient, 1);
-    EXPECT_EQ(game.orderStage, orderPicked);
+    EXPECT_EQ(game.starberry.ingredient, 1);
+    EXPECT_EQ(game.starberry.orderStage, orderPicked);
     useStation(game, 3);
-    EXPECT_EQ(game.orderStage, orderMixing);
-    EXPECT_FLOAT_EQ(game.stageTimer, 3.5f);
+    EXPECT_EQ(game.starberry.orderStage, orderMixing);
+    EXPECT_FLOAT_EQ(game.starberry.stageTimer, 3.5f);
     useStation(game, 5); // refused while mixing
-    EXPECT_EQ(game.orderStage, orderMixing);
+    EXPECT_EQ(game.starberry.orderStage, orderMixing);
     useStation(game, 4);
-    EXPECT_TRUE(game.glazed);
+    EXPECT_TRUE(game.starberry.glazed);
     run(3.5f, still);
-    EXPECT_EQ(game.orderStage, orderMixed);
+    EXPECT_EQ(game.starberry.orderStage, orderMixed);
     useStation(game, 6); // refused before stamping
-    EXPECT_EQ(game.orderStage, orderMixed);
+    EXPECT_EQ(game.starberry.orderStage, orderMixed);
     useStation(game, 5);
     run(2.25f, still);
-    EXPECT_EQ(game.orderStage, orderStamped);
+    EXPECT_EQ(game.starberry.orderStage, orderStamped);
     useStation(game, 6);
-    EXPECT_FLOAT_EQ(game.stageTimer, 1.6f);
+    EXPECT_FLOAT_EQ(game.starberry.stageTimer, 1.6f);
     run(1.6f, still);
-    EXPECT_EQ(game.orderStage, orderNone);
+    EXPECT_EQ(game.starberry.orderStage, orderNone);
     EXPECT_EQ(game.wallet.vox, 4);
     EXPECT_EQ(game.wallet.saveCount, 1);
-    EXPECT_EQ(game.ordersDone, 1);
-    EXPECT_FLOAT_EQ(game.payoutFlash, 3.0f);
-    EXPECT_FALSE(game.glazed);
-    EXPECT_EQ(game.ingredient, -1);
+    EXPECT_EQ(game.starberry.ordersDone, 1);
+    EXPECT_FLOAT_EQ(game.starberry.payoutFlash, 3.0f);
+    EXPECT_FALSE(game.starberry.glazed);
+    EXPECT_EQ(game.starberry.ingredient, -1);
     EXPECT_EQ(sounds.back(), Sound::Deposit);
     EXPECT_TRUE(game.outbox.empty());
 
     // The next order, unglazed, pays the plain 3.
-    game.orderStage = orderStamped;
-    game.ingredient = 0;
+    game.starberry.orderStage = orderStamped;
+    game.starberry.ingredient = 0;
     useStation(game, 6);
     run(1.6f, still);
     EXPECT_EQ(game.wallet.vox, 7);
@@ -124,66 +124,66 @@ TEST_F(StarberryTest, AGlazedOrderPaysTheBonusOffline)
 TEST_F(StarberryTest, OnlineStationsReportWorkAndThePayout)
 {
     game.online = true;
-    game.orderStage = orderStamped;
-    game.ingredient = 2;
+    game.starberry.orderStage = orderStamped;
+    game.starberry.ingredient = 2;
     useStation(game, 6);
     run(1.6f, game.position);
     EXPECT_EQ(game.outbox, (std::vector<std::string>{"WORK 6", "WORK 7"}));
     EXPECT_EQ(game.wallet.vox, 0);
-    EXPECT_EQ(game.orderStage, orderNone);
+    EXPECT_EQ(game.starberry.orderStage, orderNone);
 }
 
 TEST_F(StarberryTest, APayoutWaitsForRoomInTheOutbox)
 {
     game.online = true;
-    game.orderStage = orderPacking;
-    game.stageTimer = 0.005f;
+    game.starberry.orderStage = orderPacking;
+    game.starberry.stageTimer = 0.005f;
     game.outbox.assign(24, "WORK 0");
     run(0.1f, game.position);
-    EXPECT_EQ(game.orderStage, orderPacking);
+    EXPECT_EQ(game.starberry.orderStage, orderPacking);
     game.outbox.clear();
     run(1.0f / 120.0f, game.position);
     EXPECT_EQ(game.outbox, std::vector<std::string>{"WORK 7"});
-    EXPECT_EQ(game.orderStage, orderNone);
+    EXPECT_EQ(game.starberry.orderStage, orderNone);
 }
 
 TEST_F(StarberryTest, AFailedWorkStartsTheOrderAgain)
 {
-    game.orderStage = orderMixing;
-    game.ingredient = 1;
-    game.glazed = true;
-    game.stageTimer = 2.0f;
-    game.ridingLift = true;
-    game.payoutFlash = 2.5f;
+    game.starberry.orderStage = orderMixing;
+    game.starberry.ingredient = 1;
+    game.starberry.glazed = true;
+    game.starberry.stageTimer = 2.0f;
+    game.starberry.ridingLift = true;
+    game.starberry.payoutFlash = 2.5f;
     starberryWorkFailed(game);
-    EXPECT_FLOAT_EQ(game.payoutFlash, 0.0f);
-    EXPECT_EQ(game.orderStage, orderNone);
-    EXPECT_EQ(game.ingredient, -1);
-    EXPECT_FALSE(game.glazed);
-    EXPECT_FLOAT_EQ(game.stageTimer, 0.0f);
-    EXPECT_TRUE(game.ridingLift); // a ride under way still ends at a floor
+    EXPECT_FLOAT_EQ(game.starberry.payoutFlash, 0.0f);
+    EXPECT_EQ(game.starberry.orderStage, orderNone);
+    EXPECT_EQ(game.starberry.ingredient, -1);
+    EXPECT_FALSE(game.starberry.glazed);
+    EXPECT_FLOAT_EQ(game.starberry.stageTimer, 0.0f);
+    EXPECT_TRUE(game.starberry.ridingLift); // a ride under way still ends at a floor
 }
 
 TEST_F(StarberryTest, TheGoodsLiftRidesBetweenTheFloors)
 {
     game.position = {14.0f, 0.0f, -10.5f};
     useStation(game, goodsLiftStation);
-    ASSERT_TRUE(game.ridingLift);
+    ASSERT_TRUE(game.starberry.ridingLift);
     EXPECT_EQ(game.position, (Vec3{14.0f, 0.0f, -12.0f}));
     EXPECT_FLOAT_EQ(game.pitch, -0.07f);
     useStation(game, goodsLiftStation); // not while riding
-    EXPECT_FLOAT_EQ(game.liftRideElapsed, 0.0f);
+    EXPECT_FLOAT_EQ(game.starberry.liftRideElapsed, 0.0f);
     stepTraveller(game, 1.7f, StepInput{});
     EXPECT_NEAR(game.position.y, 6.0f, 1e-4f);
     stepTraveller(game, 1.7f, StepInput{});
-    EXPECT_FALSE(game.ridingLift);
+    EXPECT_FALSE(game.starberry.ridingLift);
     EXPECT_FLOAT_EQ(game.position.y, 12.0f);
     EXPECT_FLOAT_EQ(game.position.z, -14.02f);
     EXPECT_FLOAT_EQ(game.yaw, 3.14159265f);
     EXPECT_EQ(sounds.back(), Sound::Chime);
 
     tickStarberryShift(game, 0.01f, game.position);
-    EXPECT_FLOAT_EQ(game.liftHeight, 12.0f);
+    EXPECT_FLOAT_EQ(game.starberry.liftHeight, 12.0f);
     useStation(game, goodsLiftStation);
     stepTraveller(game, 3.4f, StepInput{});
     EXPECT_FLOAT_EQ(game.position.y, 0.0f);
@@ -210,13 +210,13 @@ TEST_F(StarberryTest, EveryVisitStartsANewShift)
 {
     for (bool byPortal : {false, true}) {
         game.world = World::Schematic;
-        game.ingredient = 1;
-        game.orderStage = 4;
-        game.glazed = true;
-        game.stageTimer = 1.2f;
-        game.ordersDone = 3;
-        game.ridingLift = true;
-        game.liftRideElapsed = 0.5f;
+        game.starberry.ingredient = 1;
+        game.starberry.orderStage = 4;
+        game.starberry.glazed = true;
+        game.starberry.stageTimer = 1.2f;
+        game.starberry.ordersDone = 3;
+        game.starberry.ridingLift = true;
+        game.starberry.liftRideElapsed = 0.5f;
         if (byPortal) {
             game.portal.open = true;
             game.portal.destination = World::StarberryWorks;
@@ -225,12 +225,12 @@ TEST_F(StarberryTest, EveryVisitStartsANewShift)
             enterWorld(game, World::StarberryWorks);
         }
         EXPECT_EQ(game.world, World::StarberryWorks) << byPortal;
-        EXPECT_EQ(game.ingredient, -1) << byPortal;
-        EXPECT_EQ(game.orderStage, 0) << byPortal;
-        EXPECT_FALSE(game.glazed) << byPortal;
-        EXPECT_EQ(game.stageTimer, 0.0f) << byPortal;
-        EXPECT_EQ(game.ordersDone, 0) << byPortal;
-        EXPECT_FALSE(game.ridingLift) << byPortal;
+        EXPECT_EQ(game.starberry.ingredient, -1) << byPortal;
+        EXPECT_EQ(game.starberry.orderStage, 0) << byPortal;
+        EXPECT_FALSE(game.starberry.glazed) << byPortal;
+        EXPECT_EQ(game.starberry.stageTimer, 0.0f) << byPortal;
+        EXPECT_EQ(game.starberry.ordersDone, 0) << byPortal;
+        EXPECT_FALSE(game.starberry.ridingLift) << byPortal;
     }
 }
 

@@ -29,7 +29,7 @@ std::int32_t wantedItem(const GameState& game)
 {
     if (game.world == World::OrbitPier || game.world == World::Bounceback || inHall(game) || game.holding ||
         game.foundry.leverShown >= 0 || game.openPanel == OpenPanel::Hands || game.openPanel == OpenPanel::Palm ||
-        game.selectedOffer >= 0) {
+        game.market.selectedOffer >= 0) {
         return -1;
     }
     if (game.world == World::CrownFoundry && game.foundry.temporaryAxe) {
@@ -44,14 +44,14 @@ bool tickTravel(GameState& game, float dt)
     if (const auto travel = worldRules(game.world).travel; travel != nullptr && travel(game, dt)) {
         return true;
     }
-    if (schematicDecks(game.world) && game.stopTarget >= 0) {
+    if (schematicDecks(game.world) && game.shuttle.stopTarget >= 0) {
         const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
-        game.stopTime = std::min(game.stopTime + dt, game.stopDuration);
-        const float k = game.stopDuration > 0.0f ? smoothstep01(game.stopTime / game.stopDuration) : 1.0f;
-        const float to = layout.heights[static_cast<std::size_t>(3 * std::clamp(game.stopTarget, 0, 2))];
-        game.position.y = game.stopFrom + (to - game.stopFrom) * k;
-        if (game.stopTime >= game.stopDuration) {
-            game.stopTarget = -1;
+        game.shuttle.stopTime = std::min(game.shuttle.stopTime + dt, game.shuttle.stopDuration);
+        const float k = game.shuttle.stopDuration > 0.0f ? smoothstep01(game.shuttle.stopTime / game.shuttle.stopDuration) : 1.0f;
+        const float to = layout.heights[static_cast<std::size_t>(3 * std::clamp(game.shuttle.stopTarget, 0, 2))];
+        game.position.y = game.shuttle.stopFrom + (to - game.shuttle.stopFrom) * k;
+        if (game.shuttle.stopTime >= game.shuttle.stopDuration) {
+            game.shuttle.stopTarget = -1;
             emitSound(game, Sound::Chime);
         }
         return true;
@@ -64,7 +64,7 @@ void startItemUse(GameState& game, const StepInput& input, bool busy, bool& land
 {
     const bool temporaryAxe = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
     if (game.world == World::Bounceback || game.target.index >= 0 || game.foundry.leverShown >= 0 ||
-        reachWeight(game) > 0.0f || inHall(game) || game.selectedOffer != -1 || input.primary == 0 ||
+        reachWeight(game) > 0.0f || inHall(game) || game.market.selectedOffer != -1 || input.primary == 0 ||
         game.itemRaise < 0.999f || game.itemCooldown > 0.0f || busy || !isHoldable(game.shownItem) ||
         game.shownItem != wantedItem(game)) {
         return;
@@ -376,7 +376,7 @@ float ownFigureFade(const GameState& game, const Camera& camera)
     if (game.shatterTimer > 0.0f) {
         return 1.0f;
     }
-    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.liftCar >= 0 ||
+    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.market.liftCar >= 0 ||
         materialiseFade(game) <= 0.0f) {
         return 0.0f;
     }

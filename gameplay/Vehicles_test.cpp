@@ -21,16 +21,16 @@ TEST(Vehicles, HeldByAVehicleOnlyWhereThatVehicleRuns)
         bool held;
     } cases[] = {
         {"at rest", World::Schematic, true, [](GameState&) {}, false},
-        {"goods lift ride", World::StarberryWorks, false, [](GameState& g) { g.ridingLift = true; }, true},
-        {"goods lift flag elsewhere", World::Timberfall, false, [](GameState& g) { g.ridingLift = true; }, false},
+        {"goods lift ride", World::StarberryWorks, false, [](GameState& g) { g.starberry.ridingLift = true; }, true},
+        {"goods lift flag elsewhere", World::Timberfall, false, [](GameState& g) { g.starberry.ridingLift = true; }, false},
         {"cage travel", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 24; }, true},
         {"cage target elsewhere", World::StarberryWorks, false, [](GameState& g) { g.foundry.cageTarget = 24; },
          false},
-        {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.stopTarget = 1; }, true},
+        {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.shuttle.stopTarget = 1; }, true},
         // Without its decks The Schematic has no shuttle: a stop target left over holds nothing.
-        {"stop target without decks", World::Schematic, false, [](GameState& g) { g.stopTarget = 1; }, false},
-        {"market lift car", World::BigMarket, false, [](GameState& g) { g.liftCar = 0; }, true},
-        {"ride seat", World::OrbitPier, false, [](GameState& g) { g.ride = 2; }, false},
+        {"stop target without decks", World::Schematic, false, [](GameState& g) { g.shuttle.stopTarget = 1; }, false},
+        {"market lift car", World::BigMarket, false, [](GameState& g) { g.market.liftCar = 0; }, true},
+        {"ride seat", World::OrbitPier, false, [](GameState& g) { g.rides.ride = 2; }, false},
     };
     for (const Case& c : cases) {
         testing::definitionFor(World::Schematic).deckLayout.present = c.decks;
@@ -59,7 +59,7 @@ TEST(Vehicles, SeatedOnlyOnAnOrbitPierRide)
     for (const Case& c : cases) {
         GameState game;
         game.world = c.world;
-        game.ride = c.ride;
+        game.rides.ride = c.ride;
         EXPECT_EQ(seatedOnRide(game), c.seated) << static_cast<int>(c.world) << " " << c.ride;
     }
 }

@@ -75,7 +75,7 @@ TEST_F(BuiltInWorlds, EveryOfferIsFoundAndBoughtFromItsInspectionSpot)
         game.position = {offer.displayPosition.x, shop.position.y, shop.position.z > 0.0f ? 8.008f : -8.008f};
         lookAt(game, shopTarget(n).position);
         ASSERT_EQ(aimedOffer(game), n) << n;
-        game.selectedOffer = n;
+        game.market.selectedOffer = n;
         game.target = findTarget(game);
         confirmPurchase(game);
         EXPECT_EQ(game.wallet.vox, 100000 - offer.price) << n;
@@ -121,7 +121,7 @@ TEST_F(BuiltInWorlds, EachRideReturnsTheTravellerWhereHeBoarded)
         game.position = spot;
         ASSERT_TRUE(boardRide(game)) << s;
         int steps = 0;
-        while (game.ride >= 0 && steps < 120 * 120) {
+        while (game.rides.ride >= 0 && steps < 120 * 120) {
             stepTraveller(game, substep, StepInput{});
             ++steps;
         }
@@ -149,7 +149,7 @@ TEST_F(BuiltInWorlds, AGlazedOrderPaysFour)
             tickStarberryShift(game, substep, game.position);
         }
     }
-    EXPECT_EQ(game.orderStage, orderNone);
+    EXPECT_EQ(game.starberry.orderStage, orderNone);
     EXPECT_EQ(game.wallet.vox, 4);
 }
 
@@ -165,23 +165,23 @@ TEST_F(BuiltInWorlds, AWardBedVisitHealsAndLeavesThroughAReturnDoor)
     for (int i = 0; i < 400; ++i) {
         updateCare(game, substep);
     }
-    const auto room = static_cast<std::size_t>(1 + game.calledRoom);
+    const auto room = static_cast<std::size_t>(1 + game.care.calledRoom);
     game.position = hospital.sites[room].position;
     ASSERT_TRUE(isSpotFree(World::Bounceback, game.position, 0.32f));
-    ASSERT_TRUE(atCareStation(game, 1 + game.calledRoom));
-    useCareStation(game, 1 + game.calledRoom);
+    ASSERT_TRUE(atCareStation(game, 1 + game.care.calledRoom));
+    useCareStation(game, 1 + game.care.calledRoom);
     for (int i = 0; i < 600; ++i) {
         updateCare(game, substep);
     }
-    ASSERT_EQ(game.treatment, 1);
+    ASSERT_EQ(game.care.treatment, 1);
     game.position = treatmentSpot(game);
     ASSERT_TRUE(isSpotFree(World::Bounceback, game.position, 0.32f));
-    ASSERT_TRUE(atCareStation(game, 5 + game.bedChoice));
-    useCareStation(game, 5 + game.bedChoice);
+    ASSERT_TRUE(atCareStation(game, 5 + game.care.bedChoice));
+    useCareStation(game, 5 + game.care.bedChoice);
     for (int i = 0; i < 120 * 9; ++i) {
         updateCare(game, substep);
     }
-    EXPECT_EQ(game.careStage, CareStage::Treated);
+    EXPECT_EQ(game.care.careStage, CareStage::Treated);
     EXPECT_EQ(game.health, 100);
     game.position = {0.0f, 0.0f, 33.6f};
     ASSERT_TRUE(isSpotFree(World::Bounceback, game.position, 0.32f));

@@ -280,7 +280,7 @@ void applyOk(const OkLine& line, ReplyState& state, GameState& game)
 {
     state.rideRole = line.rideRole;
     if (seatedOnRide(game) && line.rideRole >= 0)
-        game.rideSeat = line.rideRole;
+        game.rides.rideSeat = line.rideRole;
 }
 
 void applyOther(Session& session, const OtherLine& line, const ReplyState& state, GameState& game)
@@ -290,10 +290,10 @@ void applyOther(Session& session, const OtherLine& line, const ReplyState& state
     session.remotePresent = true;
     if (game.world != World::OrbitPier || r.world != static_cast<std::int32_t>(World::OrbitPier) || r.rideIndex < 0)
         return;
-    if (r.rideIndex != game.ride)
-        game.idleRideClocks[static_cast<std::size_t>(r.rideIndex)] = r.rideProgress;
-    else if (state.rideRole == 1 && std::fabs(game.rideClock - r.rideProgress) > 0.24f)
-        game.rideClock = r.rideProgress;
+    if (r.rideIndex != game.rides.ride)
+        game.rides.idleRideClocks[static_cast<std::size_t>(r.rideIndex)] = r.rideProgress;
+    else if (state.rideRole == 1 && std::fabs(game.rides.rideClock - r.rideProgress) > 0.24f)
+        game.rides.rideClock = r.rideProgress;
 }
 
 void applyWallet(WalletLine& line, GameState& game)
@@ -430,13 +430,13 @@ void applyNode(const NodeLine& line, GameState& game)
 
 void resetStarberryShift(GameState& game)
 {
-    game.ingredient = -1;
-    game.orderStage = 0;
-    game.glazed = false;
-    game.stageTimer = 0.0f;
-    game.ridingLift = false;
-    game.liftRideElapsed = 0.0f;
-    game.liftStartY = 0.0f;
+    game.starberry.ingredient = -1;
+    game.starberry.orderStage = 0;
+    game.starberry.glazed = false;
+    game.starberry.stageTimer = 0.0f;
+    game.starberry.ridingLift = false;
+    game.starberry.liftRideElapsed = 0.0f;
+    game.starberry.liftStartY = 0.0f;
 }
 
 std::string ballotCloseText(std::int64_t closeTime)

@@ -219,20 +219,20 @@ TEST_F(ReplyLines, ResultLinesByWord)
         sounds.sounds.clear();
         sounds.attach(game);
         game.world = World::StarberryWorks;
-        game.ingredient = 2;
-        game.orderStage = 3;
-        game.glazed = true;
-        game.ridingLift = true;
-        game.payoutFlash = 2.5f;
+        game.starberry.ingredient = 2;
+        game.starberry.orderStage = 3;
+        game.starberry.glazed = true;
+        game.starberry.ridingLift = true;
+        game.starberry.payoutFlash = 2.5f;
         ASSERT_TRUE(apply(std::string("OK 1 -1\n") + c.line)) << c.line;
         EXPECT_FLOAT_EQ(game.denyFlash, c.expect == refusal ? 0.48f : 0.0f) << c.line;
         EXPECT_EQ(sounds.count(Sound::Tap), c.expect == refusal ? 1 : 0) << c.line;
         const bool shiftReset = std::string(c.line) == "R 3 WORK 0";
-        EXPECT_EQ(game.ingredient, shiftReset ? -1 : 2) << c.line;
-        EXPECT_EQ(game.orderStage, shiftReset ? 0 : 3) << c.line;
-        EXPECT_EQ(game.glazed, !shiftReset) << c.line;
-        EXPECT_FLOAT_EQ(game.payoutFlash, shiftReset ? 0.0f : 2.5f) << c.line;
-        EXPECT_TRUE(game.ridingLift) << c.line; // a goods-lift ride under way still ends at a floor
+        EXPECT_EQ(game.starberry.ingredient, shiftReset ? -1 : 2) << c.line;
+        EXPECT_EQ(game.starberry.orderStage, shiftReset ? 0 : 3) << c.line;
+        EXPECT_EQ(game.starberry.glazed, !shiftReset) << c.line;
+        EXPECT_FLOAT_EQ(game.starberry.payoutFlash, shiftReset ? 0.0f : 2.5f) << c.line;
+        EXPECT_TRUE(game.starberry.ridingLift) << c.line; // a goods-lift ride under way still ends at a floor
     }
 }
 
@@ -251,40 +251,40 @@ TEST_F(ReplyLines, PurchaseAndVoteResultsReachTheMarketRules)
 TEST_F(ReplyLines, CareResultFinishesOrReturnsTheTreatment)
 {
     game.world = World::Bounceback;
-    game.careStage = CareStage::TreatmentRunning;
+    game.care.careStage = CareStage::TreatmentRunning;
     game.carePending = true;
-    game.rapidCare = true;
-    game.careClock = 4.0f;
+    game.care.rapidCare = true;
+    game.care.careClock = 4.0f;
     game.yaw = 1.0f;
     game.position = {3.0f, 0.0f, 3.0f};
     ASSERT_TRUE(apply("OK 1 -1\nR 9 CARE 1"));
     EXPECT_FALSE(game.carePending);
-    EXPECT_EQ(game.careStage, CareStage::Treated);
-    EXPECT_EQ(game.treatmentsDone, 1);
+    EXPECT_EQ(game.care.careStage, CareStage::Treated);
+    EXPECT_EQ(game.care.treatmentsDone, 1);
     EXPECT_FLOAT_EQ(game.position.z, 31.8f);
     EXPECT_FLOAT_EQ(game.position.x, 0.0f);
-    EXPECT_FLOAT_EQ(game.careFlash, 1.0f);
-    EXPECT_FLOAT_EQ(game.careClock, 0.0f);
+    EXPECT_FLOAT_EQ(game.care.careFlash, 1.0f);
+    EXPECT_FLOAT_EQ(game.care.careClock, 0.0f);
     EXPECT_FLOAT_EQ(game.yaw, 0.0f);
     EXPECT_EQ(game.particles.size(), 43u);
     EXPECT_EQ(sounds.count(Sound::Deposit), 1);
     EXPECT_EQ(sounds.count(Sound::Chime), 1);
 
-    game.careStage = CareStage::TreatmentRunning;
+    game.care.careStage = CareStage::TreatmentRunning;
     game.carePending = true;
     ASSERT_TRUE(apply("OK 1 -1\nR 10 CARE 0"));
-    EXPECT_EQ(game.careStage, CareStage::TreatmentOffered);
-    EXPECT_FALSE(game.rapidCare);
+    EXPECT_EQ(game.care.careStage, CareStage::TreatmentOffered);
+    EXPECT_FALSE(game.care.rapidCare);
     EXPECT_FLOAT_EQ(game.denyFlash, 0.48f);
-    EXPECT_EQ(game.treatmentsDone, 1);
+    EXPECT_EQ(game.care.treatmentsDone, 1);
 
     // In another stage only the pending mark goes.
-    game.careStage = CareStage::Examination;
+    game.care.careStage = CareStage::Examination;
     game.carePending = true;
     game.denyFlash = 0.0f;
     ASSERT_TRUE(apply("OK 1 -1\nR 11 CARE 0"));
     EXPECT_FALSE(game.carePending);
-    EXPECT_EQ(game.careStage, CareStage::Examination);
+    EXPECT_EQ(game.care.careStage, CareStage::Examination);
     EXPECT_FLOAT_EQ(game.denyFlash, 0.0f);
 }
 
@@ -436,20 +436,20 @@ TEST_F(ReplyLines, TimberfallNodes)
 TEST_F(ReplyLines, OrbitPierRideRoleAndCarProgress)
 {
     game.world = World::OrbitPier;
-    game.ride = 1;
-    game.rideClock = 3.0f;
+    game.rides.ride = 1;
+    game.rides.rideClock = 3.0f;
     // The other Traveller on car 2: that car follows it.
     ASSERT_TRUE(apply("OK 1 1\nV 9 1 0 2 0 0 -1 0 2 7.5 -1 0 5868 0 0 0"));
-    EXPECT_EQ(game.rideSeat, 1);
-    EXPECT_FLOAT_EQ(game.idleRideClocks[2], 7.5f);
+    EXPECT_EQ(game.rides.rideSeat, 1);
+    EXPECT_FLOAT_EQ(game.rides.idleRideClocks[2], 7.5f);
     // On the own car with role 1 the own progress jumps only beyond 0.24.
     ASSERT_TRUE(apply("OK 1 1\nV 9 1 0 2 0 0 -1 0 1 3.2 -1 0 5868 0 0 0"));
-    EXPECT_FLOAT_EQ(game.rideClock, 3.0f);
+    EXPECT_FLOAT_EQ(game.rides.rideClock, 3.0f);
     ASSERT_TRUE(apply("OK 1 1\nV 9 1 0 2 0 0 -1 0 1 3.5 -1 0 5868 0 0 0"));
-    EXPECT_FLOAT_EQ(game.rideClock, 3.5f);
+    EXPECT_FLOAT_EQ(game.rides.rideClock, 3.5f);
     ASSERT_TRUE(apply("OK 1 0\nV 9 1 0 2 0 0 -1 0 1 6 -1 0 5868 0 0 0"));
-    EXPECT_FLOAT_EQ(game.rideClock, 3.5f);
-    EXPECT_EQ(game.rideSeat, 0);
+    EXPECT_FLOAT_EQ(game.rides.rideClock, 3.5f);
+    EXPECT_EQ(game.rides.rideSeat, 0);
 }
 
 TEST(BallotText, ClosingTimeInUtcWithFixedMonthNames)

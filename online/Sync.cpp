@@ -34,17 +34,17 @@ void treatConnectionAsLost(Session& session)
 
 void resetCareVisit(GameState& game)
 {
-    game.careStage = CareStage::None;
-    game.calledRoom = 0;
-    game.bedChoice = 3;
-    game.ticketNumber = 0;
-    game.treatmentsDone = 0;
-    game.bench = -1;
-    game.treatment = 3;
-    game.rapidCare = false;
-    game.careClock = 0.0f;
-    game.careFlash = 0.0f;
-    game.doorOpen.fill(0.0f);
+    game.care.careStage = CareStage::None;
+    game.care.calledRoom = 0;
+    game.care.bedChoice = 3;
+    game.care.ticketNumber = 0;
+    game.care.treatmentsDone = 0;
+    game.care.bench = -1;
+    game.care.treatment = 3;
+    game.care.rapidCare = false;
+    game.care.careClock = 0.0f;
+    game.care.careFlash = 0.0f;
+    game.care.doorOpen.fill(0.0f);
     game.carePending = false;
     game.position = definitionOf(World::Bounceback).spawn;
 }
@@ -61,11 +61,11 @@ std::int32_t movementValue(const GameState& game)
 std::int32_t transportValue(const GameState& game)
 {
     switch (game.world) {
-    case World::BigMarket: return game.liftCar;
+    case World::BigMarket: return game.market.liftCar;
     case World::Schematic:
-        return definitionOf(World::Schematic).deckLayout.present && game.stopTarget >= 0 ? 0 : -1;
+        return definitionOf(World::Schematic).deckLayout.present && game.shuttle.stopTarget >= 0 ? 0 : -1;
     case World::CrownFoundry: return game.foundry.cageTarget >= 0 ? 0 : -1;
-    case World::StarberryWorks: return game.ridingLift ? 0 : -1;
+    case World::StarberryWorks: return game.starberry.ridingLift ? 0 : -1;
     default: return -1;
     }
 }
@@ -97,12 +97,12 @@ std::string presenceLine(const GameState& game, bool inPlay)
         game.itemRaise > 0.7f && (game.shownItem == axeItem || game.shownItem == pickaxeItem || isWeapon(game.shownItem))
             ? game.shownItem
             : -1;
-    const std::int32_t ride = seatedOnRide(game) ? game.ride : -1;
+    const std::int32_t ride = seatedOnRide(game) ? game.rides.ride : -1;
     const float effect = game.shatterTimer > 0.0f ? -(shatterDuration - game.shatterTimer) : game.materialiseTimer;
     out << "P " << constructIds[worldIndex(game.world)] << ' ' << game.position.x << ' ' << game.position.y << ' '
         << game.position.z << ' ' << std::remainder(game.yaw, fullTurn) << ' ' << movementValue(game) << ' ' << held
-        << ' ' << game.useRecover << ' ' << ride << ' ' << (ride >= 0 ? game.rideClock : 0.0f) << ' '
-        << transportValue(game) << ' ' << std::clamp(game.pitch, -1.56f, 1.56f) << ' ' << (game.gloveHolding ? 1 : 0)
+        << ' ' << game.useRecover << ' ' << ride << ' ' << (ride >= 0 ? game.rides.rideClock : 0.0f) << ' '
+        << transportValue(game) << ' ' << std::clamp(game.pitch, -1.56f, 1.56f) << ' ' << (game.glove.gloveHolding ? 1 : 0)
         << ' ' << effect;
     return out.str();
 }

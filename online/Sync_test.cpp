@@ -119,14 +119,14 @@ TEST(Texts, PresenceLine)
     game.shownItem = 16;
     game.itemRaise = 0.8f;
     game.useRecover = 0.25f;
-    game.liftCar = 1;
+    game.market.liftCar = 1;
     game.pitch = 2.0f;
-    game.gloveHolding = true;
+    game.glove.gloveHolding = true;
     game.materialiseTimer = 1.5f;
     EXPECT_EQ(presenceLine(game, true), "P 4 1.5 2 -3.25 -2.78319 2 16 0.25 -1 0 1 1.56 1 1.5");
     game.grounded = false;
     game.itemRaise = 0.7f;
-    game.liftCar = -1;
+    game.market.liftCar = -1;
     game.shatterTimer = 0.42f;
     EXPECT_EQ(presenceLine(game, true), "P 4 1.5 2 -3.25 -2.78319 3 -1 0.25 -1 0 -1 1.56 1 -2");
     game.grounded = true;
@@ -341,30 +341,30 @@ TEST_F(SyncFrame, ReconnectionResetsTheShiftAndTheCareVisitOnce)
 {
     ASSERT_TRUE(applySession(session, profile, game));
     game.world = World::Bounceback;
-    game.careStage = CareStage::TreatmentRunning;
+    game.care.careStage = CareStage::TreatmentRunning;
     game.carePending = true;
-    game.ticketCounter = 7;
-    game.ticketNumber = 3;
+    game.care.ticketCounter = 7;
+    game.care.ticketNumber = 3;
     game.position = {9.0f, 0.0f, 9.0f};
     session.reconnected = true;
     syncSession(session, profile, game, true, 0.016f);
     EXPECT_FALSE(session.reconnected);
-    EXPECT_EQ(game.careStage, CareStage::None);
+    EXPECT_EQ(game.care.careStage, CareStage::None);
     EXPECT_FALSE(game.carePending);
-    EXPECT_EQ(game.ticketNumber, 0);
-    EXPECT_EQ(game.ticketCounter, 7);
-    EXPECT_EQ(game.bedChoice, 3);
+    EXPECT_EQ(game.care.ticketNumber, 0);
+    EXPECT_EQ(game.care.ticketCounter, 7);
+    EXPECT_EQ(game.care.bedChoice, 3);
     EXPECT_FLOAT_EQ(game.position.x, 0.0f);
 
     game.world = World::StarberryWorks;
-    game.ingredient = 1;
-    game.ridingLift = true;
+    game.starberry.ingredient = 1;
+    game.starberry.ridingLift = true;
     syncSession(session, profile, game, true, 0.016f);
-    EXPECT_EQ(game.ingredient, 1);
+    EXPECT_EQ(game.starberry.ingredient, 1);
     session.reconnected = true;
     syncSession(session, profile, game, true, 0.016f);
-    EXPECT_EQ(game.ingredient, -1);
-    EXPECT_FALSE(game.ridingLift);
+    EXPECT_EQ(game.starberry.ingredient, -1);
+    EXPECT_FALSE(game.starberry.ridingLift);
 }
 
 using SyncOnline = Loopback;

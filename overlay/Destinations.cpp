@@ -143,7 +143,7 @@ void Overlay::drawPortalLabel(const GameState& game)
 
     /* Aiming dot */
     fillCircle(overlay, W / 2, H / 2, 3.9f, 0x06101C, 0.72f);
-    fillCircle(overlay, W / 2, H / 2, 2.4f, game.gloveHolding || game.gloveArmed ? palette::cyan : palette::text, 0.96f);
+    fillCircle(overlay, W / 2, H / 2, 2.4f, game.glove.gloveHolding || game.glove.gloveArmed ? palette::cyan : palette::text, 0.96f);
 
     /* The open portal's label, projected from the frame's top */
     if (!game.portal.open || portalOpenFade(game) < 1.0f)

@@ -189,7 +189,7 @@ TEST(PortalLabel, AimingDotFollowsTheGlove)
     startTestFrame(overlay);
     overlay.drawPortalLabel(game);
     const Pixel plain = pixelAt(overlay, 720, 405);
-    game.gloveHolding = true;
+    game.glove.gloveHolding = true;
     startTestFrame(overlay);
     overlay.drawPortalLabel(game);
     const Pixel gripping = pixelAt(overlay, 720, 405);

@@ -45,7 +45,7 @@ void addLifts(VertexList& list, const GameState& game, const Camera& camera, con
                 break;
             }
         }
-        const bool ownTravel = !throughPortal && game.liftCar == i;
+        const bool ownTravel = !throughPortal && game.market.liftCar == i;
         const bool occupied = !throughPortal && (ownTravel || rider != nullptr);
         const Vec3 at = lift.position;
         if (!aheadBy(camera, axes.forward, at, 3.6f)) {
@@ -205,7 +205,7 @@ void addShop(VertexList& list, const GameState& game, const Camera& camera, cons
                 if (game.target.kind == TargetKind::ShopOffer && game.target.index == offer) {
                     hover = smoothstep01(game.reach);
                 }
-                if (offer == game.lastBoughtOffer) {
+                if (offer == game.market.lastBoughtOffer) {
                     presence = smoothstep01(1.0f - game.pickUpTimer / 0.224f);
                 }
             }

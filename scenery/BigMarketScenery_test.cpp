@@ -96,7 +96,7 @@ TEST_F(MarketScenery, ThroughAPortalIdleCarsStandAtGroundWithPlatesAndRiddenCars
 {
     game.world = World::Timberfall;
     game.position = {0.0f, 7.0f, 0.0f};
-    game.liftCar = 1; // the own state is not the market's
+    game.market.liftCar = 1; // the own state is not the market's
     buildMarketDynamics(list, game, camera, true);
     EXPECT_EQ(carHeights(), (std::vector<float>{0.0f, 0.0f}));
     EXPECT_EQ(countColour(list, plateColour), 4 * plateVertices);
@@ -114,7 +114,7 @@ TEST_F(MarketScenery, ThroughAPortalIdleCarsStandAtGroundWithPlatesAndRiddenCars
 
 TEST_F(MarketScenery, TheOwnCarFollowsTheTravellerWithoutPlates)
 {
-    game.liftCar = 0;
+    game.market.liftCar = 0;
     game.position = {-18.4f, 3.5f, 0.0f};
     buildMarketDynamics(list, game, camera, false);
     // Halfway between G and 01 the own level is G: the idle car waits there.
@@ -149,7 +149,7 @@ TEST_F(MarketScenery, TheWaterCourtAboveB1AndTheTurntableOnIt)
 
 TEST_F(MarketScenery, TheBoughtOfferIsGoneDuringThePickUpAndGrowsBack)
 {
-    game.lastBoughtOffer = 3;
+    game.market.lastBoughtOffer = 3;
     struct Case {
         float timer;
         std::vector<float> shelf; // the shelf item's scale, if drawn

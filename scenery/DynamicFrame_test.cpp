@@ -204,12 +204,12 @@ TEST_F(ShuttleCars, FollowTheStopsTheOwnRideAndTheOtherRider)
 {
     EXPECT_EQ(cars(), (std::vector<float>{-42.0f, 0.0f, 42.0f}));
 
-    game.stopTarget = 1;
+    game.shuttle.stopTarget = 1;
     game.position.y = 5.0f;
     EXPECT_EQ(cars(), (std::vector<float>{5.0f}));
     EXPECT_EQ(cars(true), (std::vector<float>{-42.0f, 0.0f, 42.0f})); // the portal view shows them at rest
 
-    game.stopTarget = -1;
+    game.shuttle.stopTarget = -1;
     addRider(0.15f); // within 0.2 m of a stop: no car of its own
     EXPECT_EQ(cars().size(), 3u);
     game.remoteTravellers.clear();
@@ -217,7 +217,7 @@ TEST_F(ShuttleCars, FollowTheStopsTheOwnRideAndTheOtherRider)
     addRider(30.0f); // only the first rider counts
     EXPECT_EQ(cars(), (std::vector<float>{20.0f, -42.0f, 0.0f, 42.0f}));
 
-    game.stopTarget = 2;
+    game.shuttle.stopTarget = 2;
     game.position.y = 20.9f; // riding alongside within 1 m
     EXPECT_EQ(cars(), (std::vector<float>{20.9f}));
     game.position.y = 21.1f;

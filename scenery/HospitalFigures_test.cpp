@@ -61,17 +61,17 @@ TEST_F(HospitalFigureTest, FiguresBehindTheEyeCostNothingAndFarOnesLoseDetail)
 
 TEST_F(HospitalFigureTest, OnlyTheCalledExaminerGestures)
 {
-    game.careStage = CareStage::Examination;
-    game.careClock = 1.0f;
-    game.calledRoom = 0;
+    game.care.careStage = CareStage::Examination;
+    game.care.careClock = 1.0f;
+    game.care.calledRoom = 0;
     EXPECT_EQ(countColour(figure(1, {0, 0, 4}), soundArc), 3u * 24u * 6u);
     EXPECT_EQ(countColour(figure(1, {0, 0, 4}, false, true), soundArc), 0u);
 
-    game.calledRoom = 1;
+    game.care.calledRoom = 1;
     const VertexList examinerAtRest = figure(1, {0, 0, 4});
     EXPECT_EQ(countColour(examinerAtRest, soundArc), 0u);
     const VertexList gesturing = figure(2, {0, 0, 4});
-    game.careStage = CareStage::None;
+    game.care.careStage = CareStage::None;
     const VertexList idleExaminer = figure(1, {0, 0, 4});
     const VertexList idle = figure(2, {0, 0, 4});
     ASSERT_EQ(examinerAtRest.size(), idleExaminer.size());

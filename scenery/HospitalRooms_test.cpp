@@ -37,7 +37,7 @@ TEST_F(HospitalTest, SpringPipJumpsOnlyAfterAStageChange)
     look({0, 4, -30}, 0.0f);
     auto pipHeight = [&](float pulse, bool throughPortal) {
         list.clear();
-        game.careFlash = pulse;
+        game.care.careFlash = pulse;
         addSpringPip(props(throughPortal), {0, 4.34f, -20.98f}, 1.0f);
         EXPECT_EQ(list.size(), 3u + 3072u);
         return placements(20).at(0).y;
@@ -89,10 +89,10 @@ TEST_F(HospitalTest, HaloWheelSpinsFastOnlyDuringItsExamination)
     };
     auto rate = [&] { return (wheelAngle(1.1f) - wheelAngle(1.0f)) / 0.1f; };
     EXPECT_NEAR(rate(), 0.57f, 0.01f);
-    game.careStage = CareStage::Examination;
-    game.calledRoom = 0;
+    game.care.careStage = CareStage::Examination;
+    game.care.calledRoom = 0;
     EXPECT_NEAR(rate(), 0.57f, 0.01f);
-    game.calledRoom = 1;
+    game.care.calledRoom = 1;
     EXPECT_NEAR(rate(), 2.11f, 0.01f);
 }
 
@@ -137,22 +137,22 @@ TEST_F(HospitalWingTest, HealingCubeOpensAndClosesPieceByPiece)
         EXPECT_NEAR(offset[i], 0.108f, 1e-4f);
         EXPECT_EQ(colour[i], 0xF0AC42u);
     }
-    game.careStage = CareStage::TreatmentRunning;
-    game.treatment = 2;
-    game.careClock = 0.0f;
+    game.care.careStage = CareStage::TreatmentRunning;
+    game.care.treatment = 2;
+    game.care.careClock = 0.0f;
     cube(offset, colour);
     EXPECT_NEAR(offset[7], 0.201f, 1e-4f);
-    game.careClock = 0.96f * 12.0f;
+    game.care.careClock = 0.96f * 12.0f;
     cube(offset, colour);
     for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_NEAR(offset[i], 0.077f, 1e-4f);
         EXPECT_EQ(colour[i], 0xFFC51Au);
     }
-    game.careClock = 0.8f * 12.0f;
+    game.care.careClock = 0.8f * 12.0f;
     cube(offset, colour);
     EXPECT_GT(offset[7], 0.08f);
     EXPECT_EQ(colour[7], 0xF0AC42u);
-    game.rapidCare = true; // a pod treatment leaves the cube at rest
+    game.care.rapidCare = true; // a pod treatment leaves the cube at rest
     cube(offset, colour);
     EXPECT_NEAR(offset[0], 0.108f, 1e-4f);
 }
@@ -169,17 +169,17 @@ TEST_F(HospitalWingTest, WardShowsItsBedsNurseAndTheTravellersBed)
     EXPECT_EQ(countColour(list, 0x89FFAF), 0u);
 
     list.clear();
-    game.careStage = CareStage::TreatmentRunning;
-    game.treatment = 1;
-    game.bedChoice = 4;
-    game.careClock = 4.0f;
+    game.care.careStage = CareStage::TreatmentRunning;
+    game.care.treatment = 1;
+    game.care.bedChoice = 4;
+    game.care.careClock = 4.0f;
     buildSeabreezeWard(props());
     EXPECT_EQ(placements(16).size(), 1u);
     EXPECT_GT(countColour(list, 0x89FFAF), 0u);
     const std::size_t withCover = countColour(list, 0x889EEE);
 
     list.clear();
-    game.rapidCare = true;
+    game.care.rapidCare = true;
     buildSeabreezeWard(props());
     EXPECT_EQ(countColour(list, 0x889EEE) + 6u * (6u * 8u - 6u) * 12u, withCover); // no cover of six rolls
 }
@@ -187,17 +187,17 @@ TEST_F(HospitalWingTest, WardShowsItsBedsNurseAndTheTravellersBed)
 TEST_F(HospitalWingTest, TonicDrinkIsServedForTheLastPartOnly)
 {
     look({-20, 1.6f, 12}, -0.5f);
-    game.careStage = CareStage::TreatmentRunning;
-    game.treatment = 0;
+    game.care.careStage = CareStage::TreatmentRunning;
+    game.care.treatment = 0;
     auto drink = [&](float stageTime) {
         list.clear();
-        game.careClock = stageTime;
+        game.care.careClock = stageTime;
         buildWestWingProps(props());
         return countColour(list, 0xA5DF53);
     };
     EXPECT_EQ(drink(0.5f * 3.0f), 0u);
     EXPECT_EQ(drink(0.6f * 3.0f), 18u * 12u);
-    game.rapidCare = true;
+    game.care.rapidCare = true;
     EXPECT_EQ(drink(3.0f), 0u);
 }
 

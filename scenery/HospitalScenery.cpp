@@ -13,14 +13,14 @@ namespace talq {
 CareState careStateOf(const GameState& game)
 {
     CareState care;
-    care.careStage = static_cast<std::int32_t>(game.careStage);
-    care.calledRoom = game.calledRoom;
-    care.wardBed = game.bedChoice;
-    care.treatment = game.treatment;
-    care.podChosen = game.rapidCare;
-    care.stageTime = game.careClock;
-    care.stagePulse = game.careFlash;
-    care.doorOpening = game.doorOpen;
+    care.careStage = static_cast<std::int32_t>(game.care.careStage);
+    care.calledRoom = game.care.calledRoom;
+    care.wardBed = game.care.bedChoice;
+    care.treatment = game.care.treatment;
+    care.podChosen = game.care.rapidCare;
+    care.stageTime = game.care.careClock;
+    care.stagePulse = game.care.careFlash;
+    care.doorOpening = game.care.doorOpen;
     return care;
 }
 

@@ -59,9 +59,9 @@ TEST(HospitalLayout, DoorsStandWhereGameplayBlocksTheDoorway)
         for (int called = 0; called <= 1; ++called) {
             for (int treatment = 0; treatment <= 3; ++treatment) {
                 GameState game;
-                game.careStage = static_cast<CareStage>(stage);
-                game.calledRoom = called;
-                game.treatment = treatment;
+                game.care.careStage = static_cast<CareStage>(stage);
+                game.care.calledRoom = called;
+                game.care.treatment = treatment;
                 for (int r = 0; r < roomDoorCount; ++r) {
                     EXPECT_EQ(careDoorMayOpen(careStateOf(game), r), hospitalDoorOpen(game, r))
                         << stage << " " << called << " " << treatment << " room " << r;
@@ -113,10 +113,10 @@ TEST_F(HospitalTest, EveryRegionBuildsFromAnyStateWithOrWithoutModels)
 {
     const Vec3 eyes[] = {{0, 1.6f, -38}, {0, 1.6f, -10}, {0, 1.6f, 5}, {-22, 1.6f, 15}, {22, 1.6f, 15}, {0, 30, 6}};
     for (int stage = 0; stage <= 6; ++stage) {
-        game.careStage = static_cast<CareStage>(stage);
-        game.treatment = stage % 4;
-        game.rapidCare = stage == 5;
-        game.careClock = 0.7f * static_cast<float>(stage);
+        game.care.careStage = static_cast<CareStage>(stage);
+        game.care.treatment = stage % 4;
+        game.care.rapidCare = stage == 5;
+        game.care.careClock = 0.7f * static_cast<float>(stage);
         game.totalTime = 3.3f * static_cast<float>(stage);
         for (const Vec3 eye : eyes) {
             for (const float yaw : {0.0f, 2.0f, -2.5f}) {
@@ -146,7 +146,7 @@ TEST_F(HospitalTest, EveryRegionBuildsFromAnyStateWithOrWithoutModels)
 TEST_F(HospitalTest, DoorLeavesSlideOutAndVanishWhenFullyOpen)
 {
     look({-8, 1.6f, -24}, 0.0f);
-    game.doorOpen[0] = 0.997f;
+    game.care.doorOpen[0] = 0.997f;
     buildHospitalDoors(props());
     std::vector<Vec3> leaves = placements(26);
     std::vector<float> xs;
@@ -160,7 +160,7 @@ TEST_F(HospitalTest, DoorLeavesSlideOutAndVanishWhenFullyOpen)
     EXPECT_NEAR(xs[1], -8.0f + 3.08f, 1e-3f);
 
     list.clear();
-    game.doorOpen[0] = 0.998f;
+    game.care.doorOpen[0] = 0.998f;
     buildHospitalDoors(props());
     for (const Vec3 p : placements(26)) {
         EXPECT_FALSE(std::fabs(p.z + 14.0f) < 1e-3f && std::fabs(p.x + 8.0f) < 4.0f);
@@ -170,10 +170,10 @@ TEST_F(HospitalTest, DoorLeavesSlideOutAndVanishWhenFullyOpen)
 TEST_F(HospitalTest, LampsFollowTheDoorRuleAndRestThroughThePortal)
 {
     look({0, 10, -20}, 0.0f); // every door in view and within range
-    game.careStage = CareStage::TreatmentOffered;
-    game.calledRoom = 1;
-    game.treatment = 2;
-    game.doorOpen.fill(1.0f);
+    game.care.careStage = CareStage::TreatmentOffered;
+    game.care.calledRoom = 1;
+    game.care.treatment = 2;
+    game.care.doorOpen.fill(1.0f);
     buildHospitalDoors(props());
     // Rooms 1, 3 and 6 may open: two lamp boxes each.
     EXPECT_EQ(countColour(list, 0x69EC91), 3u * 72u);
@@ -181,7 +181,7 @@ TEST_F(HospitalTest, LampsFollowTheDoorRuleAndRestThroughThePortal)
     EXPECT_TRUE(placements(26).empty());
 
     list.clear();
-    game.careStage = CareStage::Treated;
+    game.care.careStage = CareStage::Treated;
     buildHospitalDoors(props(true));
     EXPECT_EQ(countColour(list, 0x69EC91), 0u);
     EXPECT_EQ(countColour(list, 0xFD7849), 10u * 72u);
@@ -192,10 +192,10 @@ TEST_F(HospitalTest, LampsFollowTheDoorRuleAndRestThroughThePortal)
 TEST_F(HospitalTest, ReturnRingsRiseOnlyOnceTreated)
 {
     look({0, 1.6f, 20}, 0.0f);
-    game.treatment = 1;
+    game.care.treatment = 1;
     for (const CareStage stage : {CareStage::TreatmentRunning, CareStage::Treated, CareStage::Called}) {
         list.clear();
-        game.careStage = stage;
+        game.care.careStage = stage;
         buildHospitalDoors(props());
         const std::size_t rings = countColour(list, 0x62EFEE);
         EXPECT_EQ(rings, stage == CareStage::Treated ? 3u * 8u * 32u * 6u : 0u);
@@ -219,12 +219,12 @@ TEST_F(HospitalTest, RotorHasAHubAndFourTrianglesPerBlade)
 TEST_F(HospitalTest, PodRingsLiftOnceOverThePodTreatment)
 {
     look({0, 1.6f, -3}, 0.0f);
-    game.careStage = CareStage::TreatmentRunning;
-    game.treatment = 1;
-    game.rapidCare = true;
+    game.care.careStage = CareStage::TreatmentRunning;
+    game.care.treatment = 1;
+    game.care.rapidCare = true;
     auto lowestRing = [&](float stageTime) {
         list.clear();
-        game.careClock = stageTime;
+        game.care.careClock = stageTime;
         buildCarePod(props());
         return list[0].position.y;
     };
@@ -232,7 +232,7 @@ TEST_F(HospitalTest, PodRingsLiftOnceOverThePodTreatment)
     EXPECT_NEAR(lowestRing(0.5f), 0.24f + 2.19f, 1e-3f);
     EXPECT_NEAR(lowestRing(1.0f), 0.24f, 1e-3f);
     EXPECT_GT(list.size(), 3u * 48u * 6u); // sparks while running
-    game.rapidCare = false;
+    game.care.rapidCare = false;
     EXPECT_NEAR(lowestRing(0.5f), 0.24f, 1e-4f);
     EXPECT_EQ(list.size(), 3u * 48u * 6u);
 }
@@ -240,8 +240,8 @@ TEST_F(HospitalTest, PodRingsLiftOnceOverThePodTreatment)
 TEST_F(HospitalTest, PriceTokensStandInARowBesideThePod)
 {
     look({0, 1.6f, -3}, 0.0f);
-    game.careStage = CareStage::TreatmentOffered;
-    game.treatment = 2; // price 3
+    game.care.careStage = CareStage::TreatmentOffered;
+    game.care.treatment = 2; // price 3
     buildCarePod(props());
     const std::size_t rings = 3u * 48u * 6u;
     ASSERT_GT(list.size(), rings);

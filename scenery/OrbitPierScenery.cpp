@@ -110,10 +110,10 @@ void buildPierRides(VertexList& list, const GameState& game, const Camera& camer
 {
     const ConstructDefinition& pier = definitionOf(World::OrbitPier);
     // The portal picture shows the rides at fixed clocks, whoever rides them.
-    const std::int32_t ridden = throughPortal ? -1 : game.ride;
-    const float ownClock = throughPortal ? 0.0f : game.rideClock;
+    const std::int32_t ridden = throughPortal ? -1 : game.rides.ride;
+    const float ownClock = throughPortal ? 0.0f : game.rides.rideClock;
     const std::array<float, rideCount> idle =
-        throughPortal ? std::array<float, rideCount>{19.0f, 6.0f, 4.0f, 8.0f} : game.idleRideClocks;
+        throughPortal ? std::array<float, rideCount>{19.0f, 6.0f, 4.0f, 8.0f} : game.rides.idleRideClocks;
     std::array<float, rideCount> tau{};
     for (std::int32_t r = 0; r < rideCount; ++r) {
         const float clock = r == ridden ? ownClock : idle[static_cast<std::size_t>(r)];

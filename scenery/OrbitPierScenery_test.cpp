@@ -93,9 +93,9 @@ TEST_F(PierRides, NeverFailsOnAnEmptyState)
 
 TEST_F(PierRides, ThroughThePortalTheRidesStandAtFixedClocks)
 {
-    game.ride = 2;
-    game.rideClock = 12.0f;
-    game.idleRideClocks = {30.0f, 30.0f, 30.0f, 30.0f};
+    game.rides.ride = 2;
+    game.rides.rideClock = 12.0f;
+    game.rides.idleRideClocks = {30.0f, 30.0f, 30.0f, 30.0f};
     const float tower = pier().orbit.tower.y;
     EXPECT_NEAR(deckLevel(rides(true)), tower + rideHeightProfile(2.35f), 1e-4f);
     // The ride being ridden takes the own ride time; the idle clock is not used for it.
@@ -110,7 +110,7 @@ TEST_F(PierRides, ClocksHoldTheStartAndEndPoses)
         float tau;
     } cases[] = {{1.0f, 0.0f}, {1.65f, 0.0f}, {10.0f, 8.35f}, {22.0f + 1.66f, 22.0f}, {500.0f, 22.0f}};
     for (const auto& c : cases) {
-        game.idleRideClocks[2] = c.clock;
+        game.rides.idleRideClocks[2] = c.clock;
         EXPECT_NEAR(deckLevel(rides()), tower + rideHeightProfile(c.tau), 1e-4f) << c.clock;
     }
 }
@@ -121,7 +121,7 @@ TEST_F(PierRides, CarsFollowAt369MetresAndWrapNearTheStart)
     installModels();
     camera.eye = {50.0f, 30.0f, -60.0f};
     camera.forward = normalise(Vec3{0.0f, -0.3f, 1.0f}); // sees the whole track
-    game.idleRideClocks[0] = 1.65f + 1.0f;               // 2 m along the track
+    game.rides.idleRideClocks[0] = 1.65f + 1.0f;               // 2 m along the track
     const VertexList out = rides();
     const std::vector<Vec3> locomotive = placed(out, 0x100);
     const std::vector<Vec3> carriages = placed(out, 0x101);
@@ -171,7 +171,7 @@ TEST_F(PierRides, SameInputsGiveTheSameVertices)
     installStraightTrack();
     installModels();
     game.totalTime = 123.4f;
-    game.idleRideClocks = {9.0f, 14.0f, 3.0f, 17.0f};
+    game.rides.idleRideClocks = {9.0f, 14.0f, 3.0f, 17.0f};
     const VertexList a = rides();
     const VertexList b = rides();
     ASSERT_EQ(a.size(), b.size());

@@ -318,7 +318,7 @@ void buildStarberryMachinery(VertexList& list, const GameState& game, const Came
     m.models = &assetTable()[worldIndex(World::StarberryWorks)].models;
     m.t = game.totalTime;
     if (!throughPortal) {
-        m.order = {game.ingredient, game.orderStage, game.glazed, game.stageTimer, game.payoutFlash, game.liftHeight};
+        m.order = {game.starberry.ingredient, game.starberry.orderStage, game.starberry.glazed, game.starberry.stageTimer, game.starberry.payoutFlash, game.starberry.liftHeight};
     }
     const ViewAxes axes = viewAxes(camera);
     const float mixCycle = def.batch.cycles[0];
@@ -341,7 +341,7 @@ void buildStarberryMachinery(VertexList& list, const GameState& game, const Came
         const float dx = game.position.x - lift.x;
         const float dz = game.position.z - lift.z;
         const bool ownAtLift = !throughPortal && game.world == World::StarberryWorks &&
-                               (game.ridingLift || std::sqrt(dx * dx + dz * dz) < 4.7f);
+                               (game.starberry.ridingLift || std::sqrt(dx * dx + dz * dz) < 4.7f);
         if (!ownAtLift) {
             for (const RemoteTraveller& other : game.remoteTravellers) {
                 if (other.world == static_cast<std::int32_t>(World::StarberryWorks) && other.transport == 0) {

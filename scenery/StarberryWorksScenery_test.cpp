@@ -86,8 +86,8 @@ TEST_F(StarberryScenery, WithNoOrderTheHoppersGlowAndTheDropsAlternateBerryAndHo
 
 TEST_F(StarberryScenery, MintSelectedColoursEveryDropAndSpeedsItsHopper)
 {
-    game.ingredient = 0;
-    game.orderStage = 1;
+    game.starberry.ingredient = 0;
+    game.starberry.orderStage = 1;
     build();
     EXPECT_EQ(countColour(list, chosen), lit);
     EXPECT_EQ(countColour(list, ready), 3 * lit); // hoppers 1 and 2 and the mixer
@@ -107,9 +107,9 @@ TEST_F(StarberryScenery, MintSelectedColoursEveryDropAndSpeedsItsHopper)
 
 TEST_F(StarberryScenery, MixingTurnsTheWhiskAndCirclesSparks)
 {
-    game.ingredient = 1;
-    game.orderStage = 2;
-    game.stageTimer = 0.5f * mixCycle;
+    game.starberry.ingredient = 1;
+    game.starberry.orderStage = 2;
+    game.starberry.stageTimer = 0.5f * mixCycle;
     game.totalTime = 0.8f;
     build();
     EXPECT_EQ(countColour(list, busy), lit + 18 * 6); // the mixer with its half-ring
@@ -120,19 +120,19 @@ TEST_F(StarberryScenery, MixingTurnsTheWhiskAndCirclesSparks)
             EXPECT_NEAR(list[i + 1].position.x, -std::cos(1.3f * 0.8f), 1e-4f);
         }
     }
-    game.glazed = true;
+    game.starberry.glazed = true;
     build();
     EXPECT_EQ(countColour(list, chosen), 2 * lit); // the Berry hopper and now the glaze station
-    game.orderStage = 3;
+    game.starberry.orderStage = 3;
     build();
     EXPECT_EQ(sparks(0xef245d), 0u);
 }
 
 TEST_F(StarberryScenery, GlazeShineFollowsTheListIndexOnBeltAndPressOnly)
 {
-    game.ingredient = 2;
-    game.orderStage = 3;
-    game.glazed = true;
+    game.starberry.ingredient = 2;
+    game.starberry.orderStage = 3;
+    game.starberry.glazed = true;
     build();
     std::size_t shining = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -150,10 +150,10 @@ TEST_F(StarberryScenery, GlazeShineFollowsTheListIndexOnBeltAndPressOnly)
 
 TEST_F(StarberryScenery, ThroughAPortalTheFactoryShowsNoOrderAndTheLiftFollowsOnlyARider)
 {
-    game.ingredient = 0;
-    game.orderStage = 2;
-    game.liftHeight = 12.0f;
-    game.payoutFlash = 3.0f;
+    game.starberry.ingredient = 0;
+    game.starberry.orderStage = 2;
+    game.starberry.liftHeight = 12.0f;
+    game.starberry.payoutFlash = 3.0f;
     build(true);
     EXPECT_EQ(countColour(list, ready), 3 * lit);
     EXPECT_EQ(sparks(0x29e7db), 0u);
@@ -185,7 +185,7 @@ TEST_F(StarberryScenery, ThePaidParcelStaysAndShrinksAwayInItsLastFifthOfASecond
         float scale; // 0: absent
     };
     for (const Case& c : {Case{3.0f, 0.72f}, Case{0.1f, 0.36f}, Case{0.0f, 0.0f}}) {
-        game.payoutFlash = c.timer;
+        game.starberry.payoutFlash = c.timer;
         build();
         std::vector<float> scales;
         for (std::size_t i = 0; i < list.size(); i += 3) {
@@ -205,7 +205,7 @@ TEST_F(StarberryScenery, NoModelsOrSitesAndAnEmptyStateNeverFail)
     assetTable()[worldIndex(World::StarberryWorks)].models.clear();
     testing::definitionFor(World::StarberryWorks).sites.clear();
     GameState fresh;
-    fresh.orderStage = 2; // a stage without an ingredient still colours its sparks
+    fresh.starberry.orderStage = 2; // a stage without an ingredient still colours its sparks
     buildStarberryMachinery(list, fresh, Camera{}, false);
     EXPECT_EQ(list.size() % 3, 0u);
     EXPECT_EQ(countColour(list, 0xef245d) > 0, true);

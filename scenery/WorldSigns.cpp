@@ -87,11 +87,11 @@ void addSchematicSigns(const SignContext& context, bool throughPortal)
         return;
     }
     static const std::string names[3] = {"-42", "G", "+42"};
-    const bool riding = !throughPortal && game.stopTarget >= 0 && game.stopTarget <= 2;
+    const bool riding = !throughPortal && game.shuttle.stopTarget >= 0 && game.shuttle.stopTarget <= 2;
     for (std::int32_t stop = 0; stop < 3; ++stop) {
         float h = decks.heights[static_cast<std::size_t>(stop * 3)];
         if (riding) {
-            if (stop != game.stopTarget) {
+            if (stop != game.shuttle.stopTarget) {
                 continue;
             }
             h = game.position.y;
@@ -227,7 +227,7 @@ void buildWorldSigns(VertexList& list, const GameState& game, World world, const
         for (std::int32_t i = 0; i < 7; ++i) {
             sign(starberryStationTarget(i, 0.0f), {}, {});
         }
-        const float fallback = throughPortal ? 0.0f : game.liftHeight;
+        const float fallback = throughPortal ? 0.0f : game.starberry.liftHeight;
         const float g = sharedLiftHeight(game, 5, 0, fallback);
         sign(starberryStationTarget(7, g), g < 6.0f ? "UP" : "DOWN", {});
         break;

@@ -417,8 +417,8 @@ void Player::render()
             World keep = gameState.world;
             if (gameState.portal.open || gameState.summoning)
                 keep = gameState.portal.destination;
-            else if (gameState.world == World::Bounceback && gameState.careStage == CareStage::Treated)
-                keep = gameState.careReturnWorld;
+            else if (gameState.world == World::Bounceback && gameState.care.careStage == CareStage::Treated)
+                keep = gameState.care.careReturnWorld;
             graphics.releaseIdleWorldBatches(static_cast<int>(gameState.world), static_cast<int>(keep));
         }
         gameState.viewWidth = graphics.uiWidth;

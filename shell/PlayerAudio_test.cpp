@@ -67,8 +67,8 @@ TEST_F(PlayerAudio, EveryInstalledClipGetsABuffer)
 TEST_F(PlayerAudio, RideSpeedDrivesTheOrbitPierRideVoice)
 {
     player.gameState.world = World::OrbitPier;
-    player.gameState.ride = 0;
-    player.gameState.rideClock = 9.0f;
+    player.gameState.rides.ride = 0;
+    player.gameState.rides.rideClock = 9.0f;
     const float speed = rideSpeed(player.gameState);
     ASSERT_GT(speed, 1.0f);
     player.mixAudio();
@@ -76,7 +76,7 @@ TEST_F(PlayerAudio, RideSpeedDrivesTheOrbitPierRideVoice)
     EXPECT_NEAR(loopPitch(World::OrbitPier, 1), 0.61f + 1.2f * s, 1e-5f);
     EXPECT_NEAR(loopGain(World::OrbitPier, 1), 0.12f + 0.85f * s, 1e-5f);
 
-    player.gameState.ride = -1; // off the ride the voice is the portal hum again
+    player.gameState.rides.ride = -1; // off the ride the voice is the portal hum again
     player.mixAudio();
     EXPECT_FLOAT_EQ(loopPitch(World::OrbitPier, 1), 1.0f);
 }

@@ -92,7 +92,7 @@ TEST_F(PlayerFirstPerson, TheRaisedItemAndTheSummonDrawInFrontOfTheWorld)
     game.itemRaise = 0.0f;
     game.summoning = true;
     game.summonTime = 0.5f;
-    game.summonBlend = 1.0f;
+    game.hands.summonBlend = 1.0f;
     game.portal.destination = World::Timberfall;
     game.portal.position = game.position + Vec3{0.0f, 0.0f, 4.0f};
     player.render();
@@ -158,18 +158,18 @@ TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)
     };
     const Case cases[] = {
         {"The Schematic", [](GameState&) {}, true},
-        {"a Foundry ride value", [](GameState& g) { g.world = World::CrownFoundry; g.ride = 1; }, true},
+        {"a Foundry ride value", [](GameState& g) { g.world = World::CrownFoundry; g.rides.ride = 1; }, true},
         {"Orbit Pier on foot", [](GameState& g) { g.world = World::OrbitPier; }, true},
-        {"Orbit Pier seated", [](GameState& g) { g.world = World::OrbitPier; g.ride = 0; }, false},
+        {"Orbit Pier seated", [](GameState& g) { g.world = World::OrbitPier; g.rides.ride = 0; }, false},
         {"Orbit Pier override", [](GameState& g) { g.world = World::OrbitPier; g.cameraOverride = true; }, false},
         {"Bounceback walking", [](GameState& g) { g.world = World::Bounceback; }, true},
         {"Bounceback examination",
-         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::Examination; }, false},
+         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::Examination; }, false},
         {"Bounceback treatment",
-         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::TreatmentRunning; }, false},
+         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::TreatmentRunning; }, false},
         {"Bounceback offered",
-         [](GameState& g) { g.world = World::Bounceback; g.careStage = CareStage::TreatmentOffered; }, true},
-        {"Bounceback bench", [](GameState& g) { g.world = World::Bounceback; g.bench = 3; }, false},
+         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::TreatmentOffered; }, true},
+        {"Bounceback bench", [](GameState& g) { g.world = World::Bounceback; g.care.bench = 3; }, false},
         {"Bounceback override",
          [](GameState& g) { g.world = World::Bounceback; g.cameraOverride = true; }, false},
     };
@@ -200,9 +200,9 @@ TEST(WorldFigures, TheOwnFigureLiesOnItsCareBed)
         graphics.avatar = &avatar;
         GameState game;
         game.world = World::Bounceback;
-        game.careStage = CareStage::TreatmentRunning;
-        game.rapidCare = c.rapidCare;
-        game.treatment = c.treatment;
+        game.care.careStage = CareStage::TreatmentRunning;
+        game.care.rapidCare = c.rapidCare;
+        game.care.treatment = c.treatment;
         game.position = {-30.0f, 0.0f, -30.0f};
         ViewCamera view;
         view.eye = {-30.0f, 1.6f, -30.0f};

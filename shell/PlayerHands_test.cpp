@@ -115,6 +115,6 @@ TEST_F(PlayerHands, ACollectedCoinFlowsIntoTheOpenRightHand)
     EXPECT_FLOAT_EQ(handPose(game, 0, aspect, 0.6f).palmGlow, 0.0f);
     frames(60);
     EXPECT_TRUE(game.voxPopups.empty());
-    EXPECT_FLOAT_EQ(game.gloveReadyBlend, 0.0f);
+    EXPECT_FLOAT_EQ(game.hands.gloveReadyBlend, 0.0f);
     EXPECT_FLOAT_EQ(handPose(game, 1, aspect, 0.6f).palmGlow, 0.0f);
 }

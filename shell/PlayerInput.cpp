@@ -344,8 +344,8 @@ void Player::mouseLook(int dx, int dy)
         return;
     const float scale = (1.0f - 0.34f * game.zoomBlend) * 0.0021f;
     if (seatedOnRide(game)) {
-        game.seatLookYaw = std::clamp(game.seatLookYaw + static_cast<float>(dx) * scale, -1.94f, 1.94f);
-        game.seatLookPitch = std::clamp(game.seatLookPitch - static_cast<float>(dy) * scale, -1.09f, 1.26f);
+        game.rides.seatLookYaw = std::clamp(game.rides.seatLookYaw + static_cast<float>(dx) * scale, -1.94f, 1.94f);
+        game.rides.seatLookPitch = std::clamp(game.rides.seatLookPitch - static_cast<float>(dy) * scale, -1.09f, 1.26f);
         return;
     }
     game.yaw += static_cast<float>(dx) * scale;
@@ -460,7 +460,7 @@ void Player::releaseDrag()
 {
     gameState.pressedRow = -1;
     gameState.pressBlend = 0.0f;
-    gameState.panelBlend = 0.0f;
+    gameState.hands.panelBlend = 0.0f;
     releaseMouse();
 }
 

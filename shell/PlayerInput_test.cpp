@@ -188,15 +188,15 @@ TEST_F(PlayerInput, SeatedOnARideTheLookTurnsWithinTheSeatLimits)
     };
     GameState& game = player.gameState;
     game.world = World::OrbitPier;
-    game.ride = 1;
+    game.rides.ride = 1;
     const float yaw = game.yaw;
     const float pitch = game.pitch;
     for (const Case& c : cases) {
-        game.seatLookYaw = 0.0f;
-        game.seatLookPitch = 0.0f;
+        game.rides.seatLookYaw = 0.0f;
+        game.rides.seatLookPitch = 0.0f;
         rawMotion(c.dx, c.dy);
-        EXPECT_NEAR(game.seatLookYaw, c.yaw, 1e-5f) << c.dx << " " << c.dy;
-        EXPECT_NEAR(game.seatLookPitch, c.pitch, 1e-5f) << c.dx << " " << c.dy;
+        EXPECT_NEAR(game.rides.seatLookYaw, c.yaw, 1e-5f) << c.dx << " " << c.dy;
+        EXPECT_NEAR(game.rides.seatLookPitch, c.pitch, 1e-5f) << c.dx << " " << c.dy;
     }
     EXPECT_EQ(game.yaw, yaw); // the Traveller's own view stays put
     EXPECT_EQ(game.pitch, pitch);
@@ -219,15 +219,15 @@ TEST_F(PlayerInput, LeavingACareSceneStepsTheVisitBack)
     for (const Case& c : cases) {
         GameState& game = player.gameState;
         game.world = World::Bounceback;
-        game.careStage = c.stage;
-        game.treatment = 1;
-        game.rapidCare = c.pod;
-        game.careClock = 0.5f;
+        game.care.careStage = c.stage;
+        game.care.treatment = 1;
+        game.care.rapidCare = c.pod;
+        game.care.careClock = 0.5f;
         key(c.key, true);
         key(c.key, false);
-        EXPECT_EQ(game.careStage, c.after) << static_cast<int>(c.stage) << " " << c.key;
-        EXPECT_FALSE(game.rapidCare) << static_cast<int>(c.stage) << " " << c.key;
-        EXPECT_EQ(game.careClock, 0.0f);
+        EXPECT_EQ(game.care.careStage, c.after) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_FALSE(game.care.rapidCare) << static_cast<int>(c.stage) << " " << c.key;
+        EXPECT_EQ(game.care.careClock, 0.0f);
         EXPECT_EQ(game.openPanel, OpenPanel::None);
     }
 }
@@ -245,11 +245,11 @@ TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
         void (*set)(GameState&);
         bool held;
     } cases[] = {
-        {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.stopTarget = 2; }, true},
-        {"stop target without decks", World::Schematic, false, [](GameState& g) { g.stopTarget = 2; }, false},
-        {"goods lift", World::StarberryWorks, false, [](GameState& g) { g.ridingLift = true; }, true},
+        {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.shuttle.stopTarget = 2; }, true},
+        {"stop target without decks", World::Schematic, false, [](GameState& g) { g.shuttle.stopTarget = 2; }, false},
+        {"goods lift", World::StarberryWorks, false, [](GameState& g) { g.starberry.ridingLift = true; }, true},
         {"cage", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 56; }, true},
-        {"market lift", World::BigMarket, false, [](GameState& g) { g.liftCar = 1; }, true},
+        {"market lift", World::BigMarket, false, [](GameState& g) { g.market.liftCar = 1; }, true},
     };
     for (const Case& c : cases) {
         schematic.deckLayout.present = c.decks;
@@ -261,10 +261,10 @@ TEST_F(PlayerInput, AVehicleHoldsTheKeysOnlyWhereItRuns)
         EXPECT_EQ(player.overlay.uiMode, c.held ? UiMode::Play : UiMode::Destinations) << c.what;
         key(VK_ESCAPE, true);
         key(VK_ESCAPE, false);
-        game.stopTarget = -1;
-        game.ridingLift = false;
+        game.shuttle.stopTarget = -1;
+        game.starberry.ridingLift = false;
         game.foundry.cageTarget = -1;
-        game.liftCar = -1;
+        game.market.liftCar = -1;
     }
     schematic.deckLayout.present = decks;
 }
@@ -274,15 +274,15 @@ TEST_F(PlayerInput, AClickSitsOnAWaitingBenchAndTheNextStandsUp)
 {
     GameState& game = player.gameState;
     game.world = World::Bounceback;
-    game.careStage = CareStage::Registered;
+    game.care.careStage = CareStage::Registered;
     game.grounded = true;
     game.position = careBenchPosition(8) + Vec3{0.0f, 0.0f, 1.0f};
     const LPARAM middle = makeLParam(640, 360);
     player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
     player.handleMessage(WM_LBUTTONUP, 0, middle);
-    EXPECT_EQ(game.bench, 8);
+    EXPECT_EQ(game.care.bench, 8);
     EXPECT_TRUE(careSceneRunning(game));
     player.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, middle);
     player.handleMessage(WM_LBUTTONUP, 0, middle);
-    EXPECT_EQ(game.bench, -1);
+    EXPECT_EQ(game.care.bench, -1);
 }

@@ -145,7 +145,7 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
     const std::int32_t price = offerPrice(offer);
     ASSERT_TRUE(stepUntil([&] { return !game().purchasePending && owns(game().wallet, offer); }));
     EXPECT_EQ(game().wallet.vox, startingVox - price);
-    EXPECT_EQ(game().lastBoughtOffer, offer);
+    EXPECT_EQ(game().market.lastBoughtOffer, offer);
     // The same offer again is refused by the client's own check, before anything is sent.
     EXPECT_FALSE(purchaseRefusal(game(), offer).empty());
 
@@ -182,7 +182,7 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
         useStation(game(), station);
     }
     ASSERT_TRUE(stepUntil([&] { return game().wallet.vox == earned + batch.recipe; }));
-    EXPECT_EQ(game().orderStage, 0);
+    EXPECT_EQ(game().starberry.orderStage, 0);
 
     // Every result came from the server.
     std::set<std::string> words;
@@ -205,30 +205,30 @@ TEST_F(PlayerOnline, CareVisitHealsOnlyWithTheServersResult)
     game().grounded = true;
     ASSERT_TRUE(atCareStation(game(), 0));
     useCareStation(game(), 0);
-    ASSERT_EQ(game().careStage, CareStage::Registered);
-    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::Called; }));
+    ASSERT_EQ(game().care.careStage, CareStage::Registered);
+    ASSERT_TRUE(stepUntil([&] { return game().care.careStage == CareStage::Called; }));
 
     // The called room examines the Traveller and offers a treatment for its reading.
-    const std::int32_t room = 1 + game().calledRoom;
+    const std::int32_t room = 1 + game().care.calledRoom;
     standAt(hospital.sites.at(static_cast<std::size_t>(room)).position, 0.0f);
     game().grounded = true;
     ASSERT_TRUE(atCareStation(game(), room));
     useCareStation(game(), room);
-    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::TreatmentOffered; }));
-    EXPECT_EQ(game().pretendReading, 0);
+    ASSERT_TRUE(stepUntil([&] { return game().care.careStage == CareStage::TreatmentOffered; }));
+    EXPECT_EQ(game().care.pretendReading, 0);
 
     // The treatment runs, then waits for the server, whose result and wallet finish the visit.
-    const std::int32_t station = game().treatment == 0 ? 3 : game().treatment == 2 ? 4 : 5 + game().bedChoice;
+    const std::int32_t station = game().care.treatment == 0 ? 3 : game().care.treatment == 2 ? 4 : 5 + game().care.bedChoice;
     standAt(treatmentSpot(game()), 0.0f);
     game().grounded = true;
     ASSERT_TRUE(atCareStation(game(), station));
     useCareStation(game(), station);
-    ASSERT_EQ(game().careStage, CareStage::TreatmentRunning);
+    ASSERT_EQ(game().care.careStage, CareStage::TreatmentRunning);
     ASSERT_TRUE(stepUntil([&] { return game().carePending; }, 20000ms));
     EXPECT_EQ(game().health, startingHealth);
-    ASSERT_TRUE(stepUntil([&] { return game().careStage == CareStage::Treated && !game().carePending; }));
+    ASSERT_TRUE(stepUntil([&] { return game().care.careStage == CareStage::Treated && !game().carePending; }));
     ASSERT_TRUE(stepUntil([&] { return game().health == 100; }));
-    EXPECT_EQ(game().treatmentsDone, 1);
+    EXPECT_EQ(game().care.treatmentsDone, 1);
 
     std::vector<std::string> visit;
     for (const AppliedAction& action : server->record().actions)

@@ -289,14 +289,14 @@ TEST_F(PlayerPanels, FirstAndLastHandsEntriesEquip)
     for (const auto& [control, item] : cases) {
         openPanel(UiMode::Hands);
         GameState& game = player.gameState;
-        game.gloveObject = 0;
+        game.glove.gloveObject = 0;
         game.muzzleTimer = 0.2f;
         game.useRecover = 0.3f;
         clickControl(control);
         EXPECT_EQ(player.overlay.uiMode, UiMode::Play) << control;
         EXPECT_EQ(game.wallet.equipped, item) << control;
         // A change of hand lets go of whatever the glove held and ends the use animation.
-        EXPECT_EQ(game.gloveObject, -1) << control;
+        EXPECT_EQ(game.glove.gloveObject, -1) << control;
         EXPECT_EQ(game.muzzleTimer, 0.0f) << control;
         EXPECT_EQ(game.useRecover, 0.0f) << control;
     }

@@ -17,7 +17,7 @@ TEST(PlayerShuttle, TheBuiltInShuttleTakesItsTravelTimeBetweenStops)
     ASSERT_FLOAT_EQ(game.position.y, layout.heights[3]); // the entry level is stop 1
     startShuttle(game, 2);
     float seconds = 0.0f;
-    while (game.stopTarget >= 0 && seconds < 20.0f) {
+    while (game.shuttle.stopTarget >= 0 && seconds < 20.0f) {
         player.update(0.02f);
         seconds += 0.02f;
     }

@@ -85,7 +85,7 @@ void addBedFigure(VertexList& list, TravellerAvatar& avatar, const GameState& ga
     buildTraveller(list, avatar, &game, {});
     avatar.animKind = kind;
     avatar.walkPhase = phase;
-    if (game.rapidCare) {
+    if (game.care.rapidCare) {
         transformVertices(list, first, {0.0f, 0.225f, 5.364f}, yawFrame(pi + 0.37f * std::sin(4.0f * t)),
                           1.0f);
     } else {
@@ -117,7 +117,7 @@ void addFigures(Graphics& graphics, VertexList& list, const GameState& game, int
         return;
     TravellerAvatar& avatar = *graphics.avatar;
     if (!portalView && !capture && game.world == World::Bounceback &&
-        game.careStage == CareStage::TreatmentRunning && (game.rapidCare || game.treatment == 2))
+        game.care.careStage == CareStage::TreatmentRunning && (game.care.rapidCare || game.care.treatment == 2))
         addBedFigure(list, avatar, game);
     if (fade > 0.0f)
         updateOwnMaterialise(graphics.ownMaterialise, list, avatar, game, true);

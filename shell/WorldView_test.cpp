@@ -29,8 +29,8 @@ TEST(MixFromGame, ReadsThePortalAndTheRide)
 
     loadWorld(World::OrbitPier);
     game.world = World::OrbitPier;
-    game.ride = 0;
-    game.rideClock = 9.0f;
+    game.rides.ride = 0;
+    game.rides.rideClock = 9.0f;
     mix = mixFromGame(game);
     EXPECT_TRUE(mix.onRide);
     EXPECT_GT(mix.rideSpeed, 1.0f);

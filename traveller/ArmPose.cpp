@@ -87,7 +87,7 @@ ItemPoints poseTraveller(TravellerAvatar& avatar, const GameState* state, std::i
         const float u = item == pickaxeItem ? (1.0f - ph.windUp) * ct * (1.0f - ph.strike) : 0.0f;
         float G = 0.0f;
         if (state != nullptr)
-            G = S(minusX ? state->gloveReadyBlend : state->offerBlend);
+            G = S(minusX ? state->hands.gloveReadyBlend : state->hands.offerBlend);
         const float g6 = minusX ? ph.grip : ph.summonHold;
         const float J = state != nullptr ? S((state->velocity.y + 5.5f) / 6.9f) * sigma * state->stepSign * A : 0.0f;
         const float w = sigma * (0.445f + 0.34f * r) * D * f * sTheta;

@@ -68,7 +68,7 @@ TEST(Swing, PhasesFollowTheSwingClock)
     game.shownItem = 16;
     game.useRecover = 0.1f;
     EXPECT_FLOAT_EQ(swingPhases(&game, 0.0f).windUp, 0.0f);
-    game.gloveActiveBlend = 1.0f;
+    game.hands.gloveActiveBlend = 1.0f;
     EXPECT_FLOAT_EQ(swingPhases(&game, 0.0f).grip, 1.0f);
 }
 
@@ -310,9 +310,9 @@ TEST(ArmPose, ReferencePoses)
         game.itemRaise = 1.0f;
         game.useRecover = c.useRecover;
         game.muzzleTimer = c.muzzle;
-        game.gloveReadyBlend = c.gloveReady;
-        game.offerBlend = c.offer;
-        game.gloveActiveBlend = c.gloveActive;
+        game.hands.gloveReadyBlend = c.gloveReady;
+        game.hands.offerBlend = c.offer;
+        game.hands.gloveActiveBlend = c.gloveActive;
         game.airBlend = c.air;
         game.velocity.y = c.vy;
         TravellerAvatar avatar;

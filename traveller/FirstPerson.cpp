@@ -129,14 +129,14 @@ void addHeldItem(VertexList& list, const GameState& game, const Camera& camera, 
 /* Glove beams to the lever, the held object and the pulled coins */
 void addGloveBeams(VertexList& list, const GameState& game, const Camera& camera, Vec3 lens)
 {
-    const float strength = ss(game.gloveActiveBlend);
+    const float strength = ss(game.hands.gloveActiveBlend);
     if (game.foundry.leverShown >= 0)
         addGloveBeam(list, game, camera, lens, leverHandlePosition(game, game.foundry.leverShown), strength);
-    if (game.gloveHolding && game.gloveObject >= 0 &&
-        static_cast<std::size_t>(game.gloveObject) < game.gloveObjects.size())
-        addGloveBeam(list, game, camera, lens, game.gloveObjects[static_cast<std::size_t>(game.gloveObject)].position,
+    if (game.glove.gloveHolding && game.glove.gloveObject >= 0 &&
+        static_cast<std::size_t>(game.glove.gloveObject) < game.glove.gloveObjects.size())
+        addGloveBeam(list, game, camera, lens, game.glove.gloveObjects[static_cast<std::size_t>(game.glove.gloveObject)].position,
                      strength);
-    if (!game.gloveArmed || !isBuiltInWorld(game.world))
+    if (!game.glove.gloveArmed || !isBuiltInWorld(game.world))
         return;
     const std::uint64_t here = constructIds[worldIndex(game.world)];
     int beams = 0;
@@ -162,7 +162,7 @@ void addPalmPulses(VertexList& list, const GameState& game, const Camera& camera
     const Vec3 R = cameraRight(camera);
     const Vec3 U = cameraUp(camera);
     for (int i = 0; i < 2; ++i) {
-        float w = i == 1 ? ss(game.gloveActiveBlend) : ss(game.offerBlend) * (1.0f - ss(game.summonBlend));
+        float w = i == 1 ? ss(game.hands.gloveActiveBlend) : ss(game.hands.offerBlend) * (1.0f - ss(game.hands.summonBlend));
         if (w < 0.02f)
             continue;
         const JointFrame& palm = frame.hands[static_cast<std::size_t>(i)].joints[1];
@@ -273,8 +273,8 @@ void addOfferEffects(VertexList& list, const GameState& game, const Camera& came
 {
     const Vec3 up = cameraUp(camera);
     // An offer number outside the table is skipped rather than read out of range.
-    if (game.selectedOffer >= 0 && game.selectedOffer < static_cast<std::int32_t>(offerCount) && !inBigMarket(game)) {
-        const Vec3 P = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(game.selectedOffer)].displayPosition;
+    if (game.market.selectedOffer >= 0 && game.market.selectedOffer < static_cast<std::int32_t>(offerCount) && !inBigMarket(game)) {
+        const Vec3 P = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(game.market.selectedOffer)].displayPosition;
         for (int j = 0; j < 3; ++j) {
             float w = std::clamp(1.52f * game.holdProgress - 0.23f * static_cast<float>(j), 0.0f, 1.0f);
             if (w <= 0.0f || w >= 1.0f)
@@ -283,10 +283,10 @@ void addOfferEffects(VertexList& list, const GameState& game, const Camera& came
             addOrientedSolid(list, at, 4.0f * game.totalTime, -pi / 2.0f, 0.032f * std::sin(pi * w), false, 1.0f, 0.0f);
         }
     }
-    if (game.pickUpTimer > 0.0f && game.lastBoughtOffer >= 0) {
+    if (game.pickUpTimer > 0.0f && game.market.lastBoughtOffer >= 0) {
         float E = ss(1.0f - game.pickUpTimer / 0.72f);
-        appendOfferModel(list, lerp(game.lastBoughtPosition, rightLens, E) + (0.2f * std::sin(pi * E)) * up,
-                         game.lastBoughtOffer, std::max((1.0f - E) * 0.19f, 0.001f), fullTurn * E + camera.yaw);
+        appendOfferModel(list, lerp(game.market.lastBoughtPosition, rightLens, E) + (0.2f * std::sin(pi * E)) * up,
+                         game.market.lastBoughtOffer, std::max((1.0f - E) * 0.19f, 0.001f), fullTurn * E + camera.yaw);
     }
 }
 

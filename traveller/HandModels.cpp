@@ -93,11 +93,11 @@ HandConstants handConstants(const GameState& game, int hand, const HandPose& pos
     const Vec3 light = s * applyFrame(palm, right ? Vec3{-0.071f, 0.147f, 0.129f} : Vec3{-0.085f, 0.12f, 0.13f}) + o;
     float strength = 0.0f;
     if (right) {
-        strength = game.gloveActiveBlend;
+        strength = game.hands.gloveActiveBlend;
         for (const VoxPopup& popup : game.voxPopups)
             strength = std::max(strength, std::sin(pi * saturate((popup.age - 0.38f) / 0.47f)));
     } else {
-        strength = std::max(game.summonBlend, game.target.index >= 0 ? smoothstep01(game.reach) : 0.0f);
+        strength = std::max(game.hands.summonBlend, game.target.index >= 0 ? smoothstep01(game.reach) : 0.0f);
     }
     c.light = {light.x, light.y, light.z, strength};
     return c;
@@ -108,7 +108,7 @@ HandPose fullGripPose()
     GameState game;
     game.shownItem = 11;
     game.itemRaise = 1.0f;
-    game.gloveReadyBlend = 0.0f;
+    game.hands.gloveReadyBlend = 0.0f;
     return handPose(game, 1, 16.0f / 9.0f, std::tan(0.595f));
 }
 

@@ -147,15 +147,15 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
     float sc = 0.25f;
 
     // 2. Blends.
-    const float palmGlow0 = ss(right ? game.gloveReadyBlend : game.offerBlend);
+    const float palmGlow0 = ss(right ? game.hands.gloveReadyBlend : game.hands.offerBlend);
     float glove = 0.0f;
     float heldRaise = 0.0f;
     float summon = 0.0f;
     if (right) {
-        glove = ss(game.gloveActiveBlend);
+        glove = ss(game.hands.gloveActiveBlend);
         heldRaise = isHoldable(game.shownItem) && game.foundry.leverShown < 0 ? game.itemRaise : 0.0f;
     } else {
-        summon = ss(game.summonBlend);
+        summon = ss(game.hands.summonBlend);
     }
     const float raiseA = ss((heldRaise - 0.05f) / 0.53f);
     const float raiseB = ss((heldRaise - 0.39f) / 0.61f);
@@ -197,10 +197,10 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
     const Basis A = scaledBasis({-0.31f * s, 0.04f * bob + 0.36f, 0.84f}, {-0.89f * s, -0.45f, 0.14f}, s);
     const Basis B = scaledBasis({-0.81f * s, 0.086f * catchLow + 0.142f, 0.56f}, {0.06f * s, 1.0f, -0.225f}, s);
     const float m = std::max(ss(heldRaise / 0.32f) * (1.0f - raiseB), palmGlow0);
-    const float panel = ss(game.panelBlend);
+    const float panel = ss(game.hands.panelBlend);
     const Vec3 L = right ? Vec3{-0.013f, 0.321f, 0.129f} : Vec3{-0.027f, 0.294f, 0.13f};
-    const float o2 = right ? ss(game.offerBlend)
-                           : std::max(isHoldable(game.shownItem) ? game.itemRaise : 0.0f, ss(game.gloveReadyBlend));
+    const float o2 = right ? ss(game.hands.offerBlend)
+                           : std::max(isHoldable(game.shownItem) ? game.itemRaise : 0.0f, ss(game.hands.gloveReadyBlend));
     const Vec3 rest{((side + 0.112f) * s + sway) * k * 0.456f,
                     (0.07f * game.sprintBlend + lift - 0.827f - 0.111f * o2) * k * 0.456f, 0.456f};
     const float e = 0.548f + 0.073f * panel - 0.012f * catchLow;
@@ -238,7 +238,7 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         const float ws = game.walkBlend * game.sprintBlend;
         const float wo = std::sin(game.stepPhase) * game.walkBlend;
         const float el = 1.0f - ss((game.itemRaise - 0.35f) / 0.65f);
-        const float ej = reachWeight(game) + ss(game.offerBlend);
+        const float ej = reachWeight(game) + ss(game.hands.offerBlend);
         const float ez = 0.557f - 0.065f * recoil + 0.031f * W;
         const float ey = (-0.268f - 0.074f * ws - 0.055f * el - 0.233f * ej + 0.045f * W + 0.026f * recoil) * k * ez +
                          0.004f * std::sin(1.87f * game.totalTime) + 0.006f * wo - 0.016f * dip;
@@ -298,7 +298,7 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
         else if (game.shownItem == 25)
             itemGrip = {0.198f, 0.345f, 0.0f};
         const float c2 = 0.601f + 0.074f * sC - 0.016f * sA;
-        float ty = (lift - 0.286f - 0.055f * game.sprintBlend - 0.225f * ss(game.offerBlend) * (1.0f - sD) +
+        float ty = (lift - 0.286f - 0.055f * game.sprintBlend - 0.225f * ss(game.hands.offerBlend) * (1.0f - sD) +
                     0.196f * sB + 0.036f * std::sin(pi * raiseB)) *
                    k * c2;
         float tx = (std::min(h, side) + sway + 0.047f * sA) * k * c2;

@@ -128,7 +128,7 @@ TEST(HandPose, AFullyRaisedAxeClosesTheFingersToTheGripTable)
 TEST(HandPose, FingersTurnAboutTheirKnuckles)
 {
     GameState game = emptyHands();
-    game.gloveActiveBlend = 0.6f;
+    game.hands.gloveActiveBlend = 0.6f;
     game.totalTime = 3.7f;
     for (std::int32_t hand : {0, 1}) {
         const HandPose pose = handPose(game, hand, wideAspect, 0.6f);
@@ -192,8 +192,8 @@ TEST(HandPose, SweepsKeepHandednessPivotsAndSmoothFrames)
     SweepCheck check;
     for (std::int32_t hand : {0, 1}) {
         GameState game = emptyHands();
-        float& up = hand == 0 ? game.offerBlend : game.gloveReadyBlend;
-        float& out = hand == 0 ? game.summonBlend : game.gloveActiveBlend;
+        float& up = hand == 0 ? game.hands.offerBlend : game.hands.gloveReadyBlend;
+        float& out = hand == 0 ? game.hands.summonBlend : game.hands.gloveActiveBlend;
         sweep(game, hand, [&up](GameState&, float t) { up = t; }, "palm up", check);
         const JointFrame palmUp = handPose(game, hand, wideAspect, std::tan(0.595f)).joints[1];
         EXPECT_GT(palmUp.z.y, 0.7f) << hand;
@@ -213,12 +213,12 @@ TEST(HandPose, SweepsKeepHandednessPivotsAndSmoothFrames)
         game.shownItem = item;
         sweep(game, 1, [](GameState& g, float t) {
             g.itemRaise = t;
-            g.gloveReadyBlend = std::clamp(1.0f - 1.82f * t, 0.0f, 1.0f);
+            g.hands.gloveReadyBlend = std::clamp(1.0f - 1.82f * t, 0.0f, 1.0f);
         }, "raise", check);
         sweep(game, 0, [](GameState& g, float t) { g.totalTime = 2.0f * t; }, "support", check);
         sweep(game, 1, [](GameState& g, float t) {
             g.itemRaise = 1.0f - t;
-            g.gloveReadyBlend = std::clamp(1.56f * t, 0.0f, 1.0f);
+            g.hands.gloveReadyBlend = std::clamp(1.56f * t, 0.0f, 1.0f);
         }, "lower", check);
     }
     game = emptyHands();

@@ -74,7 +74,7 @@ BENCHMARK(BM_PoseTexturedFigure)->Arg(0)->Arg(1);
 void BM_FirstPersonHands(benchmark::State& state)
 {
     GameState game = walkingState(0, 0.3f);
-    game.gloveActiveBlend = 0.4f;
+    game.hands.gloveActiveBlend = 0.4f;
     for (auto _ : state) {
         HandPose left = handPose(game, 0, 16.0f / 9.0f, 0.6f);
         HandPose right = handPose(game, 1, 16.0f / 9.0f, 0.6f);

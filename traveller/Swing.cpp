@@ -32,10 +32,10 @@ SwingPhases swingPhases(const GameState* state, float timeOffset)
     out.strike = ss(saturate((x - 0.1f) * 8.0f)) * (1.0f - ss(window(x, 0.248f, 0.272f)));
     out.recover = ss(window(x, 0.192f, 0.096f)) * (1.0f - ss(window(x, 0.288f, 0.232f)));
     out.arc = std::sin(pi * window(x, 0.226f, 0.294f));
-    out.summonRaise = ss(state->summonBlend);
+    out.summonRaise = ss(state->hands.summonBlend);
     const float k = (state->wallet.fittedModules >> 2 & 1u) != 0 ? 0.7f : 1.0f;
     out.summonHold = ss((state->summonTime / (0.65f * k) - 0.53f) / 0.47f) * out.summonRaise;
-    out.grip = ss(state->gloveActiveBlend);
+    out.grip = ss(state->hands.gloveActiveBlend);
     return out;
 }
 

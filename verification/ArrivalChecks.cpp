@@ -90,7 +90,7 @@ void hudAndWorld(ClientRun& run)
     game.yaw = 0.0776f;
     game.pitch = -0.365f;
     holdButton(player, false, 0.32f);
-    writeCheck(run.report, game.gloveObjects.empty() && !game.gloveHolding && game.energy == 100.0f,
+    writeCheck(run.report, game.glove.gloveObjects.empty() && !game.glove.gloveHolding && game.energy == 100.0f,
                "No gravity props or hidden grab targets in The Schematic");
     game.yaw = 0.0f;
     game.pitch = 0.0f;

@@ -76,7 +76,7 @@ void summonPortalTo(ClientRun& run, World world)
     const bool timberfall = world == World::Timberfall;
     if (timberfall)
         captureNamed(player, "first-cast");
-    writeCheck(run.report, game.summoning && portalOpenFade(game) == 0.0f && game.offerBlend > 0.97f,
+    writeCheck(run.report, game.summoning && portalOpenFade(game) == 0.0f && game.hands.offerBlend > 0.97f,
                "Palm charges before construction");
     float last = 0.0f;
     for (int sample = 0; sample <= 26; ++sample) {
@@ -144,24 +144,24 @@ void runGloveChecks(ClientRun& run)
                definitionOf(World::Timberfall).bounds == 100 && game.treeNodes.size() == 48 &&
                    game.oreNodes.size() == 14,
                "Timberfall valley spans 100 m with 48 pines and 14 deposits");
-    writeCheck(report, game.gloveObjects.empty() && !game.gloveHolding,
+    writeCheck(report, game.glove.gloveObjects.empty() && !game.glove.gloveHolding,
                "Timberfall has no hovering crystals or invisible targets");
 
-    game.gloveObjects.push_back({game.position + Vec3{0.28f, 0.19f, 3.6f}, 0.0f});
-    lookAt(game, game.gloveObjects[0].position, false);
+    game.glove.gloveObjects.push_back({game.position + Vec3{0.28f, 0.19f, 3.6f}, 0.0f});
+    lookAt(game, game.glove.gloveObjects[0].position, false);
     sendWindowMessage(player, WM_LBUTTONDOWN, 0, 0);
     simulate(player, 0.56f);
     captureNamed(player, "gravity-hold");
-    writeCheck(report, game.gloveHolding && game.energy < 100.0f && game.gloveObjects[0].position.y > 0.4f,
+    writeCheck(report, game.glove.gloveHolding && game.energy < 100.0f && game.glove.gloveObjects[0].position.y > 0.4f,
                "Grab by aiming, energy spent");
     sendWindowMessage(player, WM_LBUTTONUP, 0, 0);
-    const Vec3 held = game.gloveObjects[0].position;
+    const Vec3 held = game.glove.gloveObjects[0].position;
     simulate(player, 0.9f);
-    const Vec3 fallen = game.gloveObjects[0].position;
+    const Vec3 fallen = game.glove.gloveObjects[0].position;
     writeCheck(report,
-               !game.gloveHolding && fallen.y < held.y && horizontalDistance(fallen, Vec3{}) == horizontalDistance(held, Vec3{}),
+               !game.glove.gloveHolding && fallen.y < held.y && horizontalDistance(fallen, Vec3{}) == horizontalDistance(held, Vec3{}),
                "Release without throwing");
-    game.gloveObjects.clear();
+    game.glove.gloveObjects.clear();
 
     Wallet own = copyWallet(game.wallet);
     moveWallet(game.wallet, Wallet{});
@@ -177,13 +177,13 @@ void runGloveChecks(ClientRun& run)
     simulate(player, 0.225f);
     captureNamed(player, "gravity-pull");
     writeCheck(report,
-               game.gloveArmed && game.wallet.drops.front().coins.front().pull > 0.15f &&
+               game.glove.gloveArmed && game.wallet.drops.front().coins.front().pull > 0.15f &&
                    game.wallet.drops.back().coins.front().pull == 0.0f && game.wallet.vox == own.vox,
                "Empty gravity hand lifts only aimed VOX without paying early");
     sendWindowMessage(player, WM_LBUTTONUP, 0, 0);
     simulate(player, 0.48f);
     writeCheck(report,
-               !game.gloveArmed && game.wallet.drops.front().coins.front().pull == 0.0f && game.wallet.vox == own.vox,
+               !game.glove.gloveArmed && game.wallet.drops.front().coins.front().pull == 0.0f && game.wallet.vox == own.vox,
                "Letting go drops a distant cube");
 
     sendWindowMessage(player, WM_LBUTTONDOWN, 0, 0);
@@ -197,12 +197,12 @@ void runGloveChecks(ClientRun& run)
     simulate(player, 0.26f);
     captureNamed(player, "right-absorb");
     writeCheck(report,
-               game.wallet.vox == own.vox + 1 && game.wallet.drops.size() == 1 && game.gloveReadyBlend > 0.99f &&
-                   game.offerBlend == 0.0f,
+               game.wallet.vox == own.vox + 1 && game.wallet.drops.size() == 1 && game.hands.gloveReadyBlend > 0.99f &&
+                   game.hands.offerBlend == 0.0f,
                "One gravity pickup flows into the right hand");
     simulate(player, 1.14f);
     writeCheck(report,
-               game.wallet.vox == own.vox + 1 && game.gloveActiveBlend == 0.0f && game.gloveReadyBlend == 0.0f &&
+               game.wallet.vox == own.vox + 1 && game.hands.gloveActiveBlend == 0.0f && game.hands.gloveReadyBlend == 0.0f &&
                    game.voxPopups.empty(),
                "Gravity releases and the pickup cannot be credited twice");
     moveWallet(game.wallet, std::move(own));

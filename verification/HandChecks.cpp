@@ -77,11 +77,11 @@ struct Sweeper {
 
 float& palmUpBlend(GameState& game, std::int32_t hand)
 {
-    return hand == leftHand ? game.offerBlend : game.gloveReadyBlend;
+    return hand == leftHand ? game.hands.offerBlend : game.hands.gloveReadyBlend;
 }
 float& palmOutBlend(GameState& game, std::int32_t hand)
 {
-    return hand == leftHand ? game.summonBlend : game.gloveActiveBlend;
+    return hand == leftHand ? game.hands.summonBlend : game.hands.gloveActiveBlend;
 }
 
 std::vector<Vec3> rightHandModelPositions()
@@ -154,7 +154,7 @@ void swingChecks(std::ostream& report, Sweeper& sweeper, GameState& game)
         game.shownItem = tool.item;
         sweeper.sweep(rightHand, [&](float t) {
             game.itemRaise = t;
-            game.gloveReadyBlend = std::clamp(1.0f - 1.82f * t, 0.0f, 1.0f);
+            game.hands.gloveReadyBlend = std::clamp(1.0f - 1.82f * t, 0.0f, 1.0f);
         });
         for (const float hit : {0.0f, 1.0f}) {
             game.swingHitValue = hit;
@@ -184,7 +184,7 @@ void swingChecks(std::ostream& report, Sweeper& sweeper, GameState& game)
         game.useRecover = 0.0f;
         sweeper.sweep(rightHand, [&](float t) {
             game.itemRaise = 1.0f - t;
-            game.gloveReadyBlend = std::clamp(1.56f * t, 0.0f, 1.0f);
+            game.hands.gloveReadyBlend = std::clamp(1.56f * t, 0.0f, 1.0f);
         });
     }
     writeCheck(report, sweeper.passed,
@@ -203,7 +203,7 @@ void swingChecks(std::ostream& report, Sweeper& sweeper, GameState& game)
 void fingerWrapCheck(std::ostream& report, GameState& game)
 {
     game.itemRaise = 1.0f;
-    game.gloveReadyBlend = 0.0f;
+    game.hands.gloveReadyBlend = 0.0f;
     const HandPose pose = handPoseAt(game, rightHand, wideScreen);
     const std::array<float, 5> d = fingerWrapDistances(rightHandModelPositions(), pose);
     writeReportText(report, formatFloatFive("\nClosest finger surface to the handle axis, little finger to thumb, in "

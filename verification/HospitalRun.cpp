@@ -161,7 +161,7 @@ struct HospitalRun {
     {
         game().goHomeRequested = false;
         enterWorld(game(), World::Bounceback);
-        game().careReturnWorld = World::Schematic;
+        game().care.careReturnWorld = World::Schematic;
         game().shownItem = -1;
         game().itemRaise = 0.0f;
     }
@@ -230,7 +230,7 @@ void HospitalRun::receptionAndDoors()
     walkStraight(0.0f, -26.4f);
     pressKeyFor('E', 0.04f);
     auto untouched = [&] {
-        return game().careStage == CareStage::None && game().pretendReading == 0 && game().health == 100;
+        return game().care.careStage == CareStage::None && game().care.pretendReading == 0 && game().health == 100;
     };
     check(untouched(), "Keyboard cannot bypass the handprint");
 
@@ -249,14 +249,14 @@ void HospitalRun::receptionAndDoors()
     game().yaw = 0.84f;
     advance(0.43f);
     buttonUp();
-    check(game().careStage == CareStage::None && !game().holding && game().target.index < 0,
+    check(game().care.careStage == CareStage::None && !game().holding && game().target.index < 0,
           "Looking away cancels the contact");
 
     followHospitalRoute({-8.0f, 0.0f, -15.42f}, false);
     game().yaw = 0.0f;
     pressKeyFor('W', 0.875f);
     pressKeyFor('E', 0.04f);
-    check(game().position.z < -14.0f && game().careStage == CareStage::None &&
+    check(game().position.z < -14.0f && game().care.careStage == CareStage::None &&
               !hospitalDoorClear(game(), {-8.0f, 0.0f, -14.0f}, 0.32f),
           "Locked clinic door prevents walk-through and out-of-order exams");
 
@@ -265,9 +265,9 @@ void HospitalRun::receptionAndDoors()
     walkStraight(-19.34f, -19.32f);
     walkStraight(-20.67f, -19.32f);
     clickPrimary();
-    check(game().bench >= 0, "Waiting bench is usable");
+    check(game().care.bench >= 0, "Waiting bench is usable");
     clickPrimary();
-    check(game().bench < 0, "Stand from a waiting seat");
+    check(game().care.bench < 0, "Stand from a waiting seat");
 }
 
 void HospitalRun::waysIn()
@@ -297,7 +297,7 @@ void HospitalRun::waysIn()
     game().yaw = game().portal.yaw;
     pressKeyFor('W', 1.26f);
     advance(0.3f);
-    check(inHospital(game()) && game().careReturnWorld == World::Schematic && game().careStage == CareStage::None,
+    check(inHospital(game()) && game().care.careReturnWorld == World::Schematic && game().care.careStage == CareStage::None,
           "Walked through the live preview");
 
     arriveInWorld(game(), World::CrownFoundry);
@@ -310,7 +310,7 @@ void HospitalRun::waysIn()
     game().yaw = game().portal.yaw;
     pressKeyFor('W', 1.24f);
     advance(0.22f);
-    check(inHospital(game()) && game().health == 22 && game().careReturnWorld == World::CrownFoundry,
+    check(inHospital(game()) && game().health == 22 && game().care.careReturnWorld == World::CrownFoundry,
           "Arrival retains combat HP and the return world");
     savedVox = game().wallet.vox;
 }
@@ -340,18 +340,18 @@ void HospitalRun::visit(std::size_t v)
         capture("15-injured");
     }
     touchCareReader(0);
-    check(game().careStage == CareStage::Registered && (game().pretendReading != 0) == triage,
+    check(game().care.careStage == CareStage::Registered && (game().care.pretendReading != 0) == triage,
           "Handprint registration complete");
 
     char ticket[16];
-    std::snprintf(ticket, sizeof ticket, "%c%02d", game().calledRoom == 1 ? 'B' : 'A', game().ticketNumber);
-    check(game().careStage == CareStage::Registered && game().calledRoom == static_cast<std::int32_t>(v % 2),
+    std::snprintf(ticket, sizeof ticket, "%c%02d", game().care.calledRoom == 1 ? 'B' : 'A', game().care.ticketNumber);
+    check(game().care.careStage == CareStage::Registered && game().care.calledRoom == static_cast<std::int32_t>(v % 2),
           std::string("Ticket ") + ticket + " starts in queue");
 
     pressKeyFor('E', 0.04f);
     advance(careSeconds(1) + 0.73f);
-    const std::int32_t room = game().calledRoom;
-    check(game().careStage == CareStage::Called && room <= 1 && !hospitalDoorOpen(game(), room + 2),
+    const std::int32_t room = game().care.calledRoom;
+    check(game().care.careStage == CareStage::Called && room <= 1 && !hospitalDoorOpen(game(), room + 2),
           "Only the called exam room opens");
 
     followHospitalRoute({room == 1 ? 8.0f : -8.0f, 0.0f, -22.15f}, false);
@@ -363,7 +363,7 @@ void HospitalRun::visit(std::size_t v)
     followHospitalRoute(hospital().sites[static_cast<std::size_t>(room + 1)].position, false);
     touchCareReader(room + 1);
     advance(careSeconds(2) * 0.414f);
-    check(game().careStage == CareStage::Examination && game().health == h, "Exam underway");
+    check(game().care.careStage == CareStage::Examination && game().health == h, "Exam underway");
     if (v == 0) {
         capture("17-fork");
     } else if (v == 1) {
@@ -371,12 +371,12 @@ void HospitalRun::visit(std::size_t v)
     }
     if (v == 0) {
         pressKeyFor('S', 0.04f);
-        check(game().careStage == CareStage::Called && game().health == h, "Moving cancels an exam");
+        check(game().care.careStage == CareStage::Called && game().health == h, "Moving cancels an exam");
         touchCareReader(room + 1);
     }
 
     advance(careSeconds(2) + 0.59f);
-    check(game().careStage == CareStage::TreatmentOffered && game().treatment == t && hospitalDoorOpen(game(), 4 + t) &&
+    check(game().care.careStage == CareStage::TreatmentOffered && game().care.treatment == t && hospitalDoorOpen(game(), 4 + t) &&
               !hospitalDoorOpen(game(), (t + 1) % 3 + 4) && !hospitalDoorOpen(game(), t + 7),
           std::string("Only prescribed ") + roomNames[static_cast<std::size_t>(t)] + " is open");
     if (v == 0) {
@@ -393,7 +393,7 @@ void HospitalRun::visit(std::size_t v)
         const auto offered = careTargets(atPod);
         const bool podOffered = std::any_of(offered.begin(), offered.end(),
                                             [](const InteractionTarget& target) { return target.index >= 11; });
-        check(game().pretendReading != 0 && rapidCarePrice(game()) == 0 && !podOffered &&
+        check(game().care.pretendReading != 0 && rapidCarePrice(game()) == 0 && !podOffered &&
                   !atCareStation(atPod, 12) && !atCareStation(atPod, 11),
               "No paid reader for a healthy visitor");
     }
@@ -411,7 +411,7 @@ void HospitalRun::roomTreatment(std::size_t v, std::int32_t h)
     const std::int32_t maximum = visits[v].shellArmour ? 125 : 100;
     const float seconds = careSeconds(static_cast<std::size_t>(3 + t));
     const std::uint32_t fitted = game().wallet.fittedModules;
-    const std::int32_t bed = game().bedChoice;
+    const std::int32_t bed = game().care.bedChoice;
 
     const Vec3 spot = t == 1 ? Vec3{bed > 2 ? 3.72f : -3.72f, 0.0f, 15.0f + 5.0f * static_cast<float>(bed % 3)}
                              : hospital().sites[static_cast<std::size_t>(3 + t)].position;
@@ -424,7 +424,7 @@ void HospitalRun::roomTreatment(std::size_t v, std::int32_t h)
     touchCareReader(station);
     advance(0.4f * seconds);
     auto holding = [&] {
-        return game().careStage == CareStage::TreatmentRunning && game().health == h && game().treatmentsDone == 0;
+        return game().care.careStage == CareStage::TreatmentRunning && game().health == h && game().care.treatmentsDone == 0;
     };
     check(holding() && !placePortal(game(), World::Schematic, false), "Treatment holds HP until completion");
     if (v == 0) {
@@ -436,15 +436,15 @@ void HospitalRun::roomTreatment(std::size_t v, std::int32_t h)
     }
     if (v <= 5) {
         pressKeyFor(VK_ESCAPE, 0.04f);
-        check(game().careStage == CareStage::TreatmentOffered && game().health == h && game().treatmentsDone == 0,
+        check(game().care.careStage == CareStage::TreatmentOffered && game().health == h && game().care.treatmentsDone == 0,
               "Cancellation does not award HP");
         touchCareReader(station);
         advance(seconds - 0.14f);
-        check(game().careStage == CareStage::TreatmentRunning && game().health == h, "No premature heal on retry");
+        check(game().care.careStage == CareStage::TreatmentRunning && game().health == h, "No premature heal on retry");
     }
     advance(v >= 6 ? 0.7f * seconds + 0.83f : 0.91f);
     pressKeyFor('E', 0.04f);
-    check(game().careStage == CareStage::Treated && game().treatmentsDone == 1 && game().health == maximum &&
+    check(game().care.careStage == CareStage::Treated && game().care.treatmentsDone == 1 && game().health == maximum &&
               hospitalDoorOpen(game(), t + 7) && game().wallet.vox == savedVox && game().wallet.fittedModules == fitted,
           "Healed exactly once, no charge or equipment loss");
     if (v == 4) {
@@ -454,8 +454,8 @@ void HospitalRun::roomTreatment(std::size_t v, std::int32_t h)
     }
     followHospitalRoute({static_cast<float>(t - 1) * 22.0f, 0.0f, 34.0f}, true);
     const World home = v == 0 ? World::CrownFoundry : World::Schematic;
-    check(game().world == home && game().health == maximum && game().ticketNumber == 0 &&
-              game().careStage == CareStage::None,
+    check(game().world == home && game().health == maximum && game().care.ticketNumber == 0 &&
+              game().care.careStage == CareStage::None,
           "Walked through the discharge arch and cleared the ticket");
 }
 
@@ -474,7 +474,7 @@ void HospitalRun::rapidPod(std::size_t v, std::int32_t h)
           "Pod locks at insufficient funds for " + n + " VOX");
     clickPrimary();
     advance(0.74f);
-    check(!game().holding && game().careStage == CareStage::TreatmentOffered && game().wallet.vox == t &&
+    check(!game().holding && game().care.careStage == CareStage::TreatmentOffered && game().wallet.vox == t &&
               game().health == h,
           "Unaffordable care never debits or heals");
 
@@ -488,12 +488,12 @@ void HospitalRun::rapidPod(std::size_t v, std::int32_t h)
     advance(0.52f);
     buttonUp();
     advance(0.43f);
-    check(game().careStage == CareStage::TreatmentOffered && game().wallet.vox == 12, "Early release never charges");
+    check(game().care.careStage == CareStage::TreatmentOffered && game().wallet.vox == 12, "Early release never charges");
 
     touchCareReader(reader);
     advance(0.31f);
     pressKeyFor(VK_ESCAPE, 0.04f);
-    check(game().health == h && !game().rapidCare && game().careStage == CareStage::TreatmentOffered &&
+    check(game().health == h && !game().care.rapidCare && game().care.careStage == CareStage::TreatmentOffered &&
               game().wallet.vox == 12,
           "Cancelled pod retains HP and wallet");
 
@@ -502,7 +502,7 @@ void HospitalRun::rapidPod(std::size_t v, std::int32_t h)
     if (v == 11) {
         capture("27-fast");
     }
-    check(game().rapidCare && game().careStage == CareStage::TreatmentRunning && game().health == h &&
+    check(game().care.rapidCare && game().care.careStage == CareStage::TreatmentRunning && game().health == h &&
               game().wallet.vox == 12,
           "No debit or award before pod finishes");
 
@@ -511,7 +511,7 @@ void HospitalRun::rapidPod(std::size_t v, std::int32_t h)
     advance(0.26f);
     Wallet saved;
     loadWallet(saved, game().wallet.path);
-    check(game().health == maximum && game().careStage == CareStage::Treated && game().treatmentsDone == 1 &&
+    check(game().health == maximum && game().care.careStage == CareStage::Treated && game().care.treatmentsDone == 1 &&
               game().wallet.vox == 12 - price && saved.vox == 12 - price && game().position.z >= 31.0f,
           "Fast heal charged exactly " + n + " VOX, saved and transported to discharge");
     followHospitalRoute({0.0f, 0.0f, 34.0f}, true);
@@ -530,7 +530,7 @@ void HospitalRun::earlyDeparture()
     game().yaw = game().portal.yaw;
     pressKeyFor('W', 1.41f);
     advance(0.28f);
-    check(game().world == World::Schematic && game().health == 39 && game().ticketNumber == 0,
+    check(game().world == World::Schematic && game().health == 39 && game().care.ticketNumber == 0,
           "Early departure cannot grant care");
 }
 

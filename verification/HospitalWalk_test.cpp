@@ -34,8 +34,8 @@ struct HospitalWalkPlayer : ::testing::Test {
     void standInFrontHall(CareStage stage)
     {
         arriveInWorld(player->gameState, World::Bounceback);
-        player->gameState.careStage = stage;
-        player->gameState.calledRoom = 0;
+        player->gameState.care.careStage = stage;
+        player->gameState.care.calledRoom = 0;
         placeTraveller(*player, {-8.0f, 0.0f, -20.0f}, 0.0f, 0.0f);
     }
 };

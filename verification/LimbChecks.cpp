@@ -164,8 +164,8 @@ void heldItemPreviews(Player& player)
         game.summoning = motion.summoning;
         const float summon = motion.summoning ? 1.0f : 0.0f;
         game.summonTime = summon;
-        game.summonBlend = summon; // left palm out
-        game.offerBlend = summon;  // left palm up
+        game.hands.summonBlend = summon; // left palm out
+        game.hands.offerBlend = summon;  // left palm up
         char name[32];
         std::snprintf(name, sizeof name, "motion-%d.png", static_cast<int>(n));
         capturePreview(player, avatar, fs::path("captures") / name);

@@ -172,7 +172,7 @@ void MarketRun::cancellations()
     inspectOffer(run, 0);
     game.wallet.vox = 0;
     holdButton(player, false, 1.48f);
-    check(game.wallet.vox == 0 && game.wallet.ownedModules == 0 && game.selectedOffer < 0,
+    check(game.wallet.vox == 0 && game.wallet.ownedModules == 0 && game.market.selectedOffer < 0,
           "Reject an unaffordable item");
 
     game.wallet.vox = 40;
@@ -261,7 +261,7 @@ void MarketRun::everyOffer()
             captureNamed(player, "market-sidearms");
             holdButton(player, false, 0.91f);
             wait(0.68f);
-            check(game.wallet.cells[0] == 0 && game.selectedOffer < 0, "Early release after contact cancels the pack");
+            check(game.wallet.cells[0] == 0 && game.market.selectedOffer < 0, "Early release after contact cancels the pack");
             vox = game.wallet.vox;
             press();
             wait(0.255f);

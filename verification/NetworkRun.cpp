@@ -158,7 +158,7 @@ void showItem(Player& player, bool lowered)
 
 bool busy(const GameState& game)
 {
-    return game.liftCar >= 0 || game.summoning || game.materialiseTimer > 0.0f || game.cameraOverride ||
+    return game.market.liftCar >= 0 || game.summoning || game.materialiseTimer > 0.0f || game.cameraOverride ||
            game.shatterTimer > 0.0f;
 }
 
@@ -342,7 +342,7 @@ void verifyNetwork(Player& player, const NetworkRunSettings& settings)
                 [&] {
                     const auto& seenByA = a.gameState.remoteTravellers;
                     const auto& seenByB = b.gameState.remoteTravellers;
-                    return a.gameState.rideSeat != b.gameState.rideSeat && !seenByA.empty() && !seenByB.empty() &&
+                    return a.gameState.rides.rideSeat != b.gameState.rides.rideSeat && !seenByA.empty() && !seenByB.empty() &&
                            seenByA[0].rideIndex == 1 && seenByB[0].rideIndex == 1;
                 },
                 "Two riders are assigned separate seats.");

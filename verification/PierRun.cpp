@@ -200,7 +200,7 @@ void PierRun::rideStation(std::int32_t j)
     holdGate(j);
     const Camera seated = eyePose(game());
     writeCheckLine(report,
-                   game().ride == j && game().world == World::OrbitPier && ownFigureFade(game(), seated) == 0.0f &&
+                   game().rides.ride == j && game().world == World::OrbitPier && ownFigureFade(game(), seated) == 0.0f &&
                        vectorLength(seated.eye - rideCamera(game()).eye) < 0.0001f,
                    "First-person boarding at " + name);
 
@@ -209,7 +209,7 @@ void PierRun::rideStation(std::int32_t j)
     player.mouseLook(114, -45);
     {
         const bool seatLook =
-            game().openPanel == OpenPanel::None && game().seatLookYaw > 0.1f && game().seatLookPitch > 0.06f;
+            game().openPanel == OpenPanel::None && game().rides.seatLookYaw > 0.1f && game().rides.seatLookPitch > 0.06f;
         const bool portalRefused = !placePortal(game(), World::Schematic, false);
         writeCheckLine(report, seatLook && portalRefused, "Seat look works and walking, jumping and portals stay off");
     }
@@ -227,7 +227,7 @@ void PierRun::rideStation(std::int32_t j)
     float loopLow = 1.0f;
     std::size_t nextEvent = 0;
     int frames = 0;
-    while (seatedOnRide(game()) && game().rideClock < length + 4.0f) {
+    while (seatedOnRide(game()) && game().rides.rideClock < length + 4.0f) {
         if (frames++ == frameLimit) {
             writeCheckLine(report, false,
                            "Ride on " + name + " ends within " + std::to_string(frameLimit) + " frames");
@@ -248,7 +248,7 @@ void PierRun::rideStation(std::int32_t j)
         previousForward = f;
         alerts.probe(report, j, e, clearanceAt(grid, e), 0.39f);
         if (j == 3) {
-            const float clock = game().ride == 3 ? game().rideClock : game().idleRideClocks[3];
+            const float clock = game().rides.ride == 3 ? game().rides.rideClock : game().rides.idleRideClocks[3];
             const float t = std::clamp(clock - rideBoardSeconds, 0.0f, 24.0f);
             for (std::int32_t n = 0; n < 16; ++n) {
                 const SeatPose chair = swingRideSeatPose(pier(), t, n);
@@ -258,7 +258,7 @@ void PierRun::rideStation(std::int32_t j)
             }
         }
         if (j == 0) {
-            const float s = trackValueAt(pier(), std::max(game().rideClock - rideBoardSeconds, 0.0f));
+            const float s = trackValueAt(pier(), std::max(game().rides.rideClock - rideBoardSeconds, 0.0f));
             if (s > 164.0f && s < 216.0f) {
                 rollLow = std::min(rollLow, u.y);
                 rollHigh = std::max(rollHigh, u.y);
@@ -267,11 +267,11 @@ void PierRun::rideStation(std::int32_t j)
                 loopLow = std::min(loopLow, u.y);
             }
         }
-        if (nextEvent < station.events.size() && game().rideClock >= station.events[nextEvent].time) {
+        if (nextEvent < station.events.size() && game().rides.rideClock >= station.events[nextEvent].time) {
             const RideEvent& event = station.events[nextEvent];
             char line[1024];
             std::snprintf(line, sizeof line, "  - %s at %.2f seconds, %.1f m high\n", event.name,
-                          static_cast<double>(game().rideClock), static_cast<double>(e.y));
+                          static_cast<double>(game().rides.rideClock), static_cast<double>(e.y));
             writeReportText(report, line);
             capturePier(player, checkFolder, event.name);
             ++nextEvent;

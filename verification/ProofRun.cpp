@@ -139,27 +139,27 @@ void setPose(GameState& game, int i)
     auto summon = [&](int j) {
         game.summonTime = J7(j);
         game.summoning = true;
-        game.summonBlend = std::clamp(3.9f * J7(j), 0.0f, 1.0f);
+        game.hands.summonBlend = std::clamp(3.9f * J7(j), 0.0f, 1.0f);
     };
     if (i >= 8 && i <= 31) {
         game.itemRaise = std::clamp(static_cast<float>(i - 7) * 0.125f, 0.0f, 1.0f);
         if (i >= 16)
             game.useRecover = static_cast<float>(31 - i) * 0.52f / 15.0f;
     } else if (i >= 32 && i <= 38) {
-        game.offerBlend = static_cast<float>(i - 31) / 7.0f;
+        game.hands.offerBlend = static_cast<float>(i - 31) / 7.0f;
     } else if (i >= 39 && i <= 45) {
-        game.offerBlend = 1.0f;
+        game.hands.offerBlend = 1.0f;
         summon(i - 38);
     } else if (i >= 46 && i <= 51) {
-        game.gloveReadyBlend = static_cast<float>(i - 45) / 6.0f;
+        game.hands.gloveReadyBlend = static_cast<float>(i - 45) / 6.0f;
     } else if (i >= 52 && i <= 57) {
-        game.gloveReadyBlend = 1.0f;
-        game.gloveActiveBlend = static_cast<float>(i - 51) / 6.0f;
+        game.hands.gloveReadyBlend = 1.0f;
+        game.hands.gloveActiveBlend = static_cast<float>(i - 51) / 6.0f;
     } else if (i >= 58 && i <= 63) {
-        game.offerBlend = game.gloveReadyBlend = static_cast<float>(i - 57) / 6.0f;
+        game.hands.offerBlend = game.hands.gloveReadyBlend = static_cast<float>(i - 57) / 6.0f;
     } else if (i >= 64) {
         game.itemRaise = 1.0f;
-        game.offerBlend = std::clamp(static_cast<float>(i - 63) / 7.0f, 0.0f, 1.0f);
+        game.hands.offerBlend = std::clamp(static_cast<float>(i - 63) / 7.0f, 0.0f, 1.0f);
         if (i >= 71)
             summon(i - 70);
     }
@@ -197,7 +197,7 @@ void poseSheets(Player& player)
             game.wallet.appearanceCode = modelCode(m);
             game.summonTime = 0.0f;
             game.summoning = false;
-            game.offerBlend = game.gloveReadyBlend = game.summonBlend = game.gloveActiveBlend = 0.0f;
+            game.hands.offerBlend = game.hands.gloveReadyBlend = game.hands.summonBlend = game.hands.gloveActiveBlend = 0.0f;
             game.itemRaise = 0.0f;
             game.useRecover = 0.0f;
             game.portal = Portal{};

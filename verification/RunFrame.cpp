@@ -72,7 +72,7 @@ void writeCheckWithPlace(std::ostream& report, const GameState& game, bool resul
         throw std::runtime_error(text + formatIntFloatPairInt(" (world %d at %.2f, %.2f, stage %d)",
                                                               static_cast<std::int32_t>(game.world), game.position.x,
                                                               game.position.z,
-                                                              static_cast<std::int32_t>(game.careStage)));
+                                                              static_cast<std::int32_t>(game.care.careStage)));
 }
 
 void requireCheck(std::ostream& report, Player& player, bool result, const std::string& text)
@@ -83,7 +83,7 @@ void requireCheck(std::ostream& report, Player& player, bool result, const std::
     tryFailureCapture([&] { captureStarberry(player, "Failure"); });
     const GameState& game = player.gameState;
     throw std::runtime_error(text + formatFloatTripleInt(" at %.2f %.2f %.2f stage %d", game.position.x,
-                                                         game.position.y, game.position.z, game.orderStage));
+                                                         game.position.y, game.position.z, game.starberry.orderStage));
 }
 
 void tryFailureCapture(const std::function<void()>& capture) noexcept

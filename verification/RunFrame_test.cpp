@@ -128,7 +128,7 @@ TEST(RunFrame, PlaceSuffixNamesWorldPositionAndStage)
     GameState game;
     game.world = World::Bounceback;
     game.position = {1.234f, 5.0f, -6.789f};
-    game.careStage = CareStage::Called;
+    game.care.careStage = CareStage::Called;
     try {
         writeCheckWithPlace(report, game, false, "Reached the desk");
         FAIL() << "passed";

@@ -92,7 +92,7 @@ void runSecondChecks(ClientRun& run)
     sendWindowMessage(player, WM_KEYUP, 'W', 0);
     simulate(player, 0.2f);
     writeCheck(report,
-               game.world == World::Timberfall && materialiseFade(game) == 0.0f && game.gloveObjects.empty(),
+               game.world == World::Timberfall && materialiseFade(game) == 0.0f && game.glove.gloveObjects.empty(),
                "First person persists across a portal with no hidden pickup");
     turnWheel(player, -120);
     enterWorld(game, World::Schematic);

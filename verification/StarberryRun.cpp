@@ -69,7 +69,7 @@ struct StarberryRun {
 
     InteractionTarget stationTarget(std::int32_t n) const
     {
-        return starberryStationTarget(n, n < 7 ? site(n).y : game.liftHeight);
+        return starberryStationTarget(n, n < 7 ? site(n).y : game.starberry.liftHeight);
     }
 
     void pad(std::int32_t n, bool shortPress)
@@ -86,7 +86,7 @@ struct StarberryRun {
         sendWindowMessage(player, WM_LBUTTONDOWN, MK_LBUTTON, point);
         frames(shortPress ? 11 : 31);
         if (!shortPress) {
-            if (n == 3 && game.ordersDone == 0 && game.holding)
+            if (n == 3 && game.starberry.ordersDone == 0 && game.holding)
                 captureStarberry(player, "06-Glove");
             frames(23);
         }
@@ -131,11 +131,11 @@ struct StarberryRun {
         walkTo(-20.23f, site(a).z);
         if (full) {
             pad(a, true);
-            check(game.orderStage == 0 && game.ingredient == -1,
+            check(game.starberry.orderStage == 0 && game.starberry.ingredient == -1,
                   "Releasing the hopper pad early cancels the selection.");
         }
         pad(a, false);
-        check(game.orderStage == 1 && game.ingredient == a, "Selected " + siteName(a) + " at its hand pad.");
+        check(game.starberry.orderStage == 1 && game.starberry.ingredient == a, "Selected " + siteName(a) + " at its hand pad.");
         if (full) {
             aim(site(a) + Vec3{0.0f, 1.53f, 0.0f});
             captureStarberry(player, "04-Hopper");
@@ -150,27 +150,27 @@ struct StarberryRun {
         }
         walkTo(-23.0f, 17.72f);
         pad(3, false);
-        check(game.orderStage == 2 && game.stageTimer > 0.0f, "Started a mixer cycle.");
+        check(game.starberry.orderStage == 2 && game.starberry.stageTimer > 0.0f, "Started a mixer cycle.");
         pad(3, false);
-        check(game.orderStage == 2 && game.wallet.vox == w, "Repeated input cannot bypass the mixer or pay early.");
+        check(game.starberry.orderStage == 2 && game.wallet.vox == w, "Repeated input cannot bypass the mixer or pay early.");
         if (full)
             captureStarberry(player, "06-Mixer");
         walkTo(0.0f, 18.15f);
-        check(game.orderStage == 3, "Whisk completed while walking across the upper bridge.");
+        check(game.starberry.orderStage == 3, "Whisk completed while walking across the upper bridge.");
         if (full) {
             aim({0.0f, 10.0f, 0.0f});
             captureStarberry(player, "07-Bridge");
             walkTo(23.0f, 17.73f);
             pad(4, false);
             pad(4, false);
-            check(game.glazed && game.orderStage == 3, "Applied the optional glaze once.");
+            check(game.starberry.glazed && game.starberry.orderStage == 3, "Applied the optional glaze once.");
             captureStarberry(player, "08-Glaze");
         }
         walkTo(17.5f, 18.19f);
         walkTo(17.5f, 3.03f);
         walkTo(20.63f, 3.72f);
         pad(5, false);
-        check(game.orderStage == 4 && game.stageTimer > 0.0f && std::fabs(game.position.y - 6.0f) < 0.01f,
+        check(game.starberry.orderStage == 4 && game.starberry.stageTimer > 0.0f && std::fabs(game.position.y - 6.0f) < 0.01f,
               "Descended to the working star press.");
         if (full) {
             simulateFrames(player, 0.51f);
@@ -179,19 +179,19 @@ struct StarberryRun {
         }
         walkTo(17.5f, 2.86f);
         walkTo(17.5f, -18.55f);
-        check(game.orderStage == 5 && std::fabs(game.position.y) < 0.01f && game.wallet.vox == w,
+        check(game.starberry.orderStage == 5 && std::fabs(game.position.y) < 0.01f && game.wallet.vox == w,
               "The pressed order is ready for packing. No early credit.");
         walkTo(21.0f, -17.04f);
         walkTo(24.0f, -16.28f);
         pad(6, false);
         pad(6, false);
-        check(game.orderStage == 6 && game.wallet.vox == w, "Packing takes time and cannot be stacked.");
+        check(game.starberry.orderStage == 6 && game.wallet.vox == w, "Packing takes time and cannot be stacked.");
         frames(104);
         pad(6, false);
         if (full)
             captureStarberry(player, "10-Packed");
         const int pay = 3 + (full ? 1 : 0);
-        check(game.orderStage == 0 && game.ingredient == -1 && !game.glazed && game.wallet.vox == w + pay,
+        check(game.starberry.orderStage == 0 && game.starberry.ingredient == -1 && !game.starberry.glazed && game.wallet.vox == w + pay,
               "One order earned " + std::to_string(pay) + " VOX and reset its ingredients.");
         walkTo(21.0f, -17.12f);
         walkTo(20.0f, -18.5f);
@@ -244,7 +244,7 @@ void verifyStarberry(Player& player)
     const std::int64_t balance = game.wallet.vox;
     const std::int32_t equipped = game.wallet.equipped;
     run.travel(World::StarberryWorks);
-    run.check(!definitionOf(World::StarberryWorks).danger && game.wallet.vox == balance && game.orderStage == 0,
+    run.check(!definitionOf(World::StarberryWorks).danger && game.wallet.vox == balance && game.starberry.orderStage == 0,
               "Free, safe entry with no active order.");
     captureStarberry(player, "02-Arrival");
     run.aim({0.0f, 7.0f, 1.0f});
@@ -253,7 +253,7 @@ void verifyStarberry(Player& player)
     run.order(1, true);
     run.order(0, false);
     run.order(2, false);
-    run.check(game.ordersDone == 3 && game.wallet.vox == balance + 10,
+    run.check(game.starberry.ordersDone == 3 && game.wallet.vox == balance + 10,
               "All three flavours completed in one continuous visit.");
     {
         Wallet saved;
@@ -267,12 +267,12 @@ void verifyStarberry(Player& player)
     run.walkTo(11.5f, 19.43f);
     run.pad(7, false);
     run.frames(73);
-    run.check(game.world == World::StarberryWorks && game.ridingLift && game.position.y > 0.0f &&
+    run.check(game.world == World::StarberryWorks && game.starberry.ridingLift && game.position.y > 0.0f &&
                   game.position.y < 12.0f,
               "Boarded the moving goods lift.");
     captureStarberry(player, "11-Lift");
     run.frames(144);
-    const auto riding = [&] { return game.world == World::StarberryWorks && game.ridingLift; };
+    const auto riding = [&] { return game.world == World::StarberryWorks && game.starberry.ridingLift; };
     run.check(!riding() && game.position.y == 12.0f, "Exiting the lift leaves the Traveller on the upper gallery.");
     run.pad(7, false);
     run.frames(222);
@@ -289,7 +289,7 @@ void verifyStarberry(Player& player)
               "Walked home through the turquoise gate with the original equipment and all earnings.");
 
     run.travel(World::StarberryWorks);
-    run.check(game.orderStage == 0 && game.ordersDone == 0, "A new shift has no stale order.");
+    run.check(game.starberry.orderStage == 0 && game.starberry.ordersDone == 0, "A new shift has no stale order.");
     run.travel(World::Schematic);
     run.check(game.wallet.vox == balance + 10, "A regular Tab portal also returns home and preserves the wallet.");
     writeReportText(report, "\nCompleted in the main client with a disposable Traveller.\n");

@@ -248,13 +248,13 @@ void shuttleAndRecovery(Traversal& t)
         s.pitch = std::asin(std::clamp(d.y / length, -1.0f, 1.0f));
         ok = ok && beginInteraction(s);
         t.steps(115);
-        ok = ok && s.world == World::Schematic && t.decks.present && s.stopTarget >= 0;
+        ok = ok && s.world == World::Schematic && t.decks.present && s.shuttle.stopTarget >= 0;
         t.steps(static_cast<int>(std::lround(t.decks.shuttleSizes[2] * 120.0f)));
         s.holding = false;
-        s.gloveArmed = false;
-        s.gloveHolding = false;
+        s.glove.gloveArmed = false;
+        s.glove.gloveHolding = false;
         s.holdProgress = 0.0f;
-        s.selectedOffer = -1;
+        s.market.selectedOffer = -1;
         s.foundry.leverShown = -1;
         ok = ok && s.grounded && std::fabs(s.position.y - stopHeights[static_cast<std::size_t>(stop)]) <= 0.03f;
     }

@@ -212,7 +212,7 @@ void renderView(Player& player, const View& view, const std::filesystem::path& f
                        0.0f, 0.0f);
         if (!boardRide(game))
             throw std::runtime_error(std::string("Could not board for ") + view.name);
-        for (int i = 0; i < 20000 && game.ride >= 0 && game.rideClock < view.target.x; ++i)
+        for (int i = 0; i < 20000 && game.rides.ride >= 0 && game.rides.rideClock < view.target.x; ++i)
             player.update(1.0f / 60.0f);
         break;
     }
