@@ -300,8 +300,8 @@ struct GameState {
     std::int32_t hoverRow = -1;       // overlay control under the cursor while a panel is open
     std::int32_t carriedModule = -1;  // palm inventory: the module of the selected palm cell, -1 none
     std::int32_t draggedItem = -1;    // palm inventory: module being dragged, -1 none
-    bool handsPanel = false;          // the hands quick-select panel is up
-    float handsRaise = 0.0f;          // 0..1, both hands raised for a panel, summon or opening portal
+    bool handsPanel = false;          // the hands quick-select panel is up; no reader yet (openPanel says the same)
+    float handsRaise = 0.0f;          // 0..1, both hands raised for a panel, summon or opening portal; no reader yet
     std::int32_t pressedRow = -1;     // while 0 or more with a panel open, pressBlend rises
     std::array<float, 2> cursorPosition{}; // overlay units
     float pressBlend = 0.0f;
@@ -319,7 +319,7 @@ struct GameState {
     std::int32_t deathCount = 0;
     std::int32_t place = 0;           // session place 0 or 1
     bool online = false;
-    std::int32_t welcomeNumber = 0;   // from the session's welcome
+    std::int32_t welcomeNumber = 0;   // from the session's welcome; no reader yet
     std::int64_t voxAtDeath = 0;
     float shatterTimer = 0.0f;        // above 0 while shattered
     std::uint32_t barrierBits = 0;    // 1 -x, 2 +x, 4 -z, 8 +z, 16 top, 32 bottom
@@ -396,7 +396,7 @@ struct GameState {
     std::int32_t dropCounter = 0;     // seeds each new local burst
     std::uint32_t dropTick = 0;       // substeps of updateDrops, staggers far Drops' batches
     float coinSoundCooldown = 0.0f;
-    std::int64_t voxPopupTotal = 0;
+    std::int64_t voxPopupTotal = 0;   // VOX of the current popup streak; no reader yet (the popups draw no number)
     float voxPopupTimer = 0.0f;
     // Timberfall.
     bool swingHit = false;
