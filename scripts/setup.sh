@@ -13,7 +13,7 @@ packages=(
   libgtk-3-dev
   libwim-dev
   libsqlite3-dev libcap2-bin
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils
 )
 
