@@ -93,7 +93,8 @@ void Audio::start(const ClipSource& clips)
     for (int w = 0; w < audioWorldCount; ++w) {
         for (int k = 0; k < 2; ++k) {
             ALuint source = loopSources[w][k];
-            ALuint buffer = buffers[static_cast<std::size_t>(w * audioSoundCount + (k == 0 ? soundAmbient : soundPortal))];
+            ALuint buffer =
+                buffers[static_cast<std::size_t>(w * audioSoundCount + (k == 0 ? soundAmbient : soundPortal))];
             alSourcef(source, AL_GAIN, 0.0f);
             alSourcei(source, AL_LOOPING, AL_TRUE);
             if (buffer != 0) {

@@ -25,11 +25,11 @@ constexpr int worldOrbitPier = 3;
 struct MixInput {
     int currentWorld = 0;
     bool portalOpen = false;
-    int portalWorld = 0;       // destination of the open portal
-    bool portalHome = false;   // a home portal lets no destination ambience in
-    float portalDistance = 0;  // metres from the Traveller to the portal
-    bool onRide = false;       // seated on an Orbit Pier ride
-    float rideSpeed = 0;       // metres per second
+    int portalWorld = 0;      // destination of the open portal
+    bool portalHome = false;  // a home portal lets no destination ambience in
+    float portalDistance = 0; // metres from the Traveller to the portal
+    bool onRide = false;      // seated on an Orbit Pier ride
+    float rideSpeed = 0;      // metres per second
 };
 
 // Volumes and frequency ratios of the 7 x 2 loops and the master volume.

@@ -46,8 +46,7 @@ std::string readQuoted(std::istream& in)
 
 bool titleCharactersAllowed(const std::string& title)
 {
-    static constexpr std::string_view allowed =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz 0123456789-'";
+    static constexpr std::string_view allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz 0123456789-'";
     return std::all_of(title.begin(), title.end(), [](char c) { return allowed.find(c) != std::string_view::npos; });
 }
 
@@ -205,7 +204,7 @@ std::int32_t stockQuantity(std::int32_t id)
 
 constexpr std::array<std::string_view, 8> fixedStockNames = {
     "Survey visor", "Shell armour", "Portal relay", "Item sorter",
-    "Stride drive", "Energy pack", "Shield coil", "Inventory +1",
+    "Stride drive", "Energy pack",  "Shield coil",  "Inventory +1",
 };
 
 void readShopOffers(std::istream& in, int shopIndex, ConstructDefinition& def)
@@ -223,8 +222,7 @@ void readShopOffers(std::istream& in, int shopIndex, ConstructDefinition& def)
                   stockAllowed(shopIndex, place, id),
               "stock ID");
         check(lengthBetween(name, 1, 39) && (id == 28 ? price == 0 : between(price, 1, 999)) &&
-                  (id >= 8 || name == fixedStockNames[static_cast<std::size_t>(id)]) &&
-                  quantity == stockQuantity(id),
+                  (id >= 8 || name == fixedStockNames[static_cast<std::size_t>(id)]) && quantity == stockQuantity(id),
               "stock details");
 
         shop.offerIds[static_cast<std::size_t>(place)] = id;
@@ -283,8 +281,8 @@ void readBigMarket(std::istream& in, World world, ConstructDefinition& def)
         in >> value;
     }
     const auto& st = hall.stairs;
-    check(in && st[0] > 30.0f && hall.halfWidth - 0.5f > st[0] + st[2] && between(st[1], 6.0f, 8.0f) &&
-              st[2] > 2.0f && st[2] < 3.0f,
+    check(in && st[0] > 30.0f && hall.halfWidth - 0.5f > st[0] + st[2] && between(st[1], 6.0f, 8.0f) && st[2] > 2.0f &&
+              st[2] < 3.0f,
           "stairs");
 
     expectKeyword(in, "rotation");
@@ -541,8 +539,8 @@ Vec3 readPlacement(std::istream& in, World world, std::int32_t bounds)
     in >> p.x >> p.y >> p.z;
     bool inside = false;
     if (world == World::CrownFoundry) {
-        inside = withinLimit(p.x, 50.0f) && withinLimit(p.z, 50.0f) && std::isfinite(p.y) && p.y >= -20.0f &&
-                 p.y <= 80.0f;
+        inside =
+            withinLimit(p.x, 50.0f) && withinLimit(p.z, 50.0f) && std::isfinite(p.y) && p.y >= -20.0f && p.y <= 80.0f;
     } else {
         inside = pointWithin(p, static_cast<float>(bounds) * 0.5f);
     }

@@ -25,7 +25,7 @@ struct ShopOffer {
     Vec3 displayPosition;
     std::int32_t price = 0;
     std::string name;
-    std::int32_t shop = -1;     // -1: not on a shelf
+    std::int32_t shop = -1; // -1: not on a shelf
     std::int32_t quantity = 1;
 };
 
@@ -35,15 +35,15 @@ struct MarketLevel {
     std::string code;
     std::string label;
     float height = 0.0f;
-    std::uint32_t colour = 0;   // 0xRRGGBB
+    std::uint32_t colour = 0; // 0xRRGGBB
     bool open = false;
 };
 
 struct MarketShop {
-    std::int32_t level = -1;    // -1: not read
+    std::int32_t level = -1; // -1: not read
     std::int32_t offerCount = 0;
     std::string name;
-    Vec3 position;              // the hand pad on its level
+    Vec3 position; // the hand pad on its level
     std::uint32_t colour = 0;
     std::array<std::int32_t, 4> offerIds{}; // stock IDs in shelf order
 };
@@ -89,7 +89,7 @@ inline constexpr int deckGridSide = 32; // cells of 4 m over -64..64 m
 // The Schematic with decks.
 struct DeckLayout {
     bool present = false;
-    std::array<float, 7> heights{};  // ascending; heights[3] is the entry level
+    std::array<float, 7> heights{}; // ascending; heights[3] is the entry level
     Vec3 shuttle;
     Vec3 overviewEye;
     Vec3 overviewTarget;
@@ -120,8 +120,8 @@ struct EnemyType {
 
 struct FoundryPost {
     Vec3 position;
-    std::int32_t type = 0;  // 0 S, 1 R, 2 W
-    float yaw = 0.0f;       // radians
+    std::int32_t type = 0; // 0 S, 1 R, 2 W
+    float yaw = 0.0f;      // radians
 };
 
 struct EnemyAttack {
@@ -135,10 +135,10 @@ struct EnemyAttack {
 struct FoundryRules {
     std::array<EnemyType, 3> types;
     std::array<FoundryPost, 8> posts;
-    std::array<EnemyAttack, 8> attacks;      // by attack kind 1..7; slot 0 stays zero
-    std::vector<FoundryFloor> floors;        // from "collision/decks"
-    std::vector<FoundrySolid> solids;        // from "collision/solids"
-    std::array<Vec3, 6> sitePositions;       // sites 1..6; [3] is the East lift
+    std::array<EnemyAttack, 8> attacks; // by attack kind 1..7; slot 0 stays zero
+    std::vector<FoundryFloor> floors;   // from "collision/decks"
+    std::vector<FoundrySolid> solids;   // from "collision/solids"
+    std::array<Vec3, 6> sitePositions;  // sites 1..6; [3] is the East lift
     float axeReach = 0.0f;
     float combatRange = 0.0f;
     float combatSecond = 0.0f;
@@ -147,7 +147,7 @@ struct FoundryRules {
 
 // Bounceback.
 struct CareRules {
-    std::int32_t high = 70;  // percent of maximum health
+    std::int32_t high = 70; // percent of maximum health
     std::int32_t low = 35;
     std::array<float, 6> durations{0.85f, 2.5f, 4.0f, 3.0f, 8.0f, 12.0f};
     std::vector<ClinicPartition> partitions; // from "collision/clinic"
@@ -166,14 +166,14 @@ struct ConstructDefinition {
     std::string title;
     std::string category;
     std::string hint;
-    bool danger = false;                     // Crown Foundry
+    bool danger = false; // Crown Foundry
     std::array<std::uint32_t, 4> skyColours{};
     std::array<float, 6> surface{};
     float skyDensity = 0.0f;
-    std::int32_t bounds = 0;                 // side of the room cube, metres
-    std::int32_t places = 1;                 // Traveller places, 1..64
+    std::int32_t bounds = 0; // side of the room cube, metres
+    std::int32_t places = 1; // Traveller places, 1..64
     std::int32_t fare = 0;
-    std::int32_t sky = 0;                    // sky look number
+    std::int32_t sky = 0; // sky look number
     std::string boundsLabel;
     Vec3 spawn;
     std::vector<Site> sites;
@@ -191,7 +191,7 @@ struct ConstructDefinition {
     std::int32_t leafCount = 0;
     std::array<std::uint32_t, 2> leafColours{};
     DeckLayout deckLayout;
-    std::vector<TrackPoint> track;           // Orbit Pier, from "rides/track"
+    std::vector<TrackPoint> track; // Orbit Pier, from "rides/track"
     OrbitLayout orbit;
     FoundryRules foundry;
     CareRules care;

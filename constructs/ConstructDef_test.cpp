@@ -15,12 +15,13 @@ const char* const commonSurface = "surface .60 .68 -.39 .24 .31 .39\n";
 
 std::string schematicText()
 {
-    return std::string("room 0 schematic \"The Schematic\" Schematic\n"
-                       "hint \"Summon a portal from your palm.\"\n"
-                       "bounds 100 Hub\n"
-                       "spawn 0 0 0\n"
-                       "access Safe 2 0\n"
-                       "sky 21 020d28 0d2855 102851 ffd69a 0.5\n") +
+    return std::string(
+               "room 0 schematic \"The Schematic\" Schematic\n"
+               "hint \"Summon a portal from your palm.\"\n"
+               "bounds 100 Hub\n"
+               "spawn 0 0 0\n"
+               "access Safe 2 0\n"
+               "sky 21 020d28 0d2855 102851 ffd69a 0.5\n") +
            commonSurface +
            "motes 40 ffd885\n"
            "landmarks 0\n"
@@ -72,12 +73,13 @@ std::string bigMarketText()
 
 std::string timberfallText()
 {
-    return std::string("room 5 timberfall \"Timberfall\" Work\n"
-                       "hint \"Cut pines with the axe and mine ore with the pickaxe.\"\n"
-                       "bounds 100 Forest\n"
-                       "spawn 0 0 0\n"
-                       "access Safe 2 0\n"
-                       "sky 18 101010 202020 303030 404040 0.2\n") +
+    return std::string(
+               "room 5 timberfall \"Timberfall\" Work\n"
+               "hint \"Cut pines with the axe and mine ore with the pickaxe.\"\n"
+               "bounds 100 Forest\n"
+               "spawn 0 0 0\n"
+               "access Safe 2 0\n"
+               "sky 18 101010 202020 303030 404040 0.2\n") +
            commonSurface +
            "motes 20 ffffff\n"
            "landmarks 0\n"
@@ -115,12 +117,13 @@ std::string orbitPierText()
 
 std::string crownFoundryText()
 {
-    return std::string("room 1008 crown-foundry \"Crown Foundry\" Combat\n"
-                       "hint \"Restore the relays and ride the cage to the crown.\"\n"
-                       "bounds 100 Arena\n"
-                       "spawn 0 0 -40\n"
-                       "access Danger 2 0\n"
-                       "sky 27 101010 202020 303030 404040 0.2\n") +
+    return std::string(
+               "room 1008 crown-foundry \"Crown Foundry\" Combat\n"
+               "hint \"Restore the relays and ride the cage to the crown.\"\n"
+               "bounds 100 Arena\n"
+               "spawn 0 0 -40\n"
+               "access Danger 2 0\n"
+               "sky 27 101010 202020 303030 404040 0.2\n") +
            commonSurface +
            "motes 0 ffffff\n"
            "landmarks 7\n"
@@ -155,12 +158,13 @@ std::string crownFoundryText()
 
 std::string starberryText()
 {
-    return std::string("room 1012 starberry-works \"Starberry Works\" Work\n"
-                       "hint \"Work an order through the stations.\"\n"
-                       "bounds 100 Factory\n"
-                       "spawn -7 0 -20\n"
-                       "access Safe 2 0\n"
-                       "sky 29 101010 202020 303030 404040 0.2\n") +
+    return std::string(
+               "room 1012 starberry-works \"Starberry Works\" Work\n"
+               "hint \"Work an order through the stations.\"\n"
+               "bounds 100 Factory\n"
+               "spawn -7 0 -20\n"
+               "access Safe 2 0\n"
+               "sky 29 101010 202020 303030 404040 0.2\n") +
            commonSurface +
            "motes 0 ffffff\n"
            "landmarks 9\n"
@@ -178,12 +182,13 @@ std::string starberryText()
 
 std::string bouncebackText()
 {
-    return std::string("room 1010 bounceback \"Zirivivide Vuverada\" Pleasure\n"
-                       "hint \"Check in at reception.\"\n"
-                       "bounds 100 Clinic\n"
-                       "spawn 0 0 -38\n"
-                       "access Safe 2 0\n"
-                       "sky 28 101010 202020 303030 404040 0.2\n") +
+    return std::string(
+               "room 1010 bounceback \"Zirivivide Vuverada\" Pleasure\n"
+               "hint \"Check in at reception.\"\n"
+               "bounds 100 Clinic\n"
+               "spawn 0 0 -38\n"
+               "access Safe 2 0\n"
+               "sky 28 101010 202020 303030 404040 0.2\n") +
            commonSurface +
            "motes 0 ffffff\n"
            "landmarks 10\n"
@@ -370,12 +375,11 @@ TEST(ConstructDef, TimberfallGroveAndOre)
     EXPECT_FLOAT_EQ(def.deposits[0].variation, 0.916923f);
 
     // Without an ore line the text ends after the trees.
-    const std::string noOre =
-        edited(timberfallText(), "ore 2\ndeposit 15 0 -21 0.916923\ndeposit 20 0 -21 0.5\n", "");
+    const std::string noOre = edited(timberfallText(), "ore 2\ndeposit 15 0 -21 0.916923\ndeposit 20 0 -21 0.5\n", "");
     EXPECT_TRUE(parseDefinition(noOre, World::Timberfall).deposits.empty());
 
-    const std::string crystals = edited(timberfallText(), "trees 2",
-                                        "crystal 1 2 3\ncrystal 4 5 6\ncrystal -7 8 -9\ntrees 2");
+    const std::string crystals =
+        edited(timberfallText(), "trees 2", "crystal 1 2 3\ncrystal 4 5 6\ncrystal -7 8 -9\ntrees 2");
     EXPECT_TRUE(parseDefinition(crystals, World::Timberfall).crystals);
 }
 
@@ -542,8 +546,7 @@ TEST(ConstructDef, ChecksAndMessages)
         {World::BigMarket, "\"Shop 0\" -18.4 -9 9.8", "\"Shop 0\" -18.4 0 9.8", "shop or landing"},
         {World::BigMarket, "\"Shop 0\" -18.4 -9 9.8", "\"Shop 0\" -18.4 -9 -9.8", "shop or landing"},
         {World::BigMarket, "\"Shop 0\" -18.4 -9 9.8", "\"Shop 0\" -20.4 -9 9.8", "shop or landing"},
-        {World::BigMarket, "\"Shop 0\" -18.4 -9 9.8 058e9a 2", "\"Shop 0\" -18.4 -9 9.8 058e9a 3",
-         "shop or landing"},
+        {World::BigMarket, "\"Shop 0\" -18.4 -9 9.8 058e9a 2", "\"Shop 0\" -18.4 -9 9.8 058e9a 3", "shop or landing"},
         {World::BigMarket, "\"Shop 0\"", "\"Twenty-one characters\"", "shop or landing"},
         {World::BigMarket, "offer 8 ", "offr 8 ", "expected offer"},
         {World::BigMarket, "offer 8 ", "offer 32 ", "stock ID"},

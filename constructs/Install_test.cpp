@@ -60,8 +60,8 @@ protected:
     std::filesystem::path write(const std::string& name, const Bytes& bytes) const
     {
         const std::filesystem::path path = folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 };
@@ -220,8 +220,8 @@ TEST_F(Install, ApprovedOnlyRequiresTheBuiltInPackage)
     // A hand-made Timberfall differs from the built-in one (or there is none to compare with).
     std::int32_t replaced = noReplacedWorld;
     const Bytes own = validPackage(World::Timberfall).seal();
-    const std::string expected = isEmbedded(World::Timberfall) ? "This Construct is outside the approved release."
-                                                               : "Missing timberfall.talq";
+    const std::string expected =
+        isEmbedded(World::Timberfall) ? "This Construct is outside the approved release." : "Missing timberfall.talq";
     EXPECT_EQ(failureOf([&] { openConstructFile(replaced, write("own.talq", own), true); }), expected);
     EXPECT_EQ(replaced, 2);
     EXPECT_TRUE(definitionOf(World::Timberfall).title.empty());

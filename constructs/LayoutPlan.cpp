@@ -88,8 +88,9 @@ void addCategoryPicture(LayoutPlan& plan, int category)
 void addDangerPicture(LayoutPlan& plan, int danger)
 {
     if (danger <= 0) { // a shield with a tick
-        addPolygon(plan, {{22, 4, 0}, {34, 8, 0}, {33, 19, 0}, {30, 25, 0}, {22, 32, 0}, {14, 25, 0},
-                          {11, 19, 0}, {10, 8, 0}}, 0);
+        addPolygon(
+            plan, {{22, 4, 0}, {34, 8, 0}, {33, 19, 0}, {30, 25, 0}, {22, 32, 0}, {14, 25, 0}, {11, 19, 0}, {10, 8, 0}},
+            0);
         addLayoutBar(plan, 15, 16, 21, 22, 3.3f, 1);
         addLayoutBar(plan, 19, 22, 29, 12, 3.4f, 1);
     } else if (danger == 1) { // a warning triangle
@@ -134,16 +135,26 @@ void addLayoutBar(LayoutPlan& plan, float x0, float y0, float x1, float y1, floa
 {
     const float dx = x1 - x0, dy = y1 - y0;
     const float k = width / 2.0f / std::max(std::sqrt(dx * dx + dy * dy), 0.00001f);
-    addPolygon(plan, {{x0 + dy * k, y0 - dx * k, 0}, {x0 - dy * k, y0 + dx * k, 0},
-                      {x1 - dy * k, y1 + dx * k, 0}, {x1 + dy * k, y1 - dx * k, 0}}, flag);
+    addPolygon(plan,
+               {{x0 + dy * k, y0 - dx * k, 0},
+                {x0 - dy * k, y0 + dx * k, 0},
+                {x1 - dy * k, y1 + dx * k, 0},
+                {x1 + dy * k, y1 - dx * k, 0}},
+               flag);
 }
 
 void addLayoutPerson(LayoutPlan& plan, float x, float y, float s)
 {
     addLayoutDisc(plan, x, y - 5.9f * s, 4.8f * s, 0);
-    addPolygon(plan, {{x - 9 * s, y + 10 * s, 0}, {x - 8 * s, y + 5 * s, 0}, {x - 5 * s, y + 2 * s, 0},
-                      {x, y + s, 0}, {x + 5 * s, y + 2 * s, 0}, {x + 8 * s, y + 5 * s, 0},
-                      {x + 9 * s, y + 10 * s, 0}}, 0);
+    addPolygon(plan,
+               {{x - 9 * s, y + 10 * s, 0},
+                {x - 8 * s, y + 5 * s, 0},
+                {x - 5 * s, y + 2 * s, 0},
+                {x, y + s, 0},
+                {x + 5 * s, y + 2 * s, 0},
+                {x + 8 * s, y + 5 * s, 0},
+                {x + 9 * s, y + 10 * s, 0}},
+               0);
 }
 
 void addLayoutDigit(LayoutPlan& plan, int digit, float x, float y)

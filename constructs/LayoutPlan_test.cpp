@@ -46,16 +46,20 @@ TEST(LayoutPlan, TriangleCountsPerPicture)
 {
     // disc 16, rectangle and bar 2, fan of n points n - 2; a digit point is a disc and every
     // continuing point adds a bar.
-    struct Case { int world, type, variant; std::size_t triangles; int accents; } cases[] = {
-        {0, planCategory, 0, 5, 2},     // Schematic house
-        {1, planCategory, 0, 80, 6},    // Shopping stall
-        {2, planCategory, 0, 14, 2},    // Work toolbox
-        {3, planCategory, 0, 182, 16},  // Entertainment wheel
-        {4, planCategory, 0, 8, 0},     // Combat swords
-        {6, planCategory, 0, 33, 0},    // Pleasure heart
-        {0, planDanger, 0, 10, 4},      // safe shield
-        {4, planDanger, 0, 19, 18},     // danger triangle
-        {0, planOccupancy, 1, 107, 0},  // person and "1"
+    struct Case {
+        int world, type, variant;
+        std::size_t triangles;
+        int accents;
+    } cases[] = {
+        {0, planCategory, 0, 5, 2},    // Schematic house
+        {1, planCategory, 0, 80, 6},   // Shopping stall
+        {2, planCategory, 0, 14, 2},   // Work toolbox
+        {3, planCategory, 0, 182, 16}, // Entertainment wheel
+        {4, planCategory, 0, 8, 0},    // Combat swords
+        {6, planCategory, 0, 33, 0},   // Pleasure heart
+        {0, planDanger, 0, 10, 4},     // safe shield
+        {4, planDanger, 0, 19, 18},    // danger triangle
+        {0, planOccupancy, 1, 107, 0}, // person and "1"
         {0, planOccupancy, 9, 21 + 10 * 16 + 9 * 2, 0},
         {0, planOccupancy, 10, 267, 0}, // two digits from 10 on
         {0, planPlaces, 2, 205, 0},     // three people and "2"
@@ -128,7 +132,7 @@ TEST(LayoutPlan, DigitFollowsTheGlyphGrid)
     LayoutPlan plan;
     addLayoutDigit(plan, 7, 32, 10);
     ASSERT_EQ(plan.triangles.size(), 3u * 16 + 2u * 2);
-    EXPECT_EQ(plan.triangles[0].a, (Vec3{32, 10, 0}));            // first disc centre
+    EXPECT_EQ(plan.triangles[0].a, (Vec3{32, 10, 0}));                  // first disc centre
     EXPECT_EQ(plan.triangles[16 + 4].a, (Vec3{32 + 1.22f * 8, 10, 0})); // after bar, second disc
     EXPECT_FLOAT_EQ(plan.triangles.back().a.x, 32 + 1.22f * 2);
     EXPECT_FLOAT_EQ(plan.triangles.back().a.y, 10 + 1.6f * 10);

@@ -152,8 +152,7 @@ void loadTimberfall(PackageReader& reader, WorldAssets& out, std::size_t& budget
 
 void checkTrack(const std::vector<TrackPoint>& track)
 {
-    constructCheck(track.size() >= 100 && track.front().distance == 0.0f && track.front().time == 0.0f,
-                   "rail count");
+    constructCheck(track.size() >= 100 && track.front().distance == 0.0f && track.front().time == 0.0f, "rail count");
     for (std::size_t i = 0; i < track.size(); ++i) {
         const TrackPoint& p = track[i];
         constructCheck(withinLimit(p.position.x, 48.0f) && withinLimit(p.position.z, 48.0f) &&
@@ -183,8 +182,7 @@ void loadOrbitPier(PackageReader& reader, WorldAssets& out, std::size_t& budget)
     checkTrack(definition.track);
     for (const Site& site : definition.sites) {
         const Vec3 p = site.position;
-        constructCheck(p.y == 0.0f && horizontalDistance(p, Vec3{}) > 32.3f && pointWithin(p, 49.0f),
-                       "boarding point");
+        constructCheck(p.y == 0.0f && horizontalDistance(p, Vec3{}) > 32.3f && pointWithin(p, 49.0f), "boarding point");
         for (const Obstacle& o : out.obstacles)
             constructCheck(horizontalDistance(p, Vec3{o.x, o.y, o.z}) > o.radius + 0.32f, "blocked boarding point");
     }
@@ -214,7 +212,7 @@ void loadCrownFoundry(PackageReader& reader, WorldAssets& out, std::size_t& budg
         constructCheck(foundryEntryClear(foundry, post.position, radius), "blocked foundry post");
     }
     static constexpr std::string_view parts[botPartCount] = {
-        "sentry/body", "sentry/arm-l", "sentry/arm-r", "sentry/leg", "ram/body",    "ram/arm-l", "ram/arm-r",
+        "sentry/body", "sentry/arm-l", "sentry/arm-r", "sentry/leg",   "ram/body",   "ram/arm-l", "ram/arm-r",
         "ram/leg",     "warden/body",  "warden/arm-l", "warden/arm-r", "warden/leg", "cage",      "turbine",
     };
     for (std::size_t i = 0; i < botPartCount; ++i)

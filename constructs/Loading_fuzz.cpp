@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         body = validBodies()[static_cast<std::size_t>(world)];
         for (std::size_t i = 1; i + 5 <= size && !body.empty(); i += 5) {
             const std::uint8_t op = data[i] % 3;
-            const std::size_t at = (static_cast<std::size_t>(data[i + 1]) | (static_cast<std::size_t>(data[i + 2]) << 8) |
-                                    (static_cast<std::size_t>(data[i + 3]) << 16)) %
-                                   body.size();
+            const std::size_t at =
+                (static_cast<std::size_t>(data[i + 1]) | (static_cast<std::size_t>(data[i + 2]) << 8) |
+                 (static_cast<std::size_t>(data[i + 3]) << 16)) %
+                body.size();
             const std::uint8_t value = data[i + 4];
             if (op == 0)
                 body[at] = value;

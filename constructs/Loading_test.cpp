@@ -144,9 +144,10 @@ const std::string prefix = "Invalid Construct - ";
 // A Schematic with landmarks and 324 districts, or `districts` of them.
 void districtLayout(TestPackage& p, std::size_t districts)
 {
-    p.editDefinition("landmarks 0\ndecks 7 -42 -27 -12 0 12 27 42\nshuttle 34 0 0 3.6 2.8 4.1\n"
-                     "return -49.5\noverview 32 9 -49 0 0 0\n",
-                     "landmarks 1\nsite \"Gate\" 5 0 5\n");
+    p.editDefinition(
+        "landmarks 0\ndecks 7 -42 -27 -12 0 12 27 42\nshuttle 34 0 0 3.6 2.8 4.1\n"
+        "return -49.5\noverview 32 9 -49 0 0 0\n",
+        "landmarks 1\nsite \"Gate\" 5 0 5\n");
     p.remove("collision/decks").remove("collision/garden").remove("models/shuttle");
     p.set("districts", recordBytes(std::vector<District>(districts, District{1.0f, 2.0f, 3.0f})));
     for (std::size_t n = 0; n < districts; ++n)
@@ -162,8 +163,8 @@ const Case cases[] = {
      prefix + "room identity"},
     {"short atlas", World::Timberfall, [](TestPackage& p) { p.set("surface.jpg", jpegBytes(100)); },
      prefix + "material atlas"},
-    {"atlas not a JPEG", World::Timberfall,
-     [](TestPackage& p) { p.at("surface.jpg").content[1] = 0xD9; }, prefix + "material atlas"},
+    {"atlas not a JPEG", World::Timberfall, [](TestPackage& p) { p.at("surface.jpg").content[1] = 0xD9; },
+     prefix + "material atlas"},
     {"atlas above 1 MiB", World::Timberfall, [](TestPackage& p) { p.set("surface.jpg", jpegBytes(1048577)); },
      prefix + "bad length for surface.jpg"},
     {"district outside the Schematic", World::Bounceback,
@@ -180,13 +181,19 @@ const Case cases[] = {
      },
      prefix + "district position"},
     {"obstacle reaching the spawn from far above", World::Timberfall,
-     [](TestPackage& p) { p.set("collision", recordBytes(obstacles({{1.0f, 500.0f, 0.0f, 0.7f}}))); },
+     [](TestPackage& p) {
+         p.set("collision", recordBytes(obstacles({{1.0f, 500.0f, 0.0f, 0.7f}})));
+     },
      prefix + "obstacle or blocked spawn"},
     {"obstacle of radius 0", World::Timberfall,
-     [](TestPackage& p) { p.set("collision", recordBytes(obstacles({{20.0f, 0.0f, 0.0f, 0.0f}}))); },
+     [](TestPackage& p) {
+         p.set("collision", recordBytes(obstacles({{20.0f, 0.0f, 0.0f, 0.0f}})));
+     },
      prefix + "obstacle or blocked spawn"},
     {"obstacle beyond 1024", World::Timberfall,
-     [](TestPackage& p) { p.set("collision", recordBytes(obstacles({{20.0f, 1025.0f, 0.0f, 1.0f}}))); },
+     [](TestPackage& p) {
+         p.set("collision", recordBytes(obstacles({{20.0f, 1025.0f, 0.0f, 1.0f}})));
+     },
      prefix + "obstacle or blocked spawn"},
     {"collision not whole records", World::Timberfall, [](TestPackage& p) { p.set("collision", Bytes(17)); },
      prefix + "malformed collision"},
@@ -196,8 +203,7 @@ const Case cases[] = {
      },
      prefix + "collision grid"},
     {"entries out of order", World::OrbitPier,
-     [](TestPackage& p) { std::swap(p.at("models/cabin"), p.at("models/wheel")); },
-     prefix + "expected models/wheel"},
+     [](TestPackage& p) { std::swap(p.at("models/cabin"), p.at("models/wheel")); }, prefix + "expected models/wheel"},
     {"model budget spent", World::BigMarket,
      [](TestPackage& p) {
          // 1,166 boxes count 41,976 vertices; twenty of them exceed the 800,000 of the model budget.
@@ -244,8 +250,8 @@ const Case cases[] = {
      prefix + "unsafe entry"},
     {"entry at the deck edge", World::Schematic,
      [](TestPackage& p) { p.editDefinition("spawn 0 0 0", "spawn 19.5 0 0"); }, prefix + "unsafe entry"},
-    {"entry off the decks", World::Schematic,
-     [](TestPackage& p) { p.editDefinition("spawn 0 0 0", "spawn -30 0 0"); }, prefix + "unsafe entry"},
+    {"entry off the decks", World::Schematic, [](TestPackage& p) { p.editDefinition("spawn 0 0 0", "spawn -30 0 0"); },
+     prefix + "unsafe entry"},
     {"dense decks", World::Schematic,
      [](TestPackage& p) {
          std::vector<DeckTriangle> decks(533, schematicDecks()[0]);
@@ -294,8 +300,7 @@ const Case cases[] = {
      [](TestPackage& p) { p.editDefinition("ore 2\ndeposit 15 0 -21 0.916923\ndeposit 20 0 -21 0.5\n", ""); },
      prefix + "expected audio/open.wav"},
     // Orbit Pier.
-    {"99 track points", World::OrbitPier, [](TestPackage& p) { setTrack(p, circleTrack(99)); },
-     prefix + "rail count"},
+    {"99 track points", World::OrbitPier, [](TestPackage& p) { setTrack(p, circleTrack(99)); }, prefix + "rail count"},
     {"track starting late", World::OrbitPier,
      [](TestPackage& p) {
          auto track = circleTrack();
@@ -345,10 +350,11 @@ const Case cases[] = {
      [](TestPackage& p) { p.editDefinition("-1.131371 0 -40.30509", "-1.131371 0.5 -40.30509"); },
      prefix + "boarding point"},
     {"boarding point near the centre", World::OrbitPier,
-     [](TestPackage& p) { p.editDefinition("-1.131371 0 -40.30509", "-1.131371 0 -32.2"); },
-     prefix + "boarding point"},
+     [](TestPackage& p) { p.editDefinition("-1.131371 0 -40.30509", "-1.131371 0 -32.2"); }, prefix + "boarding point"},
     {"obstacle at a boarding point", World::OrbitPier,
-     [](TestPackage& p) { p.set("collision", recordBytes(obstacles({{-32.0f, 0.0f, -18.7f, 1.0f}}))); },
+     [](TestPackage& p) {
+         p.set("collision", recordBytes(obstacles({{-32.0f, 0.0f, -18.7f, 1.0f}})));
+     },
      prefix + "blocked boarding point"},
     // Crown Foundry.
     {"nine floors", World::CrownFoundry,
@@ -509,7 +515,10 @@ const Case cases[] = {
      },
      prefix + "expected mono 44.1 kHz 16-bit PCM"},
     {"data chunk a byte short", World::Bounceback,
-     [](TestPackage& p) { p.set("audio/portal.wav", wavBytes({1, 2, 3}, {}, 5)); }, prefix + "PCM length"},
+     [](TestPackage& p) {
+         p.set("audio/portal.wav", wavBytes({1, 2, 3}, {}, 5));
+     },
+     prefix + "PCM length"},
     {"odd data chunk", World::Bounceback,
      [](TestPackage& p) {
          Bytes clip = wavBytes({1, 2}, {}, 3, 39);
@@ -520,7 +529,10 @@ const Case cases[] = {
     {"empty data chunk", World::Bounceback, [](TestPackage& p) { p.set("audio/portal.wav", wavBytes({})); },
      prefix + "PCM length"},
     {"RIFF size off by one", World::Bounceback,
-     [](TestPackage& p) { p.set("audio/open.wav", wavBytes({1, 2}, {}, -1, 39)); }, prefix + "WAV length"},
+     [](TestPackage& p) {
+         p.set("audio/open.wav", wavBytes({1, 2}, {}, -1, 39));
+     },
+     prefix + "WAV length"},
     {"clip cut in its header", World::Bounceback,
      [](TestPackage& p) {
          Bytes clip = wavBytes();
@@ -544,16 +556,18 @@ const Case cases[] = {
     {"preview of 313,601 bytes", World::CrownFoundry,
      [](TestPackage& p) { p.set("preview.bgra", previewImage(313601)); }, prefix + "bad length for preview.bgra"},
     {"byte after the preview", World::CrownFoundry,
-     [](TestPackage& p) { p.entries.push_back({"x", {}}); }, prefix + "trailing bytes"},
+     [](TestPackage& p) {
+         p.entries.push_back({"x", {}});
+     },
+     prefix + "trailing bytes"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Checks, LoadFailure, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Checks, LoadFailure, testing::ValuesIn(cases), [](const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
 
 TEST(LoadConstruct, EdgesThatPass)
 {

@@ -152,8 +152,7 @@ std::span<const std::uint8_t> PackageReader::entryView(std::string_view name, st
     return scratch;
 }
 
-ShapeList readShapeList(PackageReader& reader, const std::string& name, std::size_t& vertexBudget,
-                        std::size_t limit)
+ShapeList readShapeList(PackageReader& reader, const std::string& name, std::size_t& vertexBudget, std::size_t limit)
 {
     ShapeList list;
     list.shapes = reader.readRecords<Shape>("models/" + name, maxModelShapes);

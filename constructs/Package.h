@@ -27,9 +27,9 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path);
 // Reads one package in entry order. Borrows the bytes: the caller keeps them alive while
 // the reader is used.
 struct PackageReader {
-    const std::uint8_t* cursor = nullptr;  // next unread byte
-    std::size_t remaining = 0;             // unread bytes
-    std::size_t unpackBudget = 0x6000000;  // unpacked bytes this package may still produce
+    const std::uint8_t* cursor = nullptr; // next unread byte
+    std::size_t remaining = 0;            // unread bytes
+    std::size_t unpackBudget = 0x6000000; // unpacked bytes this package may still produce
 
     // Checks size, header and digest; the reader stands at the first entry.
     static PackageReader open(std::span<const std::uint8_t> package);
@@ -57,8 +57,7 @@ struct PackageReader {
 
 // Reads "models/" + name: checks every Shape, counts its vertices and charges them to the
 // budget (which must also stay within the limit).
-ShapeList readShapeList(PackageReader& reader, const std::string& name, std::size_t& vertexBudget,
-                        std::size_t limit);
+ShapeList readShapeList(PackageReader& reader, const std::string& name, std::size_t& vertexBudget, std::size_t limit);
 
 template <class Record>
 std::vector<Record> PackageReader::readRecords(std::string_view name, std::size_t maxCount)

@@ -154,10 +154,7 @@ struct TestPackage {
                 return e;
         throw std::logic_error("test package lacks " + std::string(name));
     }
-    std::size_t indexOf(std::string_view name)
-    {
-        return static_cast<std::size_t>(&at(name) - entries.data());
-    }
+    std::size_t indexOf(std::string_view name) { return static_cast<std::size_t>(&at(name) - entries.data()); }
     TestPackage& set(std::string_view name, Bytes content)
     {
         at(name).content = std::move(content);
@@ -173,7 +170,11 @@ struct TestPackage {
         entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(indexOf(name)), std::move(entry));
         return *this;
     }
-    std::string definition() { const Bytes& b = at("construct.def").content; return std::string(b.begin(), b.end()); }
+    std::string definition()
+    {
+        const Bytes& b = at("construct.def").content;
+        return std::string(b.begin(), b.end());
+    }
     // Replaces the first occurrence of `from` in construct.def; throws when it is absent.
     TestPackage& editDefinition(const std::string& from, const std::string& to)
     {
@@ -218,8 +219,8 @@ inline std::string definitionText(World world)
             for (int a = 0; a < count; ++a) {
                 const int id = i < 4 ? 2 * i + 8 + a : (i < 8 ? 2 * (i - 4) + a : 4 * i - 16 + a);
                 const int quantity = id < 16 || id % 4 <= 1 ? 1 : (id % 4 == 2 ? 3 : 9);
-                out << "offer " << id << " \"" << (id < 8 ? moduleNames[id] : "Stock " + std::to_string(id))
-                    << "\" " << (id == 28 ? 0 : 10 + id) << ' ' << quantity << '\n';
+                out << "offer " << id << " \"" << (id < 8 ? moduleNames[id] : "Stock " + std::to_string(id)) << "\" "
+                    << (id == 28 ? 0 : 10 + id) << ' ' << quantity << '\n';
             }
         }
         break;
@@ -324,8 +325,8 @@ inline std::vector<FoundrySolid> foundrySolids()
 {
     std::vector<FoundrySolid> solids;
     for (int i = 0; i < 8; ++i)
-        solids.push_back({-45.0f + 5.0f * static_cast<float>(i), 40.0f, -44.0f + 5.0f * static_cast<float>(i), 41.0f,
-                          0.0f, 3.0f});
+        solids.push_back(
+            {-45.0f + 5.0f * static_cast<float>(i), 40.0f, -44.0f + 5.0f * static_cast<float>(i), 41.0f, 0.0f, 3.0f});
     return solids;
 }
 
@@ -337,8 +338,7 @@ inline std::vector<GalleryRamp> starberryGalleries()
         {15.0f, 15.0f, 30.0f, 24.0f, 12.0f, 0.0f},   // Glaze
         {15.0f, 0.0f, 30.0f, 8.0f, 6.0f, 0.0f},      // Star press
         {-10.0f, 10.0f, -5.0f, 20.0f, 0.0f, 5.0f},   // a ramp
-        {0.0f, -24.0f, 5.0f, -22.0f, 0.0f, 0.0f},
-        {28.0f, -10.0f, 32.0f, -5.0f, 3.0f, 0.0f},
+        {0.0f, -24.0f, 5.0f, -22.0f, 0.0f, 0.0f},    {28.0f, -10.0f, 32.0f, -5.0f, 3.0f, 0.0f},
     };
 }
 

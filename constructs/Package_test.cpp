@@ -24,8 +24,8 @@ struct PackageWriter {
 
     PackageWriter& raw(std::string_view name, const Bytes& content)
     {
-        return sized(name, static_cast<std::uint32_t>(content.size()),
-                     static_cast<std::uint32_t>(content.size()), content);
+        return sized(name, static_cast<std::uint32_t>(content.size()), static_cast<std::uint32_t>(content.size()),
+                     content);
     }
     PackageWriter& sized(std::string_view name, std::uint32_t unpacked, std::uint32_t stored, const Bytes& bytes)
     {
@@ -220,7 +220,8 @@ TEST(Package, RecordArrays)
     again.entry("collision", 100);
     again.entry("districts", 0);
     again.entry("collision/clinic", 17);
-    expectFailure([&] { again.readRecords<Record16>("rides/track", 1); }, "Invalid Construct - bad length for rides/track");
+    expectFailure([&] { again.readRecords<Record16>("rides/track", 1); },
+                  "Invalid Construct - bad length for rides/track");
 }
 
 TEST(Package, ReadFileBytes)
@@ -304,8 +305,16 @@ TEST(Package, ShapeListChecks)
     std::size_t budget = 1000;
     expectFailure([&] { readShapes({}, budget, 1000); }, "Invalid Construct - empty model tree");
     // An element failure wins over a parameter failure of the same Shape.
-    expectFailure([&] { readShapes({with(box, [](Shape& s) { s.kind = 12; s.param[0] = 5000; })}, budget, 1000); },
-                  element);
+    expectFailure(
+        [&] {
+            readShapes({with(box,
+                             [](Shape& s) {
+                                 s.kind = 12;
+                                 s.param[0] = 5000;
+                             })},
+                       budget, 1000);
+        },
+        element);
 }
 
 TEST(Package, ShapeListCountsAndBudget)

@@ -53,8 +53,8 @@ struct FoundryFloor {
     float x1 = 0.0f;
     float z1 = 0.0f;
     float height = 0.0f;
-    float slope = 0.0f;      // slope term
-    std::uint32_t kind = 0;  // 0 flat, 1 stairs along x, 2 stairs along z
+    float slope = 0.0f;     // slope term
+    std::uint32_t kind = 0; // 0 flat, 1 stairs along x, 2 stairs along z
 };
 
 // 24 bytes: a Crown Foundry solid box.
@@ -63,7 +63,7 @@ struct FoundrySolid {
     float z0 = 0.0f;
     float x1 = 0.0f;
     float z1 = 0.0f;
-    float base = 0.0f;   // base height
+    float base = 0.0f; // base height
     float height = 0.0f;
 };
 
@@ -73,8 +73,8 @@ struct GalleryRamp {
     float z0 = 0.0f;
     float x1 = 0.0f;
     float z1 = 0.0f;
-    float base = 0.0f;   // base height
-    float rise = 0.0f;   // over z0..z1
+    float base = 0.0f; // base height
+    float rise = 0.0f; // over z0..z1
 };
 
 // 16 bytes: a Bounceback wall.
@@ -95,8 +95,8 @@ struct TrackPoint {
 };
 
 template <typename Record, std::size_t Size>
-inline constexpr bool isStoredRecord =
-    sizeof(Record) == Size && std::is_trivially_copyable_v<Record> && std::is_standard_layout_v<Record>;
+inline constexpr bool
+    isStoredRecord = sizeof(Record) == Size&& std::is_trivially_copyable_v<Record>&& std::is_standard_layout_v<Record>;
 
 static_assert(isStoredRecord<District, 12>);
 static_assert(isStoredRecord<Obstacle, 16>);

@@ -23,7 +23,6 @@ std::array<ObstacleGrid, worldCount>& obstacleGrids()
     return grids;
 }
 
-
 const DeckCell* deckCellAt(const DeckLayout& decks, Vec3 point)
 {
     if (decks.deckGrid.size() != static_cast<std::size_t>(deckGridSide * deckGridSide))
@@ -96,7 +95,7 @@ const std::vector<Obstacle>& obstaclesAt(World world, Vec3 point)
     if (!isBuiltInWorld(world))
         return none;
     return obstacleGrids()[worldIndex(world)]
-        [static_cast<std::size_t>(obstacleCell(point.x) + obstacleCell(point.z) * obstacleGridSide)];
+                          [static_cast<std::size_t>(obstacleCell(point.x) + obstacleCell(point.z) * obstacleGridSide)];
 }
 
 std::array<std::vector<Obstacle>, worldCount>& trunkCircleTable()
@@ -170,7 +169,10 @@ float groundHeightAt(const DeckLayout& decks, Vec3 point, float step)
     return best;
 }
 
-float groundHeightAt(Vec3 point, float step) { return groundHeightAt(installed(World::Schematic).deckLayout, point, step); }
+float groundHeightAt(Vec3 point, float step)
+{
+    return groundHeightAt(installed(World::Schematic).deckLayout, point, step);
+}
 
 float rampFloorHeight(const std::vector<GalleryRamp>& ramps, Vec3 p)
 {
@@ -351,8 +353,7 @@ bool hospitalSpotFree(const std::vector<ClinicPartition>& partitions, Vec3 p, fl
     return true;
 }
 
-bool factorySpotFree(const std::vector<GalleryRamp>& galleries, const std::vector<VolumeBox>& machines, Vec3 p,
-                     float r)
+bool factorySpotFree(const std::vector<GalleryRamp>& galleries, const std::vector<VolumeBox>& machines, Vec3 p, float r)
 {
     if (std::fabs(p.x) > 32.38f - r || std::fabs(p.z) > 24.8f - r)
         return false;

@@ -86,8 +86,8 @@ bool schematicSpotFree(Vec3 point, float radius, float height, std::optional<Vec
 bool hospitalSpotFree(const std::vector<ClinicPartition>& partitions, Vec3 point, float radius);
 
 // The circle lies inside the Starberry hall, clear of the central column, machines and gallery edges.
-bool factorySpotFree(const std::vector<GalleryRamp>& galleries, const std::vector<VolumeBox>& machines,
-                     Vec3 point, float radius);
+bool factorySpotFree(const std::vector<GalleryRamp>& galleries, const std::vector<VolumeBox>& machines, Vec3 point,
+                     float radius);
 
 // The Schematic with decks: the point can carry a portal or be a safe spot.
 bool portalGroundClear(const DeckLayout& decks, Vec3 point);

@@ -83,9 +83,9 @@ TEST_F(Spatial, ObstaclesAreRegisteredOneMetreWide)
 TEST(DeckSurface, EdgesCountWithTheirTolerance)
 {
     const DeckTriangle t{{0.0f, 1.0f, 0.0f}, {4.0f, 3.0f, 0.0f}, {0.0f, 1.0f, 4.0f}, 0.5f};
-    EXPECT_FLOAT_EQ(deckSurfaceAt(t, Vec3{2.0f, 0.0f, 0.0f}), 2.0f);  // on edge a-b
-    EXPECT_FLOAT_EQ(deckSurfaceAt(t, Vec3{2.0f, 0.0f, 2.0f}), 2.0f);  // on edge b-c
-    EXPECT_FLOAT_EQ(deckSurfaceAt(t, Vec3{0.0f, 0.0f, 4.0f}), 1.0f);  // corner c
+    EXPECT_FLOAT_EQ(deckSurfaceAt(t, Vec3{2.0f, 0.0f, 0.0f}), 2.0f); // on edge a-b
+    EXPECT_FLOAT_EQ(deckSurfaceAt(t, Vec3{2.0f, 0.0f, 2.0f}), 2.0f); // on edge b-c
+    EXPECT_FLOAT_EQ(deckSurfaceAt(t, Vec3{0.0f, 0.0f, 4.0f}), 1.0f); // corner c
     EXPECT_EQ(deckSurfaceAt(t, Vec3{2.001f, 0.0f, 2.001f}), noGround);
     EXPECT_EQ(deckSurfaceAt(t, Vec3{-0.001f, 0.0f, 1.0f}), noGround);
 }
@@ -107,8 +107,8 @@ TEST(DeckGrid, RefusesMoreThan360000Entries)
 {
     // A deck over the whole room fills 26 x 26 cells; 532 of them give 359,632 entries, and
     // 368 posts of one cell each bring the count to exactly 360,000.
-    std::vector<DeckTriangle> wide(532, DeckTriangle{{-50.0f, 0.0f, -50.0f}, {50.0f, 0.0f, -50.0f},
-                                                     {50.0f, 0.0f, 50.0f}, 0.5f});
+    std::vector<DeckTriangle> wide(
+        532, DeckTriangle{{-50.0f, 0.0f, -50.0f}, {50.0f, 0.0f, -50.0f}, {50.0f, 0.0f, 50.0f}, 0.5f});
     std::vector<GardenPost> posts(368, GardenPost{{2.0f, 0.0f, 2.0f}, 0.4f, 1.0f});
     DeckLayout d;
     d.deckTriangles = wide;
@@ -135,8 +135,8 @@ TEST(SchematicSpot, PostsAndSlabs)
     // Above the post's top it does not block; the slab at 1 m then blocks a standing Traveller below it.
     const DeckLayout slab = decks(square(1.0f, 5.0f));
     EXPECT_FALSE(schematicSpotFree(slab, Vec3{2.0f, 0.0f, 2.0f}, 0.3f, 1.8f));
-    EXPECT_TRUE(schematicSpotFree(slab, Vec3{2.0f, 0.0f, 2.0f}, 0.3f, 0.4f));  // top 0.4 below the underside 0.5
-    EXPECT_TRUE(schematicSpotFree(slab, Vec3{2.0f, 0.7f, 2.0f}, 0.3f, 1.8f));  // within the 0.32 step
+    EXPECT_TRUE(schematicSpotFree(slab, Vec3{2.0f, 0.0f, 2.0f}, 0.3f, 0.4f)); // top 0.4 below the underside 0.5
+    EXPECT_TRUE(schematicSpotFree(slab, Vec3{2.0f, 0.7f, 2.0f}, 0.3f, 1.8f)); // within the 0.32 step
     EXPECT_TRUE(schematicSpotFree(slab, Vec3{2.0f, 2.0f, 2.0f}, 0.3f, 1.8f));
 }
 
@@ -147,9 +147,9 @@ TEST(SchematicSpot, PortalGroundAndShuttle)
     d.shuttleSizes = {3.6f, 2.8f, 4.1f};
     d.heights = {-42.0f, -27.0f, -12.0f, 0.0f, 12.0f, 27.0f, 42.0f};
     EXPECT_TRUE(portalGroundClear(d, Vec3{0.0f, 0.0f, 0.0f}));
-    EXPECT_TRUE(portalGroundClear(d, Vec3{0.0f, 0.1f, 0.0f}));   // ground 0.1 below
-    EXPECT_FALSE(portalGroundClear(d, Vec3{0.0f, 0.2f, 0.0f}));  // 0.2 above the ring's ground
-    EXPECT_FALSE(portalGroundClear(d, Vec3{6.5f, 0.0f, 0.0f}));  // inside the shuttle circle
+    EXPECT_TRUE(portalGroundClear(d, Vec3{0.0f, 0.1f, 0.0f}));  // ground 0.1 below
+    EXPECT_FALSE(portalGroundClear(d, Vec3{0.0f, 0.2f, 0.0f})); // 0.2 above the ring's ground
+    EXPECT_FALSE(portalGroundClear(d, Vec3{6.5f, 0.0f, 0.0f})); // inside the shuttle circle
     EXPECT_TRUE(portalGroundClear(d, Vec3{6.3f, 0.0f, 0.0f}));
     EXPECT_FALSE(portalGroundClear(d, Vec3{-19.0f, 0.0f, 0.0f})); // the ring reaches past the deck edge
     // Inside the circle the shuttle stops raise the floor.
@@ -180,12 +180,12 @@ TEST(MarketSpot, OutlineAndVolumes)
     EXPECT_TRUE(marketSpotFree(hall, Vec3{35.5f, 0.0f, 0.0f}, 0.5f));
     EXPECT_FALSE(marketSpotFree(hall, Vec3{35.6f, 0.0f, 0.0f}, 0.5f));
     // The cut corner: |x| + |z| <= 53 - 1.415 r.
-    EXPECT_TRUE(marketSpotFree(hall, Vec3{33.0f, 0.0f, 19.0f}, 0.5f));   // 52 <= 52.2925
-    EXPECT_FALSE(marketSpotFree(hall, Vec3{33.0f, 0.0f, 19.5f}, 0.5f));  // 52.5
+    EXPECT_TRUE(marketSpotFree(hall, Vec3{33.0f, 0.0f, 19.0f}, 0.5f));  // 52 <= 52.2925
+    EXPECT_FALSE(marketSpotFree(hall, Vec3{33.0f, 0.0f, 19.5f}, 0.5f)); // 52.5
     // A volume blocks by the distance from its footprint, within its vertical span.
-    EXPECT_FALSE(marketSpotFree(hall, Vec3{2.4f, 0.0f, 2.2f}, 0.5f));   // 0.16 + 0.04 < 0.25
-    EXPECT_TRUE(marketSpotFree(hall, Vec3{2.4f, 0.0f, 2.4f}, 0.5f));    // 0.32
-    EXPECT_TRUE(marketSpotFree(hall, Vec3{1.0f, 1.5f, 1.0f}, 0.5f));    // above its span
+    EXPECT_FALSE(marketSpotFree(hall, Vec3{2.4f, 0.0f, 2.2f}, 0.5f)); // 0.16 + 0.04 < 0.25
+    EXPECT_TRUE(marketSpotFree(hall, Vec3{2.4f, 0.0f, 2.4f}, 0.5f));  // 0.32
+    EXPECT_TRUE(marketSpotFree(hall, Vec3{1.0f, 1.5f, 1.0f}, 0.5f));  // above its span
 }
 
 TEST_F(Spatial, SchematicFloorStepsUpAtMostItsStepHeight)
@@ -210,22 +210,23 @@ TEST_F(Spatial, SchematicFloorStepsUpAtMostItsStepHeight)
 TEST_F(Spatial, BigMarketFloorsStairsAndLevelTies)
 {
     install(World::BigMarket).hall = marketHall();
-    EXPECT_EQ(floorHeight(World::BigMarket, Vec3{0.0f, -4.5f, 15.0f}), 0.0f);  // tie of levels 0 and 1
-    EXPECT_EQ(floorHeight(World::BigMarket, Vec3{0.0f, 3.5f, 15.0f}), 0.0f);   // tie of levels 1 and 2
+    EXPECT_EQ(floorHeight(World::BigMarket, Vec3{0.0f, -4.5f, 15.0f}), 0.0f); // tie of levels 0 and 1
+    EXPECT_EQ(floorHeight(World::BigMarket, Vec3{0.0f, 3.5f, 15.0f}), 0.0f);  // tie of levels 1 and 2
     EXPECT_EQ(floorHeight(World::BigMarket, Vec3{0.0f, 3.6f, 15.0f}), 7.0f);
     EXPECT_EQ(floorHeight(World::BigMarket, Vec3{0.0f, -4.6f, 15.0f}), -9.0f);
     // Stair ramps: outside the stairs' x up to level 2, inside down to level 0.
     EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, Vec3{33.0f, 0.0f, 0.0f}), 3.5f);
     EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, Vec3{-31.0f, 0.0f, 0.0f}), -4.5f);
     EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, Vec3{33.0f, 0.0f, -7.3f}), 7.0f * 14.7f / 14.8f);
-    EXPECT_EQ(floorHeight(World::BigMarket, Vec3{33.0f, 0.0f, -7.4f}), 0.0f);  // off the ramp: nearest level
+    EXPECT_EQ(floorHeight(World::BigMarket, Vec3{33.0f, 0.0f, -7.4f}), 0.0f); // off the ramp: nearest level
     definitionTable()[worldIndex(World::BigMarket)].hall.present = false;
     EXPECT_EQ(floorHeight(World::BigMarket, Vec3{33.0f, 5.0f, 0.0f}), 0.0f);
 }
 
 TEST(RampFloor, CountsSurfacesWithinReach)
 {
-    const std::vector<GalleryRamp> ramps = {{0.0f, 0.0f, 4.0f, 10.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 4.0f, 10.0f, 8.0f, 0.0f}};
+    const std::vector<GalleryRamp> ramps = {{0.0f, 0.0f, 4.0f, 10.0f, 2.0f, 3.0f},
+                                            {0.0f, 0.0f, 4.0f, 10.0f, 8.0f, 0.0f}};
     EXPECT_FLOAT_EQ(rampFloorHeight(ramps, Vec3{2.0f, 2.96f, 5.0f}), 3.5f);
     EXPECT_EQ(rampFloorHeight(ramps, Vec3{2.0f, 2.95f, 5.0f}), 0.0f);
     EXPECT_EQ(rampFloorHeight(ramps, Vec3{2.0f, 7.5f, 5.0f}), 8.0f);
@@ -237,13 +238,13 @@ TEST(FoundryArena, StairsRiseInFourFlights)
 {
     FoundryRules f;
     f.floors = {{0.0f, -5.0f, 30.0f, 5.0f, 0.0f, 24.0f, 1}, {-40.0f, -40.0f, 40.0f, 40.0f, -1.0f, 0.0f, 0}};
-    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{5.0f, 6.0f, 0.0f}, 0.0f), 6.0f);   // first ramp done
-    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{6.0f, 6.0f, 0.0f}, 0.0f), 6.0f);   // landing
-    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{8.0f, 8.0f, 0.0f}, 0.0f), 8.0f);   // a third up the second ramp
+    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{5.0f, 6.0f, 0.0f}, 0.0f), 6.0f); // first ramp done
+    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{6.0f, 6.0f, 0.0f}, 0.0f), 6.0f); // landing
+    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{8.0f, 8.0f, 0.0f}, 0.0f), 8.0f); // a third up the second ramp
     EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{29.0f, 24.0f, 0.0f}, 0.0f), 24.0f);
-    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{8.0f, 7.0f, 0.0f}, 0.0f), -1.0f);  // the stair is above reach
+    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{8.0f, 7.0f, 0.0f}, 0.0f), -1.0f); // the stair is above reach
     EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{-0.5f, 1.0f, 0.0f}, 0.0f), -1.0f);
-    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{-0.5f, 1.0f, 0.0f}, 0.6f), 0.0f);  // grown by the margin
+    EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{-0.5f, 1.0f, 0.0f}, 0.6f), 0.0f); // grown by the margin
     EXPECT_FLOAT_EQ(foundryFloorHeight(f, Vec3{45.0f, 1.0f, 0.0f}, 0.0f), -40.0f);
 }
 
@@ -255,15 +256,15 @@ TEST(FoundryArena, WalkableAndEntry)
     f.sitePositions[3] = {28.0f, 0.0f, -17.0f};
     EXPECT_TRUE(foundryWalkable(f, Vec3{47.5f, 0.0f, 0.0f}, 0.5f));
     EXPECT_FALSE(foundryWalkable(f, Vec3{47.6f, 0.0f, 0.0f}, 0.5f));
-    EXPECT_TRUE(foundryWalkable(f, Vec3{45.0f, 0.0f, 44.0f}, 0.1f));   // 89 <= 89.0185
+    EXPECT_TRUE(foundryWalkable(f, Vec3{45.0f, 0.0f, 44.0f}, 0.1f)); // 89 <= 89.0185
     EXPECT_FALSE(foundryWalkable(f, Vec3{45.0f, 0.0f, 44.1f}, 0.1f));
-    EXPECT_FALSE(foundryWalkable(f, Vec3{2.3f, 0.0f, 1.0f}, 0.32f));   // 0.3 from the solid
+    EXPECT_FALSE(foundryWalkable(f, Vec3{2.3f, 0.0f, 1.0f}, 0.32f)); // 0.3 from the solid
     EXPECT_TRUE(foundryWalkable(f, Vec3{2.4f, 0.0f, 1.0f}, 0.32f));
-    EXPECT_TRUE(foundryWalkable(f, Vec3{2.3f, 3.0f, 1.0f}, 0.32f));    // above the solid
-    EXPECT_TRUE(foundryWalkable(f, Vec3{2.3f, -0.8f, 1.0f}, 0.32f));   // band -0.8..1.0 ends at its base
+    EXPECT_TRUE(foundryWalkable(f, Vec3{2.3f, 3.0f, 1.0f}, 0.32f));  // above the solid
+    EXPECT_TRUE(foundryWalkable(f, Vec3{2.3f, -0.8f, 1.0f}, 0.32f)); // band -0.8..1.0 ends at its base
     EXPECT_TRUE(foundryEntryClear(f, Vec3{0.0f, 0.0f, -30.0f}, 0.32f));
-    EXPECT_FALSE(foundryEntryClear(f, Vec3{0.0f, 0.02f, -30.0f}, 0.32f));  // floor 0.02 below
-    EXPECT_FALSE(foundryEntryClear(f, Vec3{24.7f, 0.0f, -17.0f}, 0.32f));  // East lift square
+    EXPECT_FALSE(foundryEntryClear(f, Vec3{0.0f, 0.02f, -30.0f}, 0.32f)); // floor 0.02 below
+    EXPECT_FALSE(foundryEntryClear(f, Vec3{24.7f, 0.0f, -17.0f}, 0.32f)); // East lift square
     EXPECT_TRUE(foundryEntryClear(f, Vec3{24.6f, 0.0f, -17.0f}, 0.32f));
 }
 
@@ -274,17 +275,17 @@ TEST(OtherSpots, HospitalAndFactory)
     EXPECT_FALSE(hospitalSpotFree(walls, Vec3{43.6f, 0.0f, 10.0f}, 0.5f));
     EXPECT_FALSE(hospitalSpotFree(walls, Vec3{1.4f, 0.0f, 0.0f}, 0.5f));
     EXPECT_TRUE(hospitalSpotFree(walls, Vec3{1.5f, 0.0f, 0.0f}, 0.5f));
-    EXPECT_FALSE(hospitalSpotFree(walls, Vec3{1.3f, 0.0f, 1.3f}, 0.5f));  // 0.18 < 0.25 off the corner
-    EXPECT_TRUE(hospitalSpotFree(walls, Vec3{1.4f, 0.0f, 1.4f}, 0.5f));   // 0.32
+    EXPECT_FALSE(hospitalSpotFree(walls, Vec3{1.3f, 0.0f, 1.3f}, 0.5f)); // 0.18 < 0.25 off the corner
+    EXPECT_TRUE(hospitalSpotFree(walls, Vec3{1.4f, 0.0f, 1.4f}, 0.5f));  // 0.32
 
     const std::vector<VolumeBox> machines = {{{10.0f, 1.0f, 10.0f}, {1.0f, 1.0f, 1.0f}}};
     const std::vector<GalleryRamp> ramps = {{-20.0f, -20.0f, -10.0f, -10.0f, 4.0f, 5.0f}};
-    EXPECT_FALSE(factorySpotFree(ramps, machines, Vec3{0.0f, 0.0f, 7.76f}, 0.32f));  // central column
+    EXPECT_FALSE(factorySpotFree(ramps, machines, Vec3{0.0f, 0.0f, 7.76f}, 0.32f)); // central column
     EXPECT_TRUE(factorySpotFree(ramps, machines, Vec3{0.0f, 0.0f, 7.78f}, 0.32f));
     EXPECT_FALSE(factorySpotFree(ramps, machines, Vec3{32.1f, 0.0f, 0.0f}, 0.32f));
     EXPECT_FALSE(factorySpotFree(ramps, machines, Vec3{11.2f, 0.0f, 10.0f}, 0.32f));
     EXPECT_TRUE(factorySpotFree(ramps, machines, Vec3{11.4f, 0.0f, 10.0f}, 0.32f));
-    EXPECT_TRUE(factorySpotFree(ramps, machines, Vec3{11.2f, 3.1f, 10.0f}, 0.32f));  // above the machine
+    EXPECT_TRUE(factorySpotFree(ramps, machines, Vec3{11.2f, 3.1f, 10.0f}, 0.32f)); // above the machine
     // Under a sloped gallery (surface 6.5 at z -15) between 4.3 and 5.92 m below it.
     EXPECT_FALSE(factorySpotFree(ramps, machines, Vec3{-15.0f, 4.4f, -15.0f}, 0.32f));
     EXPECT_TRUE(factorySpotFree(ramps, machines, Vec3{-15.0f, 4.2f, -15.0f}, 0.32f));
@@ -294,7 +295,7 @@ TEST(OtherSpots, HospitalAndFactory)
 TEST_F(Spatial, RoomTestReadsTheObstacleCell)
 {
     install(World::Timberfall, {{10.0f, 0.0f, 0.0f, 1.0f}});
-    EXPECT_TRUE(isSpotFree(World::Timberfall, Vec3{11.5f, 0.0f, 0.0f}, 0.5f));  // touching is free
+    EXPECT_TRUE(isSpotFree(World::Timberfall, Vec3{11.5f, 0.0f, 0.0f}, 0.5f)); // touching is free
     EXPECT_FALSE(isSpotFree(World::Timberfall, Vec3{11.49f, 0.0f, 0.0f}, 0.5f));
     EXPECT_TRUE(isSpotFree(World::Timberfall, Vec3{49.5f, 0.0f, 0.0f}, 0.5f));
     EXPECT_FALSE(isSpotFree(World::Timberfall, Vec3{49.51f, 0.0f, 0.0f}, 0.5f));
@@ -329,7 +330,7 @@ TEST_F(Spatial, CanStandAndStandingSpots)
     EXPECT_TRUE(canStandInWorld(World::Timberfall, Vec3{}));
     EXPECT_FALSE(canStandInWorld(static_cast<World>(7), Vec3{}));
     trunkCircleTable()[worldIndex(World::Timberfall)].push_back({0.0f, 0.0f, 0.0f, 0.38f});
-    EXPECT_FALSE(canStandInWorld(World::Timberfall, Vec3{0.8f, 0.0f, 0.0f}));  // 0.8 <= 0.808
+    EXPECT_FALSE(canStandInWorld(World::Timberfall, Vec3{0.8f, 0.0f, 0.0f})); // 0.8 <= 0.808
     EXPECT_TRUE(canStandInWorld(World::Timberfall, Vec3{0.81f, 0.0f, 0.0f}));
     trunkCircleTable()[worldIndex(World::Timberfall)].clear();
 

@@ -30,21 +30,21 @@ struct TreeModel {
 // One World's loaded package. Holds large lists, so it moves but never copies.
 struct WorldAssets {
     ConstructDefinition definition;
-    ShapeList landscape;                        // unbuilt; smooth for Bounceback
+    ShapeList landscape; // unbuilt; smooth for Bounceback
     std::vector<District> districts;
-    std::vector<ShapeList> districtModels;      // unbuilt, one per district
+    std::vector<ShapeList> districtModels; // unbuilt, one per district
     std::vector<Obstacle> obstacles;
     // Big Market offers 0..31, Orbit Pier ride models, Starberry Works models, Bounceback
     // patients and props, in the loader's order.
     std::vector<std::vector<Vertex>> models;
     std::array<std::vector<Vertex>, botPartCount> botParts;       // Crown Foundry
     std::array<std::vector<Vertex>, marketPropCount> marketProps; // Big Market
-    std::vector<TreeModel> treeModels;          // one per tree of the definition
-    std::array<std::vector<Vertex>, 2> leaves;  // recoloured in the two leaf colours
-    std::vector<Vertex> shuttle;                // The Schematic with decks
+    std::vector<TreeModel> treeModels;                            // one per tree of the definition
+    std::array<std::vector<Vertex>, 2> leaves;                    // recoloured in the two leaf colours
+    std::vector<Vertex> shuttle;                                  // The Schematic with decks
     std::array<std::vector<Vertex>, 3> ores;
     std::array<std::vector<std::int16_t>, soundCount> clips; // by Sound
-    std::vector<std::uint8_t> preview;          // previewBytes once loaded; Graphics takes it over
+    std::vector<std::uint8_t> preview;                       // previewBytes once loaded; Graphics takes it over
     std::vector<std::uint8_t> surfaceJpeg;
 
     WorldAssets() = default;

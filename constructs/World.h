@@ -53,9 +53,6 @@ inline constexpr RoomCategory categoryOf(World world)
     }
 }
 
-inline bool categoryMatches(World world, std::string_view word)
-{
-    return word == categoryName(categoryOf(world));
-}
+inline bool categoryMatches(World world, std::string_view word) { return word == categoryName(categoryOf(world)); }
 
 } // namespace talq

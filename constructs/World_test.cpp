@@ -10,9 +10,9 @@ TEST(World, CategoriesOfTheWorlds)
         World world;
         const char* word;
     } cases[] = {
-        {World::Schematic, "Schematic"}, {World::BigMarket, "Shopping"},     {World::Timberfall, "Work"},
+        {World::Schematic, "Schematic"},     {World::BigMarket, "Shopping"},  {World::Timberfall, "Work"},
         {World::OrbitPier, "Entertainment"}, {World::CrownFoundry, "Combat"}, {World::StarberryWorks, "Work"},
-        {World::Bounceback, "Pleasure"}, {World(7), "Pleasure"},
+        {World::Bounceback, "Pleasure"},     {World(7), "Pleasure"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(categoryName(categoryOf(c.world)), c.word) << int(c.world);

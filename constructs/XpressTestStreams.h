@@ -113,8 +113,7 @@ inline CodeLengths lengthsFor(std::array<std::uint64_t, 512> counts)
     for (std::uint32_t k = kraft(); k < 32768; k = kraft()) {
         std::size_t pick = 512;
         for (std::size_t s = 0; s < 512; ++s)
-            if (lengths[s] > 1 && k + (1u << (15 - lengths[s])) <= 32768 &&
-                (pick == 512 || counts[s] > counts[pick]))
+            if (lengths[s] > 1 && k + (1u << (15 - lengths[s])) <= 32768 && (pick == 512 || counts[s] > counts[pick]))
                 pick = s;
         --lengths[pick];
     }
@@ -283,8 +282,8 @@ inline Bytes compressBuffer(const Bytes& data, const EncodeOptions& options = {}
 // Compressible sample data: words from a small vocabulary mixed with record-like binary runs.
 inline Bytes sampleData(std::size_t size, std::uint32_t seed)
 {
-    static const char* const words[] = {"box ", "tube ", "blob ", "lathe ", "panel ", "spindle ", "arc ",
-                                        "Timberfall ", "Orbit Pier ", "0.25 ", "-1.5 ", "\n", "site ", "shop "};
+    static const char* const words[] = {"box ",        "tube ",       "blob ", "lathe ", "panel ", "spindle ", "arc ",
+                                        "Timberfall ", "Orbit Pier ", "0.25 ", "-1.5 ",  "\n",     "site ",    "shop "};
     Bytes out;
     out.reserve(size);
     std::uint32_t state = seed;

@@ -119,7 +119,8 @@ void BM_XpressDecodeRatio(benchmark::State& state)
     state.counters["wimlib_MiB_per_s"] = bytes / (1 << 20) / std::chrono::duration<double>(theirs).count();
     state.counters["ratio"] =
         std::chrono::duration<double>(theirs).count() / std::chrono::duration<double>(ours).count();
-    state.counters["compressed_percent"] = 100.0 * static_cast<double>(c.stream.size()) / static_cast<double>(c.data.size());
+    state.counters["compressed_percent"] =
+        100.0 * static_cast<double>(c.stream.size()) / static_cast<double>(c.data.size());
 }
 
 BENCHMARK(BM_XpressDecodeOurs)->Unit(benchmark::kMillisecond);

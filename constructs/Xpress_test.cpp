@@ -73,9 +73,9 @@ TEST(Xpress, RoundTripsOfTheWriter)
         {"one byte", {42}, {}},
         {"literals", testing::sampleData(5000, 1), {0, false, true}},
         {"short matches", testing::sampleData(20000, 2), {17, false, true}},
-        {"byte lengths", repeated(300, 7), {}},                  // 15 + byte
-        {"u16 lengths", repeated(60000, 7), {}},                 // 255, u16
-        {"u32 lengths", repeated(300000, 7), {}},                // 255, 0, u32; crosses blocks
+        {"byte lengths", repeated(300, 7), {}},   // 15 + byte
+        {"u16 lengths", repeated(60000, 7), {}},  // 255, u16
+        {"u32 lengths", repeated(300000, 7), {}}, // 255, 0, u32; crosses blocks
         {"far offsets", far, {}},
         {"several blocks", testing::sampleData(600000, 4), {}},
         {"several flat blocks", testing::sampleData(200000, 5), {1 << 20, true, true}},
@@ -104,8 +104,8 @@ TEST(Xpress, TruncatedOrCorruptStreamsFail)
     ASSERT_TRUE(decodes(good, out));
 
     // Cut anywhere before the last few bytes: the bits or the next table run out.
-    for (std::size_t cut : {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{1000}, good.size() / 2,
-                            good.size() - 16})
+    for (std::size_t cut :
+         {std::size_t{0}, std::size_t{255}, std::size_t{256}, std::size_t{1000}, good.size() / 2, good.size() - 16})
         EXPECT_FALSE(decodes(Bytes(good.begin(), good.begin() + cut), out)) << cut;
 
     Bytes tooLong(data.size() + 1); // the stream ends before the output is full
@@ -184,7 +184,7 @@ TEST(Xpress, BufferFramingChecks)
         std::uint8_t value;
     };
     const Case cases[] = {{"magic", 0, 0x0B}, {"header size", 4, 23}, {"algorithm", 7, 3},
-                          {"total", 8, 0xB9}, {"block size", 16, 0}, {"stored size", 24, 0xFF}};
+                          {"total", 8, 0xB9}, {"block size", 16, 0},  {"stored size", 24, 0xFF}};
     for (const Case& c : cases) {
         Bytes bad = good;
         bad[c.at] = c.value;
@@ -209,8 +209,8 @@ TEST(Xpress, BufferFramingChecks)
     Bytes whole = testing::sampleData(2500, 12);
     Bytes a(whole.begin(), whole.begin() + 1000), b(whole.begin() + 1000, whole.begin() + 2000),
         c(whole.begin() + 2000, whole.end());
-    Bytes multi = testing::frameBuffer(whole.size(), 1000,
-                                       {testing::encodeLz77Huffman(a), b, testing::encodeLz77Huffman(c)});
+    Bytes multi =
+        testing::frameBuffer(whole.size(), 1000, {testing::encodeLz77Huffman(a), b, testing::encodeLz77Huffman(c)});
     Bytes result(whole.size());
     ASSERT_TRUE(decodeXpressBuffer(multi, result));
     EXPECT_EQ(result, whole);
@@ -250,8 +250,8 @@ struct Wimlib {
 TEST(Xpress, DecodesWimlibStreamsLikeWimlib)
 {
     Wimlib wim;
-    for (std::size_t size : {std::size_t{300}, std::size_t{777}, std::size_t{4096}, std::size_t{65535},
-                             std::size_t{65536}}) {
+    for (std::size_t size :
+         {std::size_t{300}, std::size_t{777}, std::size_t{4096}, std::size_t{65535}, std::size_t{65536}}) {
         for (std::uint32_t seed : {1u, 2u, 3u}) {
             Bytes data = testing::sampleData(size, seed);
             Bytes chunk = wim.compress(data.data(), data.size());

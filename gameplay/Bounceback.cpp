@@ -55,7 +55,10 @@ std::int32_t treatmentStation(const GameState& game)
     }
 }
 
-std::int32_t reading(const GameState& game) { return game.care.pretendReading != 0 ? game.care.pretendReading : game.health; }
+std::int32_t reading(const GameState& game)
+{
+    return game.care.pretendReading != 0 ? game.care.pretendReading : game.health;
+}
 
 void heal(GameState& game)
 {
@@ -89,17 +92,11 @@ void backToTreatmentChoice(GameState& game)
 }
 
 // Asks the World-ready callback; a missing callback means ready.
-int worldReadiness(const GameState& game, World world)
-{
-    return game.worldReady ? game.worldReady(world) : 1;
-}
+int worldReadiness(const GameState& game, World world) { return game.worldReady ? game.worldReady(world) : 1; }
 
 } // namespace
 
-std::int32_t maximumHealth(const GameState& game)
-{
-    return isUpgradeInstalled(game.wallet, shellArmour) ? 125 : 100;
-}
+std::int32_t maximumHealth(const GameState& game) { return isUpgradeInstalled(game.wallet, shellArmour) ? 125 : 100; }
 
 InteractionTarget careStationTarget(std::int32_t n)
 {
@@ -189,8 +186,8 @@ Vec3 treatmentSpot(const GameState& game)
 
 bool atCareStation(const GameState& game, std::int32_t n)
 {
-    if (game.world != World::Bounceback || game.summoning || game.portal.open || !game.grounded ||
-        game.health <= 0 || game.care.bench >= 0 || n < 0 || n >= careStationCount) {
+    if (game.world != World::Bounceback || game.summoning || game.portal.open || !game.grounded || game.health <= 0 ||
+        game.care.bench >= 0 || n < 0 || n >= careStationCount) {
         return false;
     }
     const Vec3 p = game.position;
@@ -198,8 +195,8 @@ bool atCareStation(const GameState& game, std::int32_t n)
         return game.care.careStage == CareStage::None && std::fabs(p.x) < 2.65f && p.z > -28.4f && p.z < -24.15f;
     }
     if (n == 1 || n == 2) {
-        return game.care.careStage == CareStage::Called && n == game.care.calledRoom + 1 && p.z > -13.5f && p.z < 1.5f &&
-               horizontalDistance(p, siteOf(static_cast<std::size_t>(n))) <= 2.05f;
+        return game.care.careStage == CareStage::Called && n == game.care.calledRoom + 1 && p.z > -13.5f &&
+               p.z < 1.5f && horizontalDistance(p, siteOf(static_cast<std::size_t>(n))) <= 2.05f;
     }
     if (game.care.careStage != CareStage::TreatmentOffered || !treatmentChosen(game)) {
         return false;
@@ -307,9 +304,9 @@ bool updateCare(GameState& game, float dt)
         }
         break;
     case CareStage::TreatmentRunning: {
-        const float duration =
-            game.care.rapidCare ? care().podTime
-                           : seconds[static_cast<std::size_t>(3 + std::clamp(game.care.treatment, 0, 2))];
+        const float duration = game.care.rapidCare
+                                   ? care().podTime
+                                   : seconds[static_cast<std::size_t>(3 + std::clamp(game.care.treatment, 0, 2))];
         if (game.care.treatment == 2 && !game.care.rapidCare && game.care.careClock < duration) {
             const float sixth = duration / 6.0f;
             if (std::floor(game.care.careClock / sixth) > std::floor(clockBefore / sixth)) {
@@ -548,8 +545,7 @@ Camera careCamera(const GameState& game)
                                 {side * (6.8f + 0.048f), 1.524f, z - 1.07f}, 1.09f);
         }
         if (game.care.treatment == 2) {
-            return lookAtCamera({21.1f + 0.18f * std::sin(0.5f * clock), 1.96f, 16.8f}, {22.0f, 1.61f, 20.24f},
-                                0.974f);
+            return lookAtCamera({21.1f + 0.18f * std::sin(0.5f * clock), 1.96f, 16.8f}, {22.0f, 1.61f, 20.24f}, 0.974f);
         }
         return lookAtCamera({-22.16f, 1.51f + sway, 19.0f}, {-24.6f, 1.38f, 19.15f}, 0.91f);
     }

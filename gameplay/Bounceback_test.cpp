@@ -21,10 +21,10 @@ ConstructDefinition hospitalFixture()
     ConstructDefinition def;
     def.bounds = 90;
     def.sites = {{"Reception", {0.0f, 0.0f, -26.0f}},     {"Echo Room", {-8.0f, 0.0f, -8.0f}},
-                 {"Halo Room", {8.0f, 0.0f, -8.0f}},       {"Tonic bar", {-22.0f, 0.0f, 19.0f}},
-                 {"Seabreeze Ward", {0.0f, 0.0f, 20.0f}},  {"Core surgery", {22.0f, 0.0f, 18.0f}},
-                 {"Sun court", {0.0f, 0.0f, 6.0f}},        {"West return", {-22.0f, 0.0f, 34.0f}},
-                 {"Centre return", {0.0f, 0.0f, 34.0f}},   {"East return", {22.0f, 0.0f, 34.0f}}};
+                 {"Halo Room", {8.0f, 0.0f, -8.0f}},      {"Tonic bar", {-22.0f, 0.0f, 19.0f}},
+                 {"Seabreeze Ward", {0.0f, 0.0f, 20.0f}}, {"Core surgery", {22.0f, 0.0f, 18.0f}},
+                 {"Sun court", {0.0f, 0.0f, 6.0f}},       {"West return", {-22.0f, 0.0f, 34.0f}},
+                 {"Centre return", {0.0f, 0.0f, 34.0f}},  {"East return", {22.0f, 0.0f, 34.0f}}};
     return def;
 }
 
@@ -55,7 +55,8 @@ struct CareTest : ::testing::Test {
         useCareStation(game, 0);
         run(2.5f);
         ASSERT_EQ(game.care.careStage, CareStage::Called);
-        game.position = definitionOf(World::Bounceback).sites[static_cast<std::size_t>(1 + game.care.calledRoom)].position;
+        game.position =
+            definitionOf(World::Bounceback).sites[static_cast<std::size_t>(1 + game.care.calledRoom)].position;
         useCareStation(game, 1 + game.care.calledRoom);
         ASSERT_EQ(game.care.careStage, CareStage::Examination);
         run(4.0f);
@@ -240,7 +241,7 @@ TEST_F(CareTest, ClosedDoorsBlockTheirDoorway)
     game.care.treatment = 1;
     game.care.measuredHealth = game.care.measuredMax = 100;
     game.care.doorOpen[5] = 0.5f;
-    EXPECT_TRUE(hospitalDoorClear(game, {0.6f, 0.0f, 10.0f}, 0.32f));  // 0.6 + 0.32 <= 1.02
+    EXPECT_TRUE(hospitalDoorClear(game, {0.6f, 0.0f, 10.0f}, 0.32f)); // 0.6 + 0.32 <= 1.02
     EXPECT_FALSE(hospitalDoorClear(game, {0.8f, 0.0f, 10.0f}, 0.32f));
     run(0.5f);
     EXPECT_FLOAT_EQ(game.care.doorOpen[5], 1.0f);
@@ -321,7 +322,14 @@ TEST_F(CareTest, APressSitsOnTheBenchInReachAndStandsUpAgain)
         std::int32_t benchAfter;
         std::vector<Sound> sounds;
     } cases[] = {
-        {"sits down", CareStage::Called, -1, true, OpenPanel::None, bench - Vec3{1.9f, 0.0f, 0.0f}, false, 4,
+        {"sits down",
+         CareStage::Called,
+         -1,
+         true,
+         OpenPanel::None,
+         bench - Vec3{1.9f, 0.0f, 0.0f},
+         false,
+         4,
          {Sound::Tap}},
         {"stands up", CareStage::Called, 4, true, OpenPanel::None, bench, true, -1, {Sound::Step}},
         {"out of reach", CareStage::Called, -1, true, OpenPanel::None, bench - Vec3{2.0f, 0.0f, 0.0f}, false, -1, {}},

@@ -98,7 +98,8 @@ Camera eyePose(const GameState& game)
         return c;
     }
     const float fade = materialiseFade(game);
-    if (fade == 0.0f || game.market.liftCar >= 0 || (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0)) {
+    if (fade == 0.0f || game.market.liftCar >= 0 ||
+        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0)) {
         return leanToTarget(game, c);
     }
     const Vec3 p = game.position;

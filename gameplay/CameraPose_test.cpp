@@ -20,7 +20,7 @@ TEST(Camera, VectorsFromYawAndPitch)
     expectNear(cameraForward(c), {0, 0, 1});
     expectNear(cameraRight(c), {1, 0, 0});
     expectNear(cameraUp(c), {0, 1, 0});
-    c.forward = {0.5f, 0.5f, 0.0f};  // squared length exactly 0.5: does not count
+    c.forward = {0.5f, 0.5f, 0.0f}; // squared length exactly 0.5: does not count
     expectNear(cameraForward(c), {0, 0, 1});
     c.forward = {0.0f, 1.0f, 0.0f};
     expectNear(cameraForward(c), {0, 1, 0});

@@ -36,7 +36,7 @@ TEST_F(DamageTest, ShieldFirstThenArmourRoundedUp)
     const Case cases[] = {
         {10, true, visor | armour, 3.0f, 100, 0.0f, 96},  // ceil(7) = 7, shield 3, ceil(3.2) = 4
         {10, false, visor | armour, 3.0f, 100, 0.0f, 94}, // no visor: ceil(5.6) = 6
-        {15, false, armour, 0.0f, 100, 0.0f, 88},          // ceil(12) = 12, not 13
+        {15, false, armour, 0.0f, 100, 0.0f, 88},         // ceil(12) = 12, not 13
         {20, false, 0, 25.0f, 100, 5.0f, 100},
         {30, false, 0, 10.0f, 100, 0.0f, 80},
     };
@@ -101,7 +101,7 @@ TEST_F(DamageTest, OfflineShatterDropsEverythingInOrder)
     EXPECT_EQ(game.rng, initialRng + 5);
     EXPECT_EQ(game.voxAtDeath, 250);
 
-    shatter(game, false);  // already shattered
+    shatter(game, false); // already shattered
     EXPECT_EQ(w.drops.size(), 5u);
     EXPECT_EQ(w.saveCount, 1);
 }
@@ -121,7 +121,7 @@ TEST_F(DamageTest, FullDropListStaysLoadableAndKindsNeverMix)
     Wallet& w = game.wallet;
     for (std::size_t i = 0; i < maxDrops; ++i) {
         Drop d;
-        d.constructId = 1000 + i;  // no two in one Construct
+        d.constructId = 1000 + i; // no two in one Construct
         d.amount = 3;
         d.kind = i % 2 == 0 ? -1 : 22;
         w.drops.push_back(d);

@@ -16,11 +16,11 @@ namespace talq {
 
 namespace {
 
-constexpr float restLift = 0.055f;      // a flat coin's centre above the floor
-constexpr float pickupReach = 1.35f;    // horizontal
+constexpr float restLift = 0.055f;   // a flat coin's centre above the floor
+constexpr float pickupReach = 1.35f; // horizontal
 constexpr float pickupHeight = 1.34f;
 constexpr float pickupAge = 0.29f;
-constexpr float onlineLeash = 1.52f;    // online coins stay this near their Drop
+constexpr float onlineLeash = 1.52f; // online coins stay this near their Drop
 
 float draw(std::uint32_t& x)
 {
@@ -514,7 +514,6 @@ void updateDrops(GameState& game, float dt)
         drop.resting = std::all_of(drop.coins.begin(), drop.coins.end(),
                                    [](const Coin& coin) { return coin.age >= coinSettleAge; });
     }
-
 
     if (collected) {
         auto& drops = game.wallet.drops;

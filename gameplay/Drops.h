@@ -8,9 +8,9 @@
 
 namespace talq {
 
-inline constexpr float coinSettleAge = 2.12f;   // seconds
+inline constexpr float coinSettleAge = 2.12f; // seconds
 inline constexpr float claimCooldownSeconds = 0.58f;
-inline constexpr float coinHopCycle = 2.18f;    // seconds of one idle hop of a settled coin
+inline constexpr float coinHopCycle = 2.18f; // seconds of one idle hop of a settled coin
 
 // Adds a VOX Drop near a point of the current World and saves the Wallet. A full list merges
 // one pair of neighbouring Drops of the same Construct and kind first; false when still full.

@@ -62,7 +62,7 @@ TEST(CoinBurst, SplitsTheAmountOverTheCoins)
         std::int64_t last;
     };
     const Case cases[] = {
-        {100, -1, 0, 32, 4, 3}, {33, -1, 0, 32, 2, 1}, {5, -1, 0, 5, 1, 1},
+        {100, -1, 0, 32, 4, 3},   {33, -1, 0, 32, 2, 1}, {5, -1, 0, 5, 1, 1},
         {100, -1, 9, 10, 10, 10}, {3, 22, 0, 1, 3, 3},
     };
     for (const Case& c : cases) {
@@ -187,7 +187,8 @@ TEST_F(DropsTest, OfflineItemPickupRules)
         {"kit with a tool", [](Wallet& w) { w.starterTools = starterAxeBit; }, 28, 1, false, nullptr},
         {"inventory below 16", [](Wallet&) {}, 7, 1, true, [](const Wallet& w) { return w.palmCapacity == 9; }},
         {"inventory at 16", [](Wallet& w) { w.palmCapacity = 16; }, 7, 1, false, nullptr},
-        {"cell pack", [](Wallet& w) { w.cells[1] = 10; }, 22, 5, true, [](const Wallet& w) { return w.cells[1] == 15; }},
+        {"cell pack", [](Wallet& w) { w.cells[1] = 10; }, 22, 5, true,
+         [](const Wallet& w) { return w.cells[1] == 15; }},
         {"cell pack past 9999", [](Wallet& w) { w.cells[1] = 9995; }, 22, 5, false, nullptr},
         {"owned vehicle", [](Wallet& w) { w.vehicles = 1u << 2; }, 10, 1, false, nullptr},
         {"vehicle with a full palm", [](Wallet& w) { w.weapons = 0xBF; }, 10, 1, true,

@@ -29,12 +29,12 @@ Vec3 cageSite() { return rules().sitePositions[3]; }
 Vec3 gateSite() { return rules().sitePositions[4]; }
 Vec3 ringSite() { return rules().sitePositions[5]; }
 
-std::int32_t botType(std::size_t bot)
-{
-    return std::clamp(rules().posts[bot].type, 0, 2);
-}
+std::int32_t botType(std::size_t bot) { return std::clamp(rules().posts[bot].type, 0, 2); }
 const EnemyType& typeOf(std::size_t bot) { return rules().types[static_cast<std::size_t>(botType(bot))]; }
-const EnemyAttack& attackOf(std::int32_t kind) { return rules().attacks[static_cast<std::size_t>(std::clamp(kind, 0, 7))]; }
+const EnemyAttack& attackOf(std::int32_t kind)
+{
+    return rules().attacks[static_cast<std::size_t>(std::clamp(kind, 0, 7))];
+}
 
 Vec3 horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
 
@@ -49,14 +49,15 @@ ArenaBox cageBox()
 
 ArenaBox solidBox(const FoundrySolid& solid)
 {
-    return {std::min(solid.x0, solid.x1), std::min(solid.z0, solid.z1), std::max(solid.x0, solid.x1),
-            std::max(solid.z0, solid.z1), solid.base, solid.base + solid.height};
+    return {std::min(solid.x0, solid.x1),
+            std::min(solid.z0, solid.z1),
+            std::max(solid.x0, solid.x1),
+            std::max(solid.z0, solid.z1),
+            solid.base,
+            solid.base + solid.height};
 }
 
-bool segmentBlocked(Vec3 a, Vec3 b)
-{
-    return !foundryLineOfSight(rules(), a, b);
-}
+bool segmentBlocked(Vec3 a, Vec3 b) { return !foundryLineOfSight(rules(), a, b); }
 
 // Range and damage of the item in hand; the tools and the empty hand strike as the temporary
 // axe of the definition's "axe" line.
@@ -332,11 +333,11 @@ namespace {
 
 // Where the Traveller is as a bot sees it.
 struct BotView {
-    Vec3 toTraveller;    // horizontal, metres
-    float d = 0.0f;      // horizontal distance, metres
-    Vec3 toward;         // unit, the facing when the Traveller stands on the bot
-    bool sight = false;  // line of sight from the bot's head to the Traveller's chest
-    float reach = 0.0f;  // the bot's radius, metres
+    Vec3 toTraveller;   // horizontal, metres
+    float d = 0.0f;     // horizontal distance, metres
+    Vec3 toward;        // unit, the facing when the Traveller stands on the bot
+    bool sight = false; // line of sight from the bot's head to the Traveller's chest
+    float reach = 0.0f; // the bot's radius, metres
 };
 
 BotView viewOfTraveller(const GameState& game, std::size_t i)
@@ -924,7 +925,10 @@ namespace {
 
 constexpr float cageHeights[3] = {0.0f, 24.0f, 56.0f};
 
-bool aboardCage(const GameState& game, std::int32_t /*car*/) { return game.foundry.cageTarget >= 0 || inFoundryCage(game); }
+bool aboardCage(const GameState& game, std::int32_t /*car*/)
+{
+    return game.foundry.cageTarget >= 0 || inFoundryCage(game);
+}
 
 InteractionTarget findFoundryTarget(const GameState& game, const Camera& camera)
 {

@@ -30,9 +30,12 @@ ConstructDefinition arenaFixture()
     f.types = {EnemyType{50, 1, 4.0f, 0.43f, 1.9f}, EnemyType{125, 2, 2.6f, 1.05f, 1.75f},
                EnemyType{600, 6, 3.2f, 1.5f, 6.6f}};
     f.attacks = {EnemyAttack{},
-                 EnemyAttack{8, 0.8f, 18.0f, 1.6f},  EnemyAttack{10, 0.55f, 2.2f, 1.1f},
-                 EnemyAttack{22, 1.1f, 10.0f, 1.3f}, EnemyAttack{16, 0.85f, 3.2f, 1.5f},
-                 EnemyAttack{26, 1.0f, 6.0f, 1.8f},  EnemyAttack{30, 1.2f, 16.0f, 1.8f},
+                 EnemyAttack{8, 0.8f, 18.0f, 1.6f},
+                 EnemyAttack{10, 0.55f, 2.2f, 1.1f},
+                 EnemyAttack{22, 1.1f, 10.0f, 1.3f},
+                 EnemyAttack{16, 0.85f, 3.2f, 1.5f},
+                 EnemyAttack{26, 1.0f, 6.0f, 1.8f},
+                 EnemyAttack{30, 1.2f, 16.0f, 1.8f},
                  EnemyAttack{24, 1.0f, 12.0f, 1.8f}};
     f.posts = {FoundryPost{{-5.0f, 0.0f, -20.0f}, 0, 0.0f}, FoundryPost{{5.0f, 0.0f, -22.0f}, 1, 0.0f},
                FoundryPost{{0.0f, 0.0f, -25.0f}, 0, 0.0f},  FoundryPost{{-30.0f, 24.0f, 5.0f}, 1, 0.0f},
@@ -97,11 +100,9 @@ TEST_F(FoundryTest, DamageGoesThroughShieldAndArmourInFloat)
         float shieldAfter;
     };
     const Case cases[] = {
-        {15, 0.0f, true, 88, 0.0f},  // ceil(15 x 0.8f) is 12, not 13
-        {15, 0.0f, false, 85, 0.0f},
-        {10, 3.0f, true, 94, 0.0f},  // ceil(7 x 0.8) = 6
-        {10, 25.0f, true, 100, 15.0f},
-        {100, 0.0f, false, 0, 0.0f},
+        {15, 0.0f, true, 88, 0.0f},                                // ceil(15 x 0.8f) is 12, not 13
+        {15, 0.0f, false, 85, 0.0f},   {10, 3.0f, true, 94, 0.0f}, // ceil(7 x 0.8) = 6
+        {10, 25.0f, true, 100, 15.0f}, {100, 0.0f, false, 0, 0.0f},
     };
     for (const Case& c : cases) {
         game.health = 100;
@@ -207,9 +208,9 @@ TEST_F(FoundryTest, AutoTargetDamageByItem)
         std::int32_t damage;
     };
     const Case cases[] = {
-        {16, 26.0f, true, 34},  {16, 26.6f, false, 0}, {17, 20.0f, true, 19}, {20, 35.0f, true, 38},
-        {21, 48.0f, true, 75},  {24, 3.85f, true, 53}, {25, 3.1f, true, 84},  {29, 14.0f, true, 100},
-        {-1, 2.4f, true, 25},   {0, 2.4f, true, 25},   {-1, 3.0f, false, 0},
+        {16, 26.0f, true, 34}, {16, 26.6f, false, 0}, {17, 20.0f, true, 19}, {20, 35.0f, true, 38},
+        {21, 48.0f, true, 75}, {24, 3.85f, true, 53}, {25, 3.1f, true, 84},  {29, 14.0f, true, 100},
+        {-1, 2.4f, true, 25},  {0, 2.4f, true, 25},   {-1, 3.0f, false, 0},
     };
     for (const Case& c : cases) {
         resetFoundryActors(game.foundry, definitionOf(World::CrownFoundry), {});
@@ -418,7 +419,7 @@ TEST_F(FoundryTest, SolidsBlockTheLineOfSight)
     EXPECT_TRUE(foundryLineOfSight(rules, {0.0f, 1.0f, -30.0f}, {0.0f, 1.0f, -10.0f}));
     rules.solids.push_back(FoundrySolid{-1.0f, -21.0f, 1.0f, -19.0f, 0.0f, 3.0f});
     EXPECT_FALSE(foundryLineOfSight(rules, {0.0f, 1.0f, -30.0f}, {0.0f, 1.0f, -10.0f}));
-    EXPECT_TRUE(foundryLineOfSight(rules, {0.0f, 3.5f, -30.0f}, {0.0f, 3.5f, -10.0f})); // over the box
+    EXPECT_TRUE(foundryLineOfSight(rules, {0.0f, 3.5f, -30.0f}, {0.0f, 3.5f, -10.0f}));    // over the box
     EXPECT_FALSE(foundryLineOfSight(rules, {20.0f, 1.0f, -17.0f}, {35.0f, 1.0f, -17.0f})); // the cage shaft
 }
 

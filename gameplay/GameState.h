@@ -28,19 +28,19 @@ struct Camera {
 // The own portal; all zero when there is none.
 struct Portal {
     World destination = World::Schematic;
-    Vec3 position;          // foot of the frame
-    float yaw = 0.0f;       // the frame faces along (sin yaw, 0, cos yaw)
-    float age = 0.0f;       // seconds since it opened; it closes at 30 s
+    Vec3 position;    // foot of the frame
+    float yaw = 0.0f; // the frame faces along (sin yaw, 0, cos yaw)
+    float age = 0.0f; // seconds since it opened; it closes at 30 s
     bool open = false;
     bool leadsHome = false;
-    Vec3 exitOffset;        // from the destination's spawn point
+    Vec3 exitOffset; // from the destination's spawn point
 };
 
 struct Particle {
     Vec3 position;
-    Vec3 velocity;          // metres per second
-    float size = 0.0f;      // metres
-    float life = 0.0f;      // seconds left
+    Vec3 velocity;     // metres per second
+    float size = 0.0f; // metres
+    float life = 0.0f; // seconds left
     std::uint32_t colour = 0;
 };
 
@@ -60,20 +60,20 @@ enum class TargetKind : std::int32_t {
 // A plate in the World that the crosshair must hit from within reach.
 struct InteractionTarget {
     TargetKind kind = TargetKind::None;
-    std::int32_t index = -1;  // -1: no target
-    Vec3 position;            // centre of the plate
-    Vec3 facing;              // horizontal unit direction toward the user
-    float tilt = 0.52f;       // radians the plate's normal is tipped up from facing
+    std::int32_t index = -1; // -1: no target
+    Vec3 position;           // centre of the plate
+    Vec3 facing;             // horizontal unit direction toward the user
+    float tilt = 0.52f;      // radians the plate's normal is tipped up from facing
 };
 
 // One Timberfall tree or ore deposit of this Traveller.
 struct HarvestNode {
     Vec3 position;
-    float size = 0.0f;         // the fourth value of its definition line
-    float hitYaw = 0.0f;       // the Traveller's yaw at the last hit
-    float regrowTimer = 0.0f;  // above 0: felled or spent
+    float size = 0.0f;        // the fourth value of its definition line
+    float hitYaw = 0.0f;      // the Traveller's yaw at the last hit
+    float regrowTimer = 0.0f; // above 0: felled or spent
     float shakeTimer = 0.0f;
-    std::int32_t hits = 0;     // towards the next drop
+    std::int32_t hits = 0; // towards the next drop
 };
 
 // A loose object the gravity glove can take.
@@ -87,7 +87,7 @@ struct GloveState {
     std::vector<GloveObject> gloveObjects;
     bool gloveArmed = false;
     bool gloveHolding = false;
-    std::int32_t gloveObject = -1;    // object held, -1 none
+    std::int32_t gloveObject = -1; // object held, -1 none
 };
 
 // The first-person hands' pose blends, 0..1.
@@ -101,7 +101,7 @@ struct HandBlends {
 
 struct VoxPopup {
     Vec3 position;
-    float age = 0.0f;  // removed at 0.89 s
+    float age = 0.0f; // removed at 0.89 s
 };
 
 struct LeaderboardRow {
@@ -111,10 +111,10 @@ struct LeaderboardRow {
 
 // The ballot and leaderboard of the Schematic boards, from the server's "C", "K" and "J" lines.
 struct Ballot {
-    std::int64_t ballotId = 0;               // 0: no ballot runs
-    std::int64_t closeTime = 0;              // seconds since 1970, UTC
-    std::int32_t ownVote = -1;               // -1 none, else door 0..2
-    std::int32_t featuredWorld = -1;         // -1..6; the gate portal's destination when set
+    std::int64_t ballotId = 0;                            // 0: no ballot runs
+    std::int64_t closeTime = 0;                           // seconds since 1970, UTC
+    std::int32_t ownVote = -1;                            // -1 none, else door 0..2
+    std::int32_t featuredWorld = -1;                      // -1..6; the gate portal's destination when set
     std::array<std::int32_t, 3> boardWorlds{-1, -1, -1};  // -1: empty door
     std::array<std::int32_t, 3> secondWorlds{-1, -1, -1}; // -1: none
     std::array<std::int32_t, 3> boardNumbers{};
@@ -126,11 +126,11 @@ struct Ballot {
 struct FoundryBot {
     Vec3 position;
     Vec3 facing;
-    Vec3 attackDir;               // fixed when an attack starts
-    std::int32_t health = 0;      // 0: destroyed
-    std::int32_t phase = 1;       // Warden 1..3 by remaining health
-    std::int32_t lanceCount = 0;  // Warden lances since its last pulse
-    std::int32_t attack = 0;      // 0 none, else attack kind 1..7
+    Vec3 attackDir;              // fixed when an attack starts
+    std::int32_t health = 0;     // 0: destroyed
+    std::int32_t phase = 1;      // Warden 1..3 by remaining health
+    std::int32_t lanceCount = 0; // Warden lances since its last pulse
+    std::int32_t attack = 0;     // 0 none, else attack kind 1..7
     float introTimer = 1.16f;
     float cooldown = 0.0f;
     float windup = 0.0f;
@@ -138,7 +138,7 @@ struct FoundryBot {
     float hitFlash = 0.0f;
     float recovery = 0.0f;
     float walkPhase = 0.0f;
-    float strafeSign = 0.0f;      // +1 odd bots, -1 even bots once reset
+    float strafeSign = 0.0f; // +1 odd bots, -1 even bots once reset
     float lungeDistance = 0.0f;
     float staggerTimer = 0.0f;
     float deathTimer = 0.0f;
@@ -151,7 +151,7 @@ struct FoundryBot {
 struct FoundryShot {
     Vec3 position;
     Vec3 velocity;
-    float range = 0.0f;           // metres of flight left
+    float range = 0.0f; // metres of flight left
     std::int32_t damage = 0;
 };
 
@@ -161,13 +161,13 @@ inline constexpr std::size_t foundryBotCount = 8;
 struct FoundryState {
     std::array<FoundryBot, foundryBotCount> bots;
     std::vector<FoundryShot> shots;
-    Vec3 savedSpot;                   // last solid footing
+    Vec3 savedSpot; // last solid footing
     Vec3 pulseCentre;
-    std::uint32_t rewardMask = 0;     // bots whose VOX was already dropped
-    std::uint32_t relays = 0;         // bit 0 lever 1, bit 1 lever 2; the cage needs 3
-    std::int32_t leverShown = -1;     // lever being pulled, -1 none
+    std::uint32_t rewardMask = 0; // bots whose VOX was already dropped
+    std::uint32_t relays = 0;     // bit 0 lever 1, bit 1 lever 2; the cage needs 3
+    std::int32_t leverShown = -1; // lever being pulled, -1 none
     float leverShownProgress = 0.0f;
-    std::int32_t cageTarget = -1;     // 0, 24 or 56 while travelling, else -1
+    std::int32_t cageTarget = -1; // 0, 24 or 56 while travelling, else -1
     float cageStartY = 24.0f;
     float cageFrom = 24.0f;
     float cageElapsed = 0.0f;
@@ -185,15 +185,15 @@ struct FoundryState {
 
 // The Schematic shuttle between its decks.
 struct ShuttleState {
-    std::int32_t stopTarget = -1;     // shuttle stop 0..2 being travelled to
-    float stopFrom = 0.0f;            // height at departure
+    std::int32_t stopTarget = -1; // shuttle stop 0..2 being travelled to
+    float stopFrom = 0.0f;        // height at departure
     float stopTime = 0.0f;
     float stopDuration = 0.0f;
 };
 
 // Orbit Pier rides.
 struct RideState {
-    std::int32_t ride = -1;           // -1 none
+    std::int32_t ride = -1; // -1 none
     std::int32_t rideSeat = 0;
     float rideClock = 0.0f;
     float seatLookYaw = 0.0f;
@@ -205,13 +205,13 @@ struct RideState {
 
 // Starberry Works: the order at the stations and the goods lift.
 struct StarberryState {
-    std::int32_t ingredient = -1;     // 0..2, -1 none
+    std::int32_t ingredient = -1; // 0..2, -1 none
     std::int32_t ordersDone = 0;
-    std::int32_t orderStage = 0;      // 0 none .. 6 packing
+    std::int32_t orderStage = 0; // 0 none .. 6 packing
     bool glazed = false;
     float stageTimer = 0.0f;
     float payoutFlash = 0.0f;
-    float liftHeight = 0.0f;          // goods lift at rest, 0 or 12
+    float liftHeight = 0.0f; // goods lift at rest, 0 or 12
     float liftStartY = 0.0f;
     float liftRideElapsed = 0.0f;
     bool ridingLift = false;
@@ -222,7 +222,7 @@ struct MarketState {
     std::int32_t selectedOffer = -1;
     std::int32_t lastBoughtOffer = -1;
     Vec3 lastBoughtPosition;
-    std::int32_t liftCar = -1;        // lift car travelling, -1 none
+    std::int32_t liftCar = -1; // lift car travelling, -1 none
     std::int32_t liftFromLevel = 1;
     std::int32_t liftToLevel = 1;
     float liftElapsed = 0.0f;
@@ -250,15 +250,15 @@ enum class CareStage : std::int32_t {
 
 struct CareVisit {
     CareStage careStage = CareStage::None;
-    std::int32_t calledRoom = 0;      // 0 Echo Room, 1 Halo Room
-    std::int32_t bedChoice = 0;       // ward bed 0..5
-    std::int32_t ticketNumber = 0;    // 1..99, 0 cleared
-    std::int32_t pretendReading = 0;  // 0 none
+    std::int32_t calledRoom = 0;     // 0 Echo Room, 1 Halo Room
+    std::int32_t bedChoice = 0;      // ward bed 0..5
+    std::int32_t ticketNumber = 0;   // 1..99, 0 cleared
+    std::int32_t pretendReading = 0; // 0 none
     std::int32_t measuredHealth = 0;
     std::int32_t measuredMax = 0;
     std::int32_t treatmentsDone = 0;
-    std::int32_t bench = -1;          // waiting bench sat on, -1 none
-    std::int32_t treatment = 3;       // 0 tonic bar, 1 ward bed, 2 surgery, 3 none
+    std::int32_t bench = -1;    // waiting bench sat on, -1 none
+    std::int32_t treatment = 3; // 0 tonic bar, 1 ward bed, 2 surgery, 3 none
     bool rapidCare = false;
     World careReturnWorld = World::Schematic;
     float careClock = 0.0f;
@@ -279,56 +279,56 @@ struct GameState {
     std::vector<HarvestNode> treeNodes;
     std::vector<HarvestNode> oreNodes;
     bool goHomeRequested = false;
-    std::int32_t shownItem = 0;       // item shown in the hand
-    float itemRaise = 1.0f;           // 0..1
+    std::int32_t shownItem = 0; // item shown in the hand
+    float itemRaise = 1.0f;     // 0..1
     float useRecover = 0.0f;
     float swingDelay = 0.0f;
-    float swingHitValue = 0.0f;       // 0 at each use, 1 once that use's swing struck something
-    float materialiseTimer = 0.0f;    // the step does not run while above 0
+    float swingHitValue = 0.0f;    // 0 at each use, 1 once that use's swing struck something
+    float materialiseTimer = 0.0f; // the step does not run while above 0
     float palmRaise = 0.0f;
-    std::array<float, 2> lean{};      // forward and right parts of the motion direction
+    std::array<float, 2> lean{}; // forward and right parts of the motion direction
     float airBlend = 0.0f;
     float airTime = 0.0f;
     float landTime = 1.0f;
     float landStrength = 0.0f;
-    float stepSign = 1.0f;            // which foot leads after take-off
+    float stepSign = 1.0f; // which foot leads after take-off
     bool zoom = false;
     bool summonHand = false;
     float zoomBlend = 0.0f;
     OpenPanel openPanel = OpenPanel::None;
     OpenPanel panelShown = OpenPanel::None; // the panel the raised palm holds up
-    std::int32_t hoverRow = -1;       // overlay control under the cursor while a panel is open
-    std::int32_t carriedModule = -1;  // palm inventory: the module of the selected palm cell, -1 none
-    std::int32_t draggedItem = -1;    // palm inventory: module being dragged, -1 none
-    bool handsPanel = false;          // the hands quick-select panel is up; no reader yet (openPanel says the same)
-    float handsRaise = 0.0f;          // 0..1, both hands raised for a panel, summon or opening portal; no reader yet
-    std::int32_t pressedRow = -1;     // while 0 or more with a panel open, pressBlend rises
+    std::int32_t hoverRow = -1;             // overlay control under the cursor while a panel is open
+    std::int32_t carriedModule = -1;        // palm inventory: the module of the selected palm cell, -1 none
+    std::int32_t draggedItem = -1;          // palm inventory: module being dragged, -1 none
+    bool handsPanel = false;      // the hands quick-select panel is up; no reader yet (openPanel says the same)
+    float handsRaise = 0.0f;      // 0..1, both hands raised for a panel, summon or opening portal; no reader yet
+    std::int32_t pressedRow = -1; // while 0 or more with a panel open, pressBlend rises
     std::array<float, 2> cursorPosition{}; // overlay units
     float pressBlend = 0.0f;
     float hoverTime = 0.0f;
-    float viewWidth = 1440.0f;        // pixels
+    float viewWidth = 1440.0f; // pixels
     float viewHeight = 810.0f;
-    std::vector<VoxPopup> voxPopups;  // at most maxVoxPopups
+    std::vector<VoxPopup> voxPopups; // at most maxVoxPopups
     bool cameraOverride = false;
     Camera overrideCamera{{}, 0.0f, 0.0f, 1.21f, {}, {}};
     std::vector<RemoteTraveller> remoteTravellers;
-    std::vector<std::string> outbox;  // action texts, at most maxOutbox
+    std::vector<std::string> outbox; // action texts, at most maxOutbox
     bool purchasePending = false;
     bool carePending = false;
     std::int32_t pendingOffer = -1;
     std::int32_t deathCount = 0;
-    std::int32_t place = 0;           // session place 0 or 1
+    std::int32_t place = 0; // session place 0 or 1
     bool online = false;
-    std::int32_t welcomeNumber = 0;   // from the session's welcome; no reader yet
+    std::int32_t welcomeNumber = 0; // from the session's welcome; no reader yet
     std::int64_t voxAtDeath = 0;
-    float shatterTimer = 0.0f;        // above 0 while shattered
-    std::uint32_t barrierBits = 0;    // 1 -x, 2 +x, 4 -z, 8 +z, 16 top, 32 bottom
+    float shatterTimer = 0.0f;     // above 0 while shattered
+    std::uint32_t barrierBits = 0; // 1 -x, 2 +x, 4 -z, 8 +z, 16 top, 32 bottom
     Ballot ballot;
     Vec3 safeSpot;
     bool safeSpotKnown = false;
     ShuttleState shuttle;
     World world = World::Schematic;
-    Vec3 position;                    // feet, y up
+    Vec3 position; // feet, y up
     Vec3 velocity;
     Portal portal;
     float voxPulseTimer = 0.0f;
@@ -337,36 +337,36 @@ struct GameState {
     bool summoning = false;
     // Summon and portal effects.
     float summonTime = 0.0f;
-    float panelClock = 0.0f;          // seconds since a panel opened
+    float panelClock = 0.0f; // seconds since a panel opened
     float collapseTimer = 0.0f;
     float collapseStrength = 0.0f;
     Portal collapsePortal;
     Portal arrivalPortal;
     float arrivalFade = 0.0f;
-    float boostTimer = 0.0f;          // walking speed x1.72 while above 0
+    float boostTimer = 0.0f; // walking speed x1.72 while above 0
     std::vector<Particle> particles;
-    std::uint32_t rng = initialRng;   // particles and drop seeds
+    std::uint32_t rng = initialRng; // particles and drop seeds
     float yaw = 0.0f;
     float pitch = 0.0f;
     float totalTime = 0.0f;
-    float stepPhase = 0.0f;           // 0..2 pi
+    float stepPhase = 0.0f; // 0..2 pi
     float walkBlend = 0.0f;
     float sprintBlend = 0.0f;
     float coyoteTime = 0.0f;
     float jumpBuffer = 0.0f;
     float muzzleTimer = 0.0f;
-    float shotTimer = 0.0f;           // seconds left of the 0.52 s arm kick after a ranged shot
+    float shotTimer = 0.0f; // seconds left of the 0.52 s arm kick after a ranged shot
     // Step timers, counted down each step.
     float noticeTimer = 0.0f;
     float portalCooldown = 0.0f;
-    float transitionFlash = 0.0f;     // 0.26 after a fall reset, 0.32 after a crossing
-    float entryTimer = 0.0f;          // 5 s on entering a World other than The Schematic
+    float transitionFlash = 0.0f; // 0.26 after a fall reset, 0.32 after a crossing
+    float entryTimer = 0.0f;      // 5 s on entering a World other than The Schematic
     float hurtFlash = 0.0f;
     float hitFlash = 0.0f;
     bool grounded = true;
     bool primaryWasHeld = false;
     bool bobEnabled = true;
-    std::string notice;               // shown while noticeTimer is above 0
+    std::string notice; // shown while noticeTimer is above 0
     std::int32_t crossings = 0;
     std::function<void(Sound)> playSound;
     float portalOpenTime = 0.0f;
@@ -385,18 +385,18 @@ struct GameState {
     MarketState market;
     InteractionTarget target;
     bool holding = false;
-    float reach = 0.0f;               // 0..1, how far the hand has reached out
+    float reach = 0.0f; // 0..1, how far the hand has reached out
     float holdOffAfterPurchase = 0.0f;
     float holdOffAfterResult = 0.0f;
-    Vec3 push;                        // knock-back velocity
+    Vec3 push; // knock-back velocity
     float itemCooldown = 0.0f;
     float shield = 0.0f;
     std::int32_t health = 100;
     // Drops and coins.
-    std::int32_t dropCounter = 0;     // seeds each new local burst
-    std::uint32_t dropTick = 0;       // substeps of updateDrops, staggers far Drops' batches
+    std::int32_t dropCounter = 0; // seeds each new local burst
+    std::uint32_t dropTick = 0;   // substeps of updateDrops, staggers far Drops' batches
     float coinSoundCooldown = 0.0f;
-    std::int64_t voxPopupTotal = 0;   // VOX of the current popup streak; no reader yet (the popups draw no number)
+    std::int64_t voxPopupTotal = 0; // VOX of the current popup streak; no reader yet (the popups draw no number)
     float voxPopupTimer = 0.0f;
     // Timberfall.
     bool swingHit = false;

@@ -22,9 +22,8 @@ void installBusySchematic()
         }
     }
     for (int i = 0; i < 64; ++i) {
-        layout.gardenPosts.push_back({{static_cast<float>(i % 8) * 4.0f - 14.0f, 0.0f,
-                                       static_cast<float>(i / 8) * 4.0f - 14.0f},
-                                      0.2f, 2.5f});
+        layout.gardenPosts.push_back(
+            {{static_cast<float>(i % 8) * 4.0f - 14.0f, 0.0f, static_cast<float>(i / 8) * 4.0f - 14.0f}, 0.2f, 2.5f});
     }
     buildDeckGrid(layout);
 }

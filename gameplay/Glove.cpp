@@ -32,10 +32,7 @@ GloveRules gloveRules(World world)
     return {g[0], g[1], g[2]};
 }
 
-bool temporaryAxeHeld(const GameState& game)
-{
-    return game.world == World::CrownFoundry && game.foundry.temporaryAxe;
-}
+bool temporaryAxeHeld(const GameState& game) { return game.world == World::CrownFoundry && game.foundry.temporaryAxe; }
 
 float moveBlend(float value, bool rising, float riseRate, float fallRate, float dt)
 {
@@ -106,8 +103,7 @@ void updateGlove(GameState& game, float dt, StepInput& input)
 
     const bool marketHall = inHall(game);
     if (temporaryAxeHeld(game) || game.wallet.equipped != -1 || game.energy <= 0.0f || game.summoning ||
-        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) ||
-        seatedOnRide(game) || marketHall) {
+        (game.world == World::CrownFoundry && game.foundry.cageTarget >= 0) || seatedOnRide(game) || marketHall) {
         game.glove.gloveArmed = false;
     }
 
@@ -116,18 +112,19 @@ void updateGlove(GameState& game, float dt, StepInput& input)
     const bool offerShown = !marketHall && (game.market.selectedOffer >= 0 || game.pickUpTimer > 0.0f);
     const bool portalOpening = game.portal.open && portalOpenFade(game) <= 0.533f;
     game.hands.panelBlend = moveBlend(game.hands.panelBlend, palmOpen, 4.2f, 3.402f, dt);
-    game.hands.offerBlend = moveBlend(game.hands.offerBlend, palmOpen || offerShown || game.summoning || portalOpening ||
-                                                     game.openPanel == OpenPanel::Destinations,
-                                4.2f, 3.402f, dt);
+    game.hands.offerBlend = moveBlend(game.hands.offerBlend,
+                                      palmOpen || offerShown || game.summoning || portalOpening ||
+                                          game.openPanel == OpenPanel::Destinations,
+                                      4.2f, 3.402f, dt);
     const bool emptyHand = game.wallet.equipped == -1 && !temporaryAxeHeld(game);
     const bool looseReady = !game.glove.gloveObjects.empty() && emptyHand;
     // The empty right hand stays open while a collected coin flows into it (the pickup queue).
     const bool catching = !game.voxPopups.empty() && emptyHand;
-    game.hands.gloveReadyBlend = moveBlend(game.hands.gloveReadyBlend, palmOpen || offerShown || game.glove.gloveHolding ||
-                                                               game.glove.gloveArmed || looseReady || catching ||
-                                                               game.pickUpTimer > 0.0f ||
-                                                               game.openPanel == OpenPanel::Hands,
-                                     4.2f, 3.402f, dt);
+    game.hands.gloveReadyBlend =
+        moveBlend(game.hands.gloveReadyBlend,
+                  palmOpen || offerShown || game.glove.gloveHolding || game.glove.gloveArmed || looseReady ||
+                      catching || game.pickUpTimer > 0.0f || game.openPanel == OpenPanel::Hands,
+                  4.2f, 3.402f, dt);
     game.hands.gloveActiveBlend =
         moveBlend(game.hands.gloveActiveBlend, game.glove.gloveHolding || game.glove.gloveArmed, 4.75f, 3.8475f, dt);
     const float summonSeconds = 0.65f * (isUpgradeInstalled(game.wallet, portalRelay) ? 0.7f : 1.0f);

@@ -9,9 +9,9 @@
 namespace talq {
 
 inline constexpr float baseEnergy = 100.0f;
-inline constexpr float packEnergy = 140.0f;   // Energy pack fitted
+inline constexpr float packEnergy = 140.0f; // Energy pack fitted
 inline constexpr float baseShield = 100.0f;
-inline constexpr float coilShield = 125.0f;   // Shield coil fitted
+inline constexpr float coilShield = 125.0f;      // Shield coil fitted
 inline constexpr float energyRegainHold = 0.68f; // seconds after energy was spent
 
 // A primary press that nothing else took: arms the glove and takes the loose object nearest

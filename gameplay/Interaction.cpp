@@ -330,10 +330,7 @@ void updateInteraction(GameState& game, float dt, const StepInput& input)
     }
 }
 
-float reachWeight(const GameState& game)
-{
-    return game.target.index < 0 ? 0.0f : smoothstep01(game.reach);
-}
+float reachWeight(const GameState& game) { return game.target.index < 0 ? 0.0f : smoothstep01(game.reach); }
 
 Camera leanToTarget(const GameState& game, const Camera& camera)
 {

@@ -27,7 +27,7 @@ InteractionTarget plate(Vec3 position, Vec3 facing, float tilt = 0.0f)
 
 TEST(AimTest, Table)
 {
-    Camera eye;  // at the origin looking along +z
+    Camera eye; // at the origin looking along +z
     struct Case {
         InteractionTarget target;
         float reach;
@@ -35,14 +35,14 @@ TEST(AimTest, Table)
     };
     const Case cases[] = {
         {plate({0, 0, 2}, {0, 0, -1}), 3.0f, true},
-        {plate({0, 0, 2}, {0, 0, -1}), 1.9f, false},                        // beyond reach
-        {plate({0, 0, 2}, {0, 0, 1}), 3.0f, false},                         // from behind
-        {plate({0, 0, 2}, normalise({-0.98f, 0, -0.2f})), 3.0f, false},     // edge-on: -f.n below 0.22
-        {plate({0.37f, 0, 2}, {0, 0, -1}), 3.0f, true},                     // inside the half width
+        {plate({0, 0, 2}, {0, 0, -1}), 1.9f, false},                    // beyond reach
+        {plate({0, 0, 2}, {0, 0, 1}), 3.0f, false},                     // from behind
+        {plate({0, 0, 2}, normalise({-0.98f, 0, -0.2f})), 3.0f, false}, // edge-on: -f.n below 0.22
+        {plate({0.37f, 0, 2}, {0, 0, -1}), 3.0f, true},                 // inside the half width
         {plate({0.38f, 0, 2}, {0, 0, -1}), 3.0f, false},
-        {plate({0, 0.33f, 2}, {0, 0, -1}), 3.0f, true},                     // inside the half height
+        {plate({0, 0.33f, 2}, {0, 0, -1}), 3.0f, true}, // inside the half height
         {plate({0, 0.34f, 2}, {0, 0, -1}), 3.0f, false},
-        {plate({0, 0, 0.05f}, {0, 0, -1}), 3.0f, false},                    // closer than 0.1 along the ray
+        {plate({0, 0, 0.05f}, {0, 0, -1}), 3.0f, false}, // closer than 0.1 along the ray
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(isAimedAt(cases[i].target, eye, cases[i].reach), cases[i].hit) << i;
@@ -74,7 +74,7 @@ protected:
         m.offers[29].shop = 0;
         game = GameState{};
         game.world = World::BigMarket;
-        game.position = {0.0f, 0.0f, 8.2f};  // in front of the shelf, facing +z
+        game.position = {0.0f, 0.0f, 8.2f}; // in front of the shelf, facing +z
         game.pitch = -0.34f;
         log.attach(game);
     }
@@ -140,7 +140,7 @@ TEST_F(MarketInteraction, MovingDropsTheHoldAtNoCost)
     EXPECT_EQ(game.market.selectedOffer, -1);
     hold(1.5f);
     EXPECT_TRUE(game.outbox.empty());
-    EXPECT_EQ(game.target.index, -1);  // retracted
+    EXPECT_EQ(game.target.index, -1); // retracted
 }
 
 TEST_F(MarketInteraction, OfflinePurchaseWithAFailingSaveChangesNothing)
@@ -172,12 +172,12 @@ TEST_F(MarketInteraction, InsideALiftCarShopsAreNotFound)
     game.yaw = 0.0f;
     game.pitch = 0.0f;
     EXPECT_NE(findTarget(game).kind, TargetKind::ShopOffer);
-    game.yaw = -1.5707964f;  // facing the panel at -x
+    game.yaw = -1.5707964f; // facing the panel at -x
     game.pitch = -0.2f;
     const InteractionTarget t = findTarget(game);
     ASSERT_EQ(t.kind, TargetKind::LiftButton);
     EXPECT_EQ(t.index, 1);
-    EXPECT_FALSE(canUseTarget(game, t));  // the current level
+    EXPECT_FALSE(canUseTarget(game, t)); // the current level
 }
 
 TEST(OtherWorlds, TimberfallOffersNoTargetAndStarberryStationsHoldForPointEight)
@@ -231,11 +231,15 @@ TEST(Shuttle, TravelTakesTheThirdShuttleValuePerStop)
 {
     testing::InstalledWorld schematic(World::Schematic, definitionOf(World::Schematic));
     DeckLayout& layout = testing::installSchematicDecks();
-    struct Case { float fromY; std::int32_t stop; float seconds; } cases[] = {
-        {0.0f, 2, 4.1f},                   // one stop up
-        {0.0f, 0, 4.1f},                   // one stop down
-        {-42.0f, 2, 4.1f * 1.41421356f},   // two stops: sqrt(2) x 4.1
-        {5.0f, 1, 4.1f},                   // between stops counts as stop 0
+    struct Case {
+        float fromY;
+        std::int32_t stop;
+        float seconds;
+    } cases[] = {
+        {0.0f, 2, 4.1f},                 // one stop up
+        {0.0f, 0, 4.1f},                 // one stop down
+        {-42.0f, 2, 4.1f * 1.41421356f}, // two stops: sqrt(2) x 4.1
+        {5.0f, 1, 4.1f},                 // between stops counts as stop 0
     };
     for (const Case& c : cases) {
         GameState game;

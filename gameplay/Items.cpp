@@ -137,10 +137,7 @@ std::int32_t currentItem(const GameState& game)
     return game.wallet.equipped;
 }
 
-bool inSafeWorld(const GameState& game)
-{
-    return !isBuiltInWorld(game.world) || !definitionOf(game.world).danger;
-}
+bool inSafeWorld(const GameState& game) { return !isBuiltInWorld(game.world) || !definitionOf(game.world).danger; }
 
 std::int32_t worldFare(World world) { return isBuiltInWorld(world) ? definitionOf(world).fare : 0; }
 
@@ -179,10 +176,7 @@ float sharedLiftHeight(const GameState& game, std::int32_t kind, std::int32_t ca
     return fallback;
 }
 
-float voxPulse(const GameState& game)
-{
-    return std::sin(pi * saturate(game.voxPulseTimer / 0.34f));
-}
+float voxPulse(const GameState& game) { return std::sin(pi * saturate(game.voxPulseTimer / 0.34f)); }
 
 float foundryBotRadius(std::size_t bot)
 {

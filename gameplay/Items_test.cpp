@@ -29,9 +29,9 @@ TEST(ItemCodes, Queries)
         bool weapon, ranged, holdable;
     };
     const Case cases[] = {
-        {-1, false, false, false}, {0, false, false, true},  {11, false, false, true}, {16, true, true, true},
-        {17, true, true, true},    {18, false, false, false}, {24, true, false, true}, {25, true, false, true},
-        {28, false, false, false}, {29, true, true, true},   {31, false, false, false}, {32, false, false, false},
+        {-1, false, false, false}, {0, false, false, true},   {11, false, false, true},  {16, true, true, true},
+        {17, true, true, true},    {18, false, false, false}, {24, true, false, true},   {25, true, false, true},
+        {28, false, false, false}, {29, true, true, true},    {31, false, false, false}, {32, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isWeapon(c.code), c.weapon) << c.code;
@@ -52,7 +52,7 @@ TEST(ItemCodes, Ownership)
     EXPECT_TRUE(ownsHoldable(w, 0));
     EXPECT_FALSE(ownsHoldable(w, 11));
     w.cells = {5, 5, 5, 5};
-    EXPECT_FALSE(owns(w, 18));  // cell packs are never owned
+    EXPECT_FALSE(owns(w, 18)); // cell packs are never owned
     EXPECT_FALSE(owns(w, 33));
     EXPECT_EQ(canEquip(w, 20), -1);
     w.weapons = weaponBit(20);
@@ -68,7 +68,7 @@ TEST(ItemCodes, Ownership)
 TEST(ActionTexts, FormatAndLimits)
 {
     GameState game;
-    EXPECT_FALSE(sendAction(game, "FIRE", -3));  // offline: dropped
+    EXPECT_FALSE(sendAction(game, "FIRE", -3)); // offline: dropped
     EXPECT_TRUE(game.outbox.empty());
     game.online = true;
     EXPECT_TRUE(sendAction(game, "FIRE", -3));
@@ -112,7 +112,7 @@ TEST(ToggleModule, VitalsFollowTheChange)
     game.energy = 120.0f;
     EXPECT_TRUE(toggleModule(game, energyPack, energyPack, false));
     EXPECT_FLOAT_EQ(game.energy, 140.0f);
-    EXPECT_FALSE(toggleModule(game, energyPack, shellArmour, true));  // only its own slot
+    EXPECT_FALSE(toggleModule(game, energyPack, shellArmour, true)); // only its own slot
 }
 
 TEST(ToggleModule, RefusalsAndOnline)
@@ -174,7 +174,7 @@ TEST(Equip, Rules)
     testing::SoundLog log;
     log.attach(game);
     EXPECT_FALSE(equip(game, 20));
-    EXPECT_TRUE(equip(game, -1));  // already the empty hand
+    EXPECT_TRUE(equip(game, -1)); // already the empty hand
     EXPECT_EQ(game.wallet.saveCount, 0);
     EXPECT_TRUE(equip(game, 11));
     EXPECT_EQ(game.wallet.equipped, 11);
@@ -197,10 +197,10 @@ TEST(Equip, ClearsTheGloveAndUseValuesAndRaisesANewItem)
         float raiseAfter;
         Sound sound;
     } cases[] = {
-        {11, emptyHand, 11, 1.0f, 11, 1.0f, Sound::Prime},       // the hand lowers the item it shows
+        {11, emptyHand, 11, 1.0f, 11, 1.0f, Sound::Prime}, // the hand lowers the item it shows
         {emptyHand, 11, -1, 0.0f, 11, 0.0f, Sound::Materialise},
-        {0, 11, 0, 0.0f, 11, 0.0f, Sound::Materialise},          // not raised yet: shown at once
-        {0, 11, 0, 0.6f, 0, 0.6f, Sound::Materialise},           // raised: swapped by the hand pose later
+        {0, 11, 0, 0.0f, 11, 0.0f, Sound::Materialise}, // not raised yet: shown at once
+        {0, 11, 0, 0.6f, 0, 0.6f, Sound::Materialise},  // raised: swapped by the hand pose later
     };
     for (const Case& c : cases) {
         testing::installPlainWorlds();
@@ -233,7 +233,7 @@ TEST(Equip, ClearsTheGloveAndUseValuesAndRaisesANewItem)
 TEST(PalmOrder, NamesCompareByteByByteShorterFirst)
 {
     testing::installPlainWorlds();
-    EXPECT_TRUE(palmNameBefore(shellArmour, shieldCoil));  // "She" before "Shi"
+    EXPECT_TRUE(palmNameBefore(shellArmour, shieldCoil)); // "She" before "Shi"
     EXPECT_FALSE(palmNameBefore(shieldCoil, shellArmour));
     auto& offers = testing::definitionFor(World::BigMarket).offers;
     offers[16].name = "Pulse";

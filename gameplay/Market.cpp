@@ -204,8 +204,8 @@ bool callMarketLift(GameState& game, std::int32_t level)
     game.market.liftToLevel = level;
     game.market.liftCar = car;
     game.market.liftElapsed = 0.0f;
-    game.market.liftDuration = std::sqrt(static_cast<float>(std::abs(from - level))) *
-                        hall().lifts[static_cast<std::size_t>(car)].size2;
+    game.market.liftDuration =
+        std::sqrt(static_cast<float>(std::abs(from - level))) * hall().lifts[static_cast<std::size_t>(car)].size2;
     haltTraveller(game);
     game.portal = Portal{};
     game.noticeTimer = 0.0f;
@@ -222,8 +222,10 @@ void tickMarketLevelTravel(GameState& game, float dt)
         return;
     }
     game.market.liftElapsed = std::min(game.market.liftElapsed + dt, game.market.liftDuration);
-    const float k = game.market.liftDuration > 0.0f ? smoothstep01(game.market.liftElapsed / game.market.liftDuration) : 0.0f;
-    game.position.y = (1.0f - k) * marketLevelHeight(game.market.liftFromLevel) + k * marketLevelHeight(game.market.liftToLevel);
+    const float k =
+        game.market.liftDuration > 0.0f ? smoothstep01(game.market.liftElapsed / game.market.liftDuration) : 0.0f;
+    game.position.y =
+        (1.0f - k) * marketLevelHeight(game.market.liftFromLevel) + k * marketLevelHeight(game.market.liftToLevel);
     game.walkBlend = std::max(0.0f, game.walkBlend - 5.0f * dt);
     game.sprintBlend = std::max(0.0f, game.sprintBlend - 5.0f * dt);
     game.grounded = true;

@@ -87,12 +87,26 @@ TEST_F(MarketTest, RefusalsComeInTheirOrder)
         {"owned module", [](Wallet& w) { w.ownedModules = 1u << 2; }, 2, "Already owned"},
         {"owned kit", [](Wallet&) {}, 28, "Already owned"},
         {"out of range", [](Wallet&) {}, 32, "Already owned"},
-        {"price before palm", [](Wallet& w) { w.vox = 9; w.weapons = 0xBF; }, 0, "Not enough VOX"},
+        {"price before palm",
+         [](Wallet& w) {
+             w.vox = 9;
+             w.weapons = 0xBF;
+         },
+         0, "Not enough VOX"},
         {"full palm, module", [](Wallet& w) { w.weapons = 0xBF; }, 0, "Palm full - fit a module"},
         {"kit with no tools and a full palm",
-         [](Wallet& w) { w.starterTools = 0; w.weapons = 0xBF; w.ownedModules = 1; }, 28, "Palm full - fit a module"},
+         [](Wallet& w) {
+             w.starterTools = 0;
+             w.weapons = 0xBF;
+             w.ownedModules = 1;
+         },
+         28, "Palm full - fit a module"},
         {"kit with one tool never waits for a cell",
-         [](Wallet& w) { w.starterTools = starterAxeBit; w.weapons = 0xBF; }, 28, ""},
+         [](Wallet& w) {
+             w.starterTools = starterAxeBit;
+             w.weapons = 0xBF;
+         },
+         28, ""},
         {"cell reserve", [](Wallet& w) { w.cells[0] = 9997; }, 18, "Cell reserve full"},
         {"cell reserve just fits", [](Wallet& w) { w.cells[0] = 9996; }, 18, ""},
         {"vehicle", [](Wallet&) {}, 9, ""},

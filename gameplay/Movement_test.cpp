@@ -50,7 +50,10 @@ TEST_F(MovementTest, WalkingSpeeds)
         float speed;
     };
     const Case cases[] = {
-        {1, 0, false, 0, 5.2f}, {1, 1, false, 0, 5.2f}, {0, -1, true, 0, 9.4f}, {1, 0, false, 1, 8.944f},
+        {1, 0, false, 0, 5.2f},
+        {1, 1, false, 0, 5.2f},
+        {0, -1, true, 0, 9.4f},
+        {1, 0, false, 1, 8.944f},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -124,7 +127,7 @@ TEST_F(MovementTest, LandingSoundAndStrength)
 TEST_F(MovementTest, RoomBoundsSetBitsAndTapOnce)
 {
     game.position = {49.6f, 0.0f, 0.0f};
-    walk({0, 1, 0, 0, 0}, 30);  // strafe right along +x at yaw 0
+    walk({0, 1, 0, 0, 0}, 30); // strafe right along +x at yaw 0
     EXPECT_EQ(game.barrierBits, 2u);
     EXPECT_FLOAT_EQ(game.position.x, 49.68f);
     EXPECT_EQ(sounds.count(Sound::Tap), 1);
@@ -143,7 +146,7 @@ TEST_F(MovementTest, BlockedInXStillSlidesInZ)
 {
     obstacleTable()[worldIndex(World::Timberfall)] = {{3.0f, 0.0f, 0.0f, 2.5f}};
     buildObstacleGrid(World::Timberfall);
-    game.yaw = 0.785398f;  // walking diagonally into the wide post
+    game.yaw = 0.785398f; // walking diagonally into the wide post
     walk({1, 0, 0, 0, 0}, 20);
     EXPECT_LT(game.position.x, 0.5f);
     EXPECT_GT(game.position.z, 0.5f);
@@ -161,7 +164,7 @@ TEST_F(MovementTest, LedgeOfPointEightSnapsAndPointNineFalls)
         testing::addDeckSquare(layout, 0.0f, 10.0f, -10.0f, 10.0f, 0.0f);
         buildDeckGrid(layout);
         game.position = {-0.05f, drop, 0.0f};
-        game.yaw = 1.5707964f;  // facing +x
+        game.yaw = 1.5707964f; // facing +x
         walk({1, 0, 0, 0, 0}, 3);
         EXPECT_GT(game.position.x, 0.0f);
         EXPECT_EQ(game.grounded, drop < 0.85f) << drop;
@@ -176,7 +179,7 @@ TEST_F(MovementTest, SchematicFallBelowTheReturnPlaneGoesBackToTheSafeSpot)
     game.world = World::Schematic;
     testing::installSchematicDecks(5.0f);
     game.position = {1.0f, 0.0f, 1.0f};
-    walk({}, 2);  // grounded on clear ground: remembered as the safe spot
+    walk({}, 2); // grounded on clear ground: remembered as the safe spot
     ASSERT_TRUE(game.safeSpotKnown);
     game.grounded = false;
     game.position = {30.0f, -49.4f, 0.0f};

@@ -23,10 +23,7 @@ float column(const TrackPoint& row, std::int32_t c) { return c == 0 ? row.distan
 
 Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
-Vec3 unitOrTiny(Vec3 v)
-{
-    return v / std::max(vectorLength(v), 0.00001f);
-}
+Vec3 unitOrTiny(Vec3 v) { return v / std::max(vectorLength(v), 0.00001f); }
 
 // Seat frame and camera numbers of the ridden ride.
 struct SeatView {
@@ -54,8 +51,8 @@ SeatView seatView(const GameState& game)
         break;
     }
     case 1: {
-        const SeatPose frame = sunWheelCabinPose(
-            def, static_cast<float>(seat) * fullTurn / 16.0f + fullTurn * easeProfile(t / 33.0f, 0.105f));
+        const SeatPose frame = sunWheelCabinPose(def, static_cast<float>(seat) * fullTurn / 16.0f +
+                                                          fullTurn * easeProfile(t / 33.0f, 0.105f));
         view.eye = frame.position + frame.up * 0.57f + frame.forward * 0.08f;
         view.forward = frame.forward;
         view.up = frame.up;
@@ -198,8 +195,7 @@ SeatPose sunWheelCabinPose(const ConstructDefinition& def, float angle)
 {
     const float r = def.orbit.wheelRadius;
     SeatPose pose;
-    pose.position = def.orbit.wheel +
-                    Vec3{0.7071f * std::sin(angle), -std::cos(angle), -0.7071f * std::sin(angle)} * r;
+    pose.position = def.orbit.wheel + Vec3{0.7071f * std::sin(angle), -std::cos(angle), -0.7071f * std::sin(angle)} * r;
     pose.forward = normalise(Vec3{0.615183f, 0.0f, -0.799031f});
     pose.up = {0.0f, 1.0f, 0.0f};
     return pose;
@@ -360,7 +356,8 @@ float rideTime(const GameState& game, std::int32_t ride)
     if (ride < 0 || ride >= rideCount) {
         return 0.0f;
     }
-    const float clock = ride == game.rides.ride ? game.rides.rideClock : game.rides.idleRideClocks[static_cast<std::size_t>(ride)];
+    const float clock =
+        ride == game.rides.ride ? game.rides.rideClock : game.rides.idleRideClocks[static_cast<std::size_t>(ride)];
     return std::clamp(clock - rideBoardSeconds, 0.0f, rideLength(pier(), ride));
 }
 

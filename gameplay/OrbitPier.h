@@ -12,8 +12,8 @@
 namespace talq {
 
 inline constexpr std::int32_t rideCount = 4;
-inline constexpr float rideBoardSeconds = 1.65f;   // the motion starts this long after boarding
-inline constexpr float rideLeaveSeconds = 1.35f;   // after the motion ends
+inline constexpr float rideBoardSeconds = 1.65f; // the motion starts this long after boarding
+inline constexpr float rideLeaveSeconds = 1.35f; // after the motion ends
 
 // A frame on a ride: position, forward and up (unit).
 struct SeatPose {

@@ -59,7 +59,7 @@ struct PierTest : ::testing::Test {
 
 TEST(RideProfiles, TheDropTowerHeightIsContinuous)
 {
-    const std::pair<float, float> knots[] = {{0.0f, 1.6f},   {7.5f, 41.2f}, {9.15f, 41.2f}, {11.35f, 4.4f},
+    const std::pair<float, float> knots[] = {{0.0f, 1.6f},   {7.5f, 41.2f},  {9.15f, 41.2f}, {11.35f, 4.4f},
                                              {15.7f, 25.8f}, {16.6f, 25.8f}, {18.5f, 3.6f},  {22.0f, 1.6f}};
     for (const auto& [t, h] : knots) {
         EXPECT_NEAR(rideHeightProfile(t), h, 1e-4f) << t;
@@ -139,7 +139,7 @@ TEST_F(PierTest, IdleRidesKeepCyclingAndWrap)
     updateRide(game, 22.0f + 1.65f + 4.0f - 0.01f, input);
     EXPECT_NEAR(game.rides.idleRideClocks[2], 27.64f, 1e-3f);
     updateRide(game, 0.02f, input);
-    EXPECT_FLOAT_EQ(game.rides.idleRideClocks[2], 0.0f); // past L + 5.65
+    EXPECT_FLOAT_EQ(game.rides.idleRideClocks[2], 0.0f);      // past L + 5.65
     EXPECT_NEAR(game.rides.idleRideClocks[3], 27.66f, 1e-3f); // 24 + 5.65 is later
 }
 

@@ -114,12 +114,12 @@ namespace {
 // What a portal search needs of the Traveller's place.
 struct PortalSearch {
     World here = World::Schematic;
-    Vec3 p;                    // the Traveller's position
-    bool decks = false;        // on The Schematic's decks
-    float f0 = 0.0f;           // the floor under the Traveller
-    float baseHeight = 0.0f;   // height of the candidates before their floor is found
-    float r = 0.0f;            // clearance of the walk line, metres
-    float roomLimit = 0.0f;    // farthest a candidate may stand from the room's centre
+    Vec3 p;                  // the Traveller's position
+    bool decks = false;      // on The Schematic's decks
+    float f0 = 0.0f;         // the floor under the Traveller
+    float baseHeight = 0.0f; // height of the candidates before their floor is found
+    float r = 0.0f;          // clearance of the walk line, metres
+    float roomLimit = 0.0f;  // farthest a candidate may stand from the room's centre
     bool (*pathClear)(const GameState&, Vec3) = nullptr;
 };
 
@@ -393,7 +393,8 @@ void openGatePortal(GameState& game)
     if (game.worldReady && game.worldReady(destination) != 1) {
         return;
     }
-    game.portal = Portal{destination, {-2.35f, 0.0f, -19.35f}, 0.0f, 0.0f, true, false, arrivalOffset(game, destination)};
+    game.portal =
+        Portal{destination, {-2.35f, 0.0f, -19.35f}, 0.0f, 0.0f, true, false, arrivalOffset(game, destination)};
     game.portalOpenTime = 0.0f;
     emitSound(game, Sound::Open);
 }

@@ -43,8 +43,8 @@ void resetVitals(GameState& game);
 
 // What the Player knows when the first World is entered after the ID card.
 struct StartArrival {
-    std::int32_t appearanceCode = 0;      // of the Traveller record
-    bool enterOnArrival = false;          // the edited avatar's flag
+    std::int32_t appearanceCode = 0;            // of the Traveller record
+    bool enterOnArrival = false;                // the edited avatar's flag
     World pendingWorld = static_cast<World>(7); // the World a Construct file replaced, 7 none
     bool secondClient = false;
 };

@@ -56,7 +56,7 @@ TEST_F(PortalTest, RefusalsWithTheirNotices)
 
     SetUp();
     game.position = {49.5f, 0.0f, 49.5f};
-    game.yaw = 0.785398f;  // facing the corner: nothing fits
+    game.yaw = 0.785398f; // facing the corner: nothing fits
     obstacleTable()[worldIndex(World::Timberfall)] = {{46.0f, 0.0f, 46.0f, 3.0f}};
     buildObstacleGrid(World::Timberfall);
     game.position = {44.0f, 0.0f, 44.0f};
@@ -65,7 +65,7 @@ TEST_F(PortalTest, RefusalsWithTheirNotices)
 
     SetUp();
     EXPECT_FALSE(placePortal(game, static_cast<World>(7), false));
-    EXPECT_FALSE(placePortal(game, World::BigMarket, true));  // home portals lead to The Schematic only
+    EXPECT_FALSE(placePortal(game, World::BigMarket, true)); // home portals lead to The Schematic only
     game.shatterTimer = 1.0f;
     EXPECT_FALSE(placePortal(game, World::Schematic, true));
     EXPECT_TRUE(game.notice.empty());
@@ -187,7 +187,7 @@ TEST_F(PortalTest, WalkingAwayCollapsesTheSummon)
     game.position = {0.0f, 0.0f, -3.4f};
     run(0.02f);
     EXPECT_TRUE(game.summoning);
-    game.position = {0.0f, 0.0f, -3.7f};  // 9.18 m from the spot
+    game.position = {0.0f, 0.0f, -3.7f}; // 9.18 m from the spot
     run(substep);
     EXPECT_FALSE(game.summoning);
     EXPECT_EQ(game.notice, "Portal closed.");
@@ -201,10 +201,8 @@ TEST_F(PortalTest, CrossingNeedsTheFrame)
         bool crosses;
     };
     const Case cases[] = {
-        {{1.0f, 0.0f, -0.1f}, {1.0f, 0.0f, 0.1f}, true},
-        {{1.2f, 0.0f, -0.1f}, {1.2f, 0.0f, 0.1f}, false},
-        {{0.0f, 1.7f, -0.1f}, {0.0f, 1.7f, 0.1f}, false},
-        {{0.0f, 1.6f, -0.1f}, {0.0f, 1.6f, 0.1f}, true},
+        {{1.0f, 0.0f, -0.1f}, {1.0f, 0.0f, 0.1f}, true},  {{1.2f, 0.0f, -0.1f}, {1.2f, 0.0f, 0.1f}, false},
+        {{0.0f, 1.7f, -0.1f}, {0.0f, 1.7f, 0.1f}, false}, {{0.0f, 1.6f, -0.1f}, {0.0f, 1.6f, 0.1f}, true},
         {{0.0f, 0.0f, 0.1f}, {0.0f, 0.0f, -0.1f}, false},
     };
     for (const Case& c : cases) {
@@ -219,7 +217,7 @@ TEST_F(PortalTest, CarryKeepsTheOffsetAndTurnsIntoOrbitPier)
 {
     testing::definitionFor(World::BigMarket).spawn = {10.0f, 0.0f, 20.0f};
     game.portal = Portal{World::BigMarket, {5.0f, 0.0f, 5.0f}, 1.5707964f, 1.0f, true, false, {}};
-    game.position = {5.05f, 0.0f, 5.3f};  // across -0.3, along 0.05
+    game.position = {5.05f, 0.0f, 5.3f}; // across -0.3, along 0.05
     game.velocity = {2.0f, 0.0f, 0.0f};
     game.yaw = 1.5707964f;
     carryThroughPortal(game);
@@ -237,7 +235,7 @@ TEST_F(PortalTest, CarryKeepsTheOffsetAndTurnsIntoOrbitPier)
 
     SetUp();
     game.portal = Portal{World::OrbitPier, {}, 0.0f, 1.0f, true, false, {}};
-    game.position = {1.0f, 0.0f, 0.0f};  // across 1, along 0
+    game.position = {1.0f, 0.0f, 0.0f}; // across 1, along 0
     carryThroughPortal(game);
     EXPECT_NEAR(game.position.x, 0.70710678f, 1e-5f);
     EXPECT_NEAR(game.position.z, -0.70710678f, 1e-5f);
@@ -270,8 +268,8 @@ TEST_F(PortalTest, OpeningFadeRunsOverItsFirstSeconds)
         bool open;
         float openTime, fade;
     } cases[] = {
-        {true, 0.0f, 0.0f},    {true, 0.205f, 0.15625f}, {true, 0.41f, 0.5f}, {true, 0.615f, 0.84375f},
-        {true, 0.8f, 0.99824f}, {true, 0.82f, 1.0f},      {true, 3.0f, 1.0f}, {false, 0.41f, 0.0f},
+        {true, 0.0f, 0.0f},     {true, 0.205f, 0.15625f}, {true, 0.41f, 0.5f}, {true, 0.615f, 0.84375f},
+        {true, 0.8f, 0.99824f}, {true, 0.82f, 1.0f},      {true, 3.0f, 1.0f},  {false, 0.41f, 0.0f},
     };
     for (const Case& c : cases) {
         game.portal.open = c.open;
@@ -329,7 +327,7 @@ TEST_F(PortalTest, GatePortalOpensInTheLane)
     SetUp();
     game.world = World::Schematic;
     game.ballot.featuredWorld = 3;
-    game.position = {-2.35f, 0.0f, -19.3f};  // past the lane's end
+    game.position = {-2.35f, 0.0f, -19.3f}; // past the lane's end
     openGatePortal(game);
     EXPECT_FALSE(game.portal.open);
 }

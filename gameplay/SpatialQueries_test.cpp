@@ -21,7 +21,7 @@ TEST(SpatialQueries, GridCellsClampAtTheBorder)
 TEST(SpatialQueries, TriangleEdgeCountsAsOver)
 {
     const DeckTriangle t{{0, 1, 0}, {2, 1, 0}, {0, 1, 2}, 0.2f};
-    EXPECT_FLOAT_EQ(deckSurfaceAt(t, {1, 0, 1}), 1.0f);  // on the long edge
+    EXPECT_FLOAT_EQ(deckSurfaceAt(t, {1, 0, 1}), 1.0f); // on the long edge
     EXPECT_FLOAT_EQ(deckSurfaceAt(t, {0, 0, 0}), 1.0f);
     EXPECT_FLOAT_EQ(deckSurfaceAt(t, {1.01f, 0, 1.01f}), noGround);
 }
@@ -61,7 +61,7 @@ TEST(SpatialQueries, MarketFloorPrefersLevelOneOnATie)
     EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, {0, -4.5f, 10}), 0.0f);
     EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, {0, 3.6f, 10}), 7.0f);
     EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, {0, 3.5f, 10}), 0.0f);
-    EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, {29.5f, 0, 0}), -4.5f);  // halfway down the inner stair
+    EXPECT_FLOAT_EQ(floorHeight(World::BigMarket, {29.5f, 0, 0}), -4.5f); // halfway down the inner stair
 }
 
 TEST(SpatialQueries, OrbitPierKeepsClearOfThePier)
@@ -69,7 +69,7 @@ TEST(SpatialQueries, OrbitPierKeepsClearOfThePier)
     testing::installPlainWorlds();
     EXPECT_FALSE(isSpotFree(World::OrbitPier, {31.9f, 0, 0}, 0.3f));
     EXPECT_TRUE(isSpotFree(World::OrbitPier, {32.0f, 0, 0}, 0.3f));
-    EXPECT_FALSE(isSpotFree(World::OrbitPier, {49.8f, 0, 0}, 0.3f));  // the room wall
+    EXPECT_FALSE(isSpotFree(World::OrbitPier, {49.8f, 0, 0}, 0.3f)); // the room wall
 }
 
 TEST(SpatialQueries, ObstaclesAreFoundFromNeighbouringCells)
@@ -77,7 +77,7 @@ TEST(SpatialQueries, ObstaclesAreFoundFromNeighbouringCells)
     testing::installPlainWorlds();
     obstacleTable()[worldIndex(World::Timberfall)] = {{15.9f, 0, 0, 0.5f}};
     buildObstacleGrid(World::Timberfall);
-    EXPECT_FALSE(isSpotFree(World::Timberfall, {16.3f, 0, 0}, 0.2f));  // the next cell over
+    EXPECT_FALSE(isSpotFree(World::Timberfall, {16.3f, 0, 0}, 0.2f)); // the next cell over
     EXPECT_TRUE(isSpotFree(World::Timberfall, {16.7f, 0, 0}, 0.2f));
 }
 
@@ -88,7 +88,7 @@ TEST(SpatialQueries, StandingSpotSearchAndFallback)
     obstacleTable()[worldIndex(World::Timberfall)] = {{0, 0, 0, 0.5f}};
     buildObstacleGrid(World::Timberfall);
     const Vec3 spot = findStandingSpot(World::Timberfall, {0, 0, 0}, {});
-    EXPECT_NEAR(spot.z, -0.85f, 1e-5f);  // the first ring, straight along (0, 0, -1)
+    EXPECT_NEAR(spot.z, -0.85f, 1e-5f); // the first ring, straight along (0, 0, -1)
     obstacleTable()[worldIndex(World::Timberfall)] = {{0, 0, 0, 12.0f}};
     buildObstacleGrid(World::Timberfall);
     const Vec3 fallback = findStandingSpot(World::Timberfall, {0, 0, 0}, {1, 0, 0});
@@ -99,9 +99,9 @@ TEST(SpatialQueries, FoundryStairFloor)
 {
     FoundryRules rules;
     rules.floors.push_back({0, -5, 30, 5, 0.0f, 24.0f, 1});
-    EXPECT_FLOAT_EQ(foundryFloorHeight(rules, {6.4f, 30, 0}, 0), 6.0f);   // one flight done
-    EXPECT_FLOAT_EQ(foundryFloorHeight(rules, {8.8f, 30, 0}, 0), 9.0f);   // half the next
-    EXPECT_FLOAT_EQ(foundryFloorHeight(rules, {8.8f, 5, 0}, 0), -40.0f);  // too far above the point
+    EXPECT_FLOAT_EQ(foundryFloorHeight(rules, {6.4f, 30, 0}, 0), 6.0f);  // one flight done
+    EXPECT_FLOAT_EQ(foundryFloorHeight(rules, {8.8f, 30, 0}, 0), 9.0f);  // half the next
+    EXPECT_FLOAT_EQ(foundryFloorHeight(rules, {8.8f, 5, 0}, 0), -40.0f); // too far above the point
 }
 
 } // namespace

@@ -39,8 +39,8 @@ bool payOut(GameState& game)
         }
     } else {
         const StarberryBatch& batch = works().batch;
-        const std::int64_t earned = std::min<std::int64_t>(batch.recipe + (game.starberry.glazed ? batch.extra : 0),
-                                                           maxVox - game.wallet.vox);
+        const std::int64_t earned =
+            std::min<std::int64_t>(batch.recipe + (game.starberry.glazed ? batch.extra : 0), maxVox - game.wallet.vox);
         if (earned >= 1) {
             awardVox(game, earned, packing);
             saveWallet(game);
@@ -124,8 +124,9 @@ void useStation(GameState& game, std::int32_t station)
         emitSound(game, Sound::Clink);
         break;
     }
-    const std::uint32_t colour =
-        game.starberry.ingredient >= 0 ? ingredientColours[static_cast<std::size_t>(game.starberry.ingredient)] : ingredientColours[0];
+    const std::uint32_t colour = game.starberry.ingredient >= 0
+                                     ? ingredientColours[static_cast<std::size_t>(game.starberry.ingredient)]
+                                     : ingredientColours[0];
     emitParticles(game, siteOf(static_cast<std::size_t>(station)) + Vec3{0.0f, 1.32f, 0.0f}, colour, 20);
 }
 

@@ -24,11 +24,10 @@ ConstructDefinition worksFixture()
     def.batch.recipe = 3;
     def.batch.extra = 1;
     def.batch.cycles = {3.5f, 2.25f, 1.6f, 3.4f};
-    def.sites = {{"Mint", {-28.0f, 6.0f, -10.0f}},  {"Berry", {-28.0f, 6.0f, 0.0f}},
-                 {"Honey", {-28.0f, 6.0f, 10.0f}},  {"Mixer", {-10.0f, 12.0f, 18.0f}},
-                 {"Glaze", {10.0f, 12.0f, 18.0f}},  {"Star press", {28.0f, 6.0f, 0.0f}},
-                 {"Packing", {0.0f, 0.0f, -18.0f}}, {"Lift", {14.0f, 0.0f, -12.0f}},
-                 {"The Schematic", {0.0f, 0.0f, -24.0f}}};
+    def.sites = {
+        {"Mint", {-28.0f, 6.0f, -10.0f}},  {"Berry", {-28.0f, 6.0f, 0.0f}},  {"Honey", {-28.0f, 6.0f, 10.0f}},
+        {"Mixer", {-10.0f, 12.0f, 18.0f}}, {"Glaze", {10.0f, 12.0f, 18.0f}}, {"Star press", {28.0f, 6.0f, 0.0f}},
+        {"Packing", {0.0f, 0.0f, -18.0f}}, {"Lift", {14.0f, 0.0f, -12.0f}},  {"The Schematic", {0.0f, 0.0f, -24.0f}}};
     return def;
 }
 
@@ -58,10 +57,10 @@ TEST_F(StarberryTest, StationsTakeWorkAtTheirStage)
     // Rows: order stage 0..6 (glazed for the second half of stage 2 and 3 checks).
     const bool expected[7][8] = {
         // 0     1     2     3      4      5      6      7
-        {true, true, true, false, false, false, false, true},   // none
-        {true, true, true, true, false, false, false, true},    // ingredient picked
-        {false, false, false, false, true, false, false, true}, // mixing
-        {false, false, false, false, true, true, false, true},  // mixed
+        {true, true, true, false, false, false, false, true},    // none
+        {true, true, true, true, false, false, false, true},     // ingredient picked
+        {false, false, false, false, true, false, false, true},  // mixing
+        {false, false, false, false, true, true, false, true},   // mixed
         {false, false, false, false, false, false, false, true}, // stamping
         {false, false, false, false, false, false, true, true},  // stamped
         {false, false, false, false, false, false, false, true}, // packing

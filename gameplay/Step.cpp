@@ -47,7 +47,8 @@ bool tickTravel(GameState& game, float dt)
     if (schematicDecks(game.world) && game.shuttle.stopTarget >= 0) {
         const DeckLayout& layout = definitionOf(World::Schematic).deckLayout;
         game.shuttle.stopTime = std::min(game.shuttle.stopTime + dt, game.shuttle.stopDuration);
-        const float k = game.shuttle.stopDuration > 0.0f ? smoothstep01(game.shuttle.stopTime / game.shuttle.stopDuration) : 1.0f;
+        const float k =
+            game.shuttle.stopDuration > 0.0f ? smoothstep01(game.shuttle.stopTime / game.shuttle.stopDuration) : 1.0f;
         const float to = layout.heights[static_cast<std::size_t>(3 * std::clamp(game.shuttle.stopTarget, 0, 2))];
         game.position.y = game.shuttle.stopFrom + (to - game.shuttle.stopFrom) * k;
         if (game.shuttle.stopTime >= game.shuttle.stopDuration) {
@@ -350,7 +351,8 @@ void emitParticles(GameState& game, Vec3 point, std::uint32_t colour, std::int32
         const float vertical = -0.9f + 4.3f * next();
         const float size = 0.014f + 0.044f * next();
         const float life = 0.24f + 0.61f * next();
-        game.particles.push_back({point, {std::sin(angle) * speed, vertical, std::cos(angle) * speed}, size, life, colour});
+        game.particles.push_back(
+            {point, {std::sin(angle) * speed, vertical, std::cos(angle) * speed}, size, life, colour});
     }
     game.rng = x;
 }
@@ -376,8 +378,7 @@ float ownFigureFade(const GameState& game, const Camera& camera)
     if (game.shatterTimer > 0.0f) {
         return 1.0f;
     }
-    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.market.liftCar >= 0 ||
-        materialiseFade(game) <= 0.0f) {
+    if (seatedOnRide(game) || reachWeight(game) > 0.001f || game.market.liftCar >= 0 || materialiseFade(game) <= 0.0f) {
         return 0.0f;
     }
     const float d = vectorLength(camera.eye - (game.position + Vec3{0.0f, 1.57f, 0.0f}));

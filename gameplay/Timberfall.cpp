@@ -22,7 +22,7 @@ constexpr float oreRadius = 0.66f;
 HarvestRules harvestRules()
 {
     const ConstructDefinition& def = definitionOf(World::Timberfall);
-    return {def.harvestInts[0], def.harvestInts[1], def.harvestInts[2],
+    return {def.harvestInts[0],   def.harvestInts[1],   def.harvestInts[2],
             def.harvestFloats[0], def.harvestFloats[1], def.harvestFloats[2]};
 }
 
@@ -52,8 +52,8 @@ std::int32_t harvestTarget(const GameState& game, std::int32_t tool, Vec3* hitPo
     const auto total = trees + static_cast<std::int32_t>(game.oreNodes.size());
     for (std::int32_t i = 0; i < total; ++i) {
         const bool ore = i >= trees;
-        const HarvestNode& node = ore ? game.oreNodes[static_cast<std::size_t>(i - trees)]
-                                      : game.treeNodes[static_cast<std::size_t>(i)];
+        const HarvestNode& node =
+            ore ? game.oreNodes[static_cast<std::size_t>(i - trees)] : game.treeNodes[static_cast<std::size_t>(i)];
         if (node.regrowTimer > 0.0f) {
             continue;
         }
@@ -119,7 +119,8 @@ void harvestHit(GameState& game)
     game.dropCounter = static_cast<std::int32_t>(state);
     const float u = lcgUnit(state);
     const std::int64_t amount =
-        rules.leastVox + static_cast<std::int64_t>(std::floor(u * static_cast<float>(rules.mostVox - rules.leastVox + 1)));
+        rules.leastVox +
+        static_cast<std::int64_t>(std::floor(u * static_cast<float>(rules.mostVox - rules.leastVox + 1)));
     Vec3 spot = node.position;
     if (ore) {
         const Vec3 toTraveller =

@@ -14,8 +14,8 @@ struct HarvestRules {
     std::int32_t leastVox = 0;
     std::int32_t mostVox = 0;
     float regrowSeconds = 0.0f;
-    float reach = 0.0f;        // metres
-    float trunkRadius = 0.0f;  // metres
+    float reach = 0.0f;       // metres
+    float trunkRadius = 0.0f; // metres
 };
 
 HarvestRules harvestRules();

@@ -22,10 +22,10 @@ TEST(Vehicles, HeldByAVehicleOnlyWhereThatVehicleRuns)
     } cases[] = {
         {"at rest", World::Schematic, true, [](GameState&) {}, false},
         {"goods lift ride", World::StarberryWorks, false, [](GameState& g) { g.starberry.ridingLift = true; }, true},
-        {"goods lift flag elsewhere", World::Timberfall, false, [](GameState& g) { g.starberry.ridingLift = true; }, false},
-        {"cage travel", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 24; }, true},
-        {"cage target elsewhere", World::StarberryWorks, false, [](GameState& g) { g.foundry.cageTarget = 24; },
+        {"goods lift flag elsewhere", World::Timberfall, false, [](GameState& g) { g.starberry.ridingLift = true; },
          false},
+        {"cage travel", World::CrownFoundry, false, [](GameState& g) { g.foundry.cageTarget = 24; }, true},
+        {"cage target elsewhere", World::StarberryWorks, false, [](GameState& g) { g.foundry.cageTarget = 24; }, false},
         {"shuttle on the decks", World::Schematic, true, [](GameState& g) { g.shuttle.stopTarget = 1; }, true},
         // Without its decks The Schematic has no shuttle: a stop target left over holds nothing.
         {"stop target without decks", World::Schematic, false, [](GameState& g) { g.shuttle.stopTarget = 1; }, false},

@@ -84,8 +84,7 @@ void writeWalletFields(const Wallet& w, std::ostream& out)
     out.imbue(std::locale::classic());
     out.precision(8);
     out << w.vox << ' ' << w.ownedModules << ' ' << w.fittedModules << ' ' << w.palmCapacity << ' '
-        << (w.sortPalm ? 1 : 0) << ' ' << w.equipped << ' ' << w.vehicles << ' ' << w.weapons << ' '
-        << w.starterTools;
+        << (w.sortPalm ? 1 : 0) << ' ' << w.equipped << ' ' << w.vehicles << ' ' << w.weapons << ' ' << w.starterTools;
     for (std::int32_t c : w.cells) {
         out << ' ' << c;
     }

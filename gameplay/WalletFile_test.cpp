@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path() / ("talq-wallet-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -129,18 +129,18 @@ TEST_F(WalletFileTest, MalformedBodiesAreRefused)
         many += " 0 1 1 1 1";
     }
     const std::string cases[] = {
-        "0 0 0 7 0 -1 0 0 2049 0 0 0 0 0",          // capacity 7
-        "0 0 0 17 0 -1 0 0 2049 0 0 0 0 0",         // capacity 17
-        "0 0 0 8 0 -1 0 0 2049 0 10000 0 0 0",      // a cell count of 10000
-        "-1 0 0 8 0 -1 0 0 2049 0 0 0 0 0",         // VOX -1
-        "0 1 2 8 0 -1 0 0 2049 0 0 0 0 0",          // fitted outside owned
-        "0 0 0 8 0 20 0 0 2049 0 0 0 0 0",          // equipped but not owned
-        "0 0 0 8 0 -1 0 64 2049 0 0 0 0 0",         // weapon bit 6
-        "0 0 0 8 0 -1 0 0 2050 0 0 0 0 0",          // a tool bit outside 0 and 11
-        "0 127 0 8 0 -1 0 1 2049 0 0 0 0 0",        // 7 stowed modules, a weapon and tools pass 8 cells
-        "0 0 0 8 0 -1 0 0 2049 0 0 0 0 1 0 1 1 1 0", // amount 0
+        "0 0 0 7 0 -1 0 0 2049 0 0 0 0 0",                // capacity 7
+        "0 0 0 17 0 -1 0 0 2049 0 0 0 0 0",               // capacity 17
+        "0 0 0 8 0 -1 0 0 2049 0 10000 0 0 0",            // a cell count of 10000
+        "-1 0 0 8 0 -1 0 0 2049 0 0 0 0 0",               // VOX -1
+        "0 1 2 8 0 -1 0 0 2049 0 0 0 0 0",                // fitted outside owned
+        "0 0 0 8 0 20 0 0 2049 0 0 0 0 0",                // equipped but not owned
+        "0 0 0 8 0 -1 0 64 2049 0 0 0 0 0",               // weapon bit 6
+        "0 0 0 8 0 -1 0 0 2050 0 0 0 0 0",                // a tool bit outside 0 and 11
+        "0 127 0 8 0 -1 0 1 2049 0 0 0 0 0",              // 7 stowed modules, a weapon and tools pass 8 cells
+        "0 0 0 8 0 -1 0 0 2049 0 0 0 0 1 0 1 1 1 0",      // amount 0
         "0 0 0 8 0 -1 0 0 2049 0 0 0 0 1 0 1 1 1 5 K 32", // kind beyond 31
-        "0 0 0 8",                                   // cut short
+        "0 0 0 8",                                        // cut short
         drops230,
         many,
     };
@@ -158,8 +158,8 @@ TEST_F(WalletFileTest, MalformedBodiesAreRefused)
 
 TEST_F(WalletFileTest, UnknownHeaderIsRefused)
 {
-    for (const std::string& text : {std::string("TALQ5 5868 0 0 0 8 0 -1 0 0 2049 0 0 0 0 0"), std::string("TALQ6"),
-                                    std::string("TALQ6 x 0")}) {
+    for (const std::string& text :
+         {std::string("TALQ5 5868 0 0 0 8 0 -1 0 0 2049 0 0 0 0 0"), std::string("TALQ6"), std::string("TALQ6 x 0")}) {
         writeAll(folder / "w.sav", text);
         Wallet w;
         try {
@@ -242,7 +242,7 @@ TEST_F(WalletFileTest, FullDiskSetsSaveFailedThrowsNothingAndKeepsTheFile)
         d.amount = 123456789;
 
     // No file may grow: every write fails as on a full disk.
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -282,7 +282,10 @@ TEST_F(WalletFileTest, OnlyARegularFileIsReadAsAWallet)
 {
     fs::create_directories(folder / "folder.sav");
     ASSERT_EQ(::mkfifo((folder / "fifo.sav").c_str(), 0600), 0);
-    struct Case { fs::path path; const char* text; } cases[] = {
+    struct Case {
+        fs::path path;
+        const char* text;
+    } cases[] = {
         {folder / "fifo.sav", "Unknown test wallet."},
         {folder / "folder.sav", "Unknown test wallet."},
         {"/dev/zero", "Unknown test wallet."},

@@ -13,9 +13,9 @@ TEST(WorldRules, EveryWorldTargetKindHasItsRow)
         TargetKind kind;
         const WorldRules* row;
     } cases[] = {
-        {TargetKind::ShopOffer, &bigMarketRules},     {TargetKind::LiftButton, &bigMarketRules},
-        {TargetKind::BallotBoard, &bigMarketRules},   {TargetKind::RideGate, &orbitPierRules},
-        {TargetKind::RelayLever, &foundryRules},      {TargetKind::CageButton, &foundryRules},
+        {TargetKind::ShopOffer, &bigMarketRules},        {TargetKind::LiftButton, &bigMarketRules},
+        {TargetKind::BallotBoard, &bigMarketRules},      {TargetKind::RideGate, &orbitPierRules},
+        {TargetKind::RelayLever, &foundryRules},         {TargetKind::CageButton, &foundryRules},
         {TargetKind::StarberryStation, &starberryRules}, {TargetKind::CareStation, &bouncebackRules},
     };
     for (const auto& c : cases) {

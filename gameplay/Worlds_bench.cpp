@@ -24,9 +24,12 @@ void installArena()
     f.types = {EnemyType{50, 1, 4.0f, 0.43f, 1.9f}, EnemyType{125, 2, 2.6f, 1.05f, 1.75f},
                EnemyType{600, 6, 3.2f, 1.5f, 6.6f}};
     f.attacks = {EnemyAttack{},
-                 EnemyAttack{8, 0.8f, 18.0f, 1.6f},  EnemyAttack{10, 0.55f, 2.2f, 1.1f},
-                 EnemyAttack{22, 1.1f, 10.0f, 1.3f}, EnemyAttack{16, 0.85f, 3.2f, 1.5f},
-                 EnemyAttack{26, 1.0f, 6.0f, 1.8f},  EnemyAttack{30, 1.2f, 16.0f, 1.8f},
+                 EnemyAttack{8, 0.8f, 18.0f, 1.6f},
+                 EnemyAttack{10, 0.55f, 2.2f, 1.1f},
+                 EnemyAttack{22, 1.1f, 10.0f, 1.3f},
+                 EnemyAttack{16, 0.85f, 3.2f, 1.5f},
+                 EnemyAttack{26, 1.0f, 6.0f, 1.8f},
+                 EnemyAttack{30, 1.2f, 16.0f, 1.8f},
                  EnemyAttack{24, 1.0f, 12.0f, 1.8f}};
     // Every post on the top floor, so that all eight bots fight at once.
     f.posts = {FoundryPost{{-10.0f, 56.0f, 20.0f}, 0, 0.0f}, FoundryPost{{10.0f, 56.0f, 22.0f}, 1, 0.0f},

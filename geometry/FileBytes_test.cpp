@@ -20,16 +20,17 @@ TEST(ReadRegularFile, ReadsOnlyRegularFilesWithinTheLimit)
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
     fs::create_symlink(folder / "ten", folder / "link");
 
-    struct Case { fs::path path; std::size_t limit; FileRead result; std::size_t size; } cases[] = {
-        {folder / "ten", 10, FileRead::ok, 10},
-        {folder / "ten", 9, FileRead::tooLarge, 0},
-        {folder / "empty", 10, FileRead::ok, 0},
-        {folder / "link", 10, FileRead::ok, 10},
+    struct Case {
+        fs::path path;
+        std::size_t limit;
+        FileRead result;
+        std::size_t size;
+    } cases[] = {
+        {folder / "ten", 10, FileRead::ok, 10},           {folder / "ten", 9, FileRead::tooLarge, 0},
+        {folder / "empty", 10, FileRead::ok, 0},          {folder / "link", 10, FileRead::ok, 10},
         {folder / "fifo", 10, FileRead::notRegular, 0}, // returns at once, no writer needed
-        {folder / "folder", 10, FileRead::notRegular, 0},
-        {"/dev/zero", 10, FileRead::notRegular, 0},
-        {"/dev/null", 10, FileRead::notRegular, 0},
-        {folder / "missing", 10, FileRead::cannotOpen, 0},
+        {folder / "folder", 10, FileRead::notRegular, 0}, {"/dev/zero", 10, FileRead::notRegular, 0},
+        {"/dev/null", 10, FileRead::notRegular, 0},       {folder / "missing", 10, FileRead::cannotOpen, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = {1, 2, 3};

@@ -22,10 +22,7 @@ std::string formatBuffer(const char* format, Values... values)
 
 std::string formatInt(const char* format, std::int32_t a) { return formatBuffer(format, a); }
 
-std::string formatIntPair(const char* format, std::int32_t a, std::int32_t b)
-{
-    return formatBuffer(format, a, b);
-}
+std::string formatIntPair(const char* format, std::int32_t a, std::int32_t b) { return formatBuffer(format, a, b); }
 
 std::string formatIntFloatPairInt(const char* format, std::int32_t a, float b, float c, std::int32_t d)
 {

@@ -98,39 +98,29 @@ int fontCode(char16_t unit)
         return static_cast<int>(unit);
     switch (unit) {
     case 9:
-    case 160:
-        return ' ';
+    case 160: return ' ';
     case 183:
-    case 8226:
-        return 127;
+    case 8226: return 127;
     case 201:
-    case 233:
-        return 'E';
-    case 215:
-        return 'X';
+    case 233: return 'E';
+    case 215: return 'X';
     case 8211:
     case 8212:
-    case 8722:
-        return '-';
+    case 8722: return '-';
     case 8216:
-    case 8217:
-        return '\'';
+    case 8217: return '\'';
     case 8249:
-    case 8592:
-        return '<';
+    case 8592: return '<';
     case 8250:
-    case 8594:
-        return '>';
-    default:
-        return '?';
+    case 8594: return '>';
+    default: return '?';
     }
 }
 
 float glyphAdvance(int code)
 {
     switch (code) {
-    case ' ':
-        return 0.54f;
+    case ' ': return 0.54f;
     case '!':
     case '\'':
     case ',':
@@ -138,15 +128,12 @@ float glyphAdvance(int code)
     case ':':
     case ';':
     case '|':
-    case 127:
-        return 0.43f;
+    case 127: return 0.43f;
     case '(':
     case ')':
     case '1':
-    case 'I':
-        return 0.81f;
-    default:
-        return 1.0f;
+    case 'I': return 0.81f;
+    default: return 1.0f;
     }
 }
 

@@ -50,11 +50,14 @@ TEST(Glyphs, SharedAndWrappedCodes)
 
 TEST(Glyphs, FontCodeFolding)
 {
-    struct Case { char16_t unit; int code; } cases[] = {
-        {u'a', 'A'}, {u'z', 'Z'}, {u'Q', 'Q'}, {u' ', ' '}, {u'~', '~'}, {9, ' '}, {160, ' '},
-        {183, 127}, {8226, 127}, {201, 'E'}, {233, 'E'}, {215, 'X'}, {8211, '-'}, {8212, '-'},
-        {8722, '-'}, {8216, '\''}, {8217, '\''}, {8249, '<'}, {8592, '<'}, {8250, '>'},
-        {8594, '>'}, {127, '?'}, {10, '?'}, {0, '?'}, {0x0416, '?'}, {0xD83D, '?'}, {0xFFFD, '?'},
+    struct Case {
+        char16_t unit;
+        int code;
+    } cases[] = {
+        {u'a', 'A'}, {u'z', 'Z'},  {u'Q', 'Q'},  {u' ', ' '},   {u'~', '~'},   {9, ' '},      {160, ' '},
+        {183, 127},  {8226, 127},  {201, 'E'},   {233, 'E'},    {215, 'X'},    {8211, '-'},   {8212, '-'},
+        {8722, '-'}, {8216, '\''}, {8217, '\''}, {8249, '<'},   {8592, '<'},   {8250, '>'},   {8594, '>'},
+        {127, '?'},  {10, '?'},    {0, '?'},     {0x0416, '?'}, {0xD83D, '?'}, {0xFFFD, '?'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fontCode(c.unit), c.code) << static_cast<int>(c.unit);
@@ -74,7 +77,10 @@ TEST(Glyphs, AdvanceWidths)
 
 TEST(Glyphs, Utf8ToUtf16)
 {
-    struct Case { std::string in; std::u16string out; } cases[] = {
+    struct Case {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
         {"", u""},
         {"Go", u"Go"},
         {"\xC3\x89t\xC3\xA9", u"\u00C9t\u00E9"},

@@ -6,11 +6,15 @@ using namespace talq;
 
 TEST(ItemKinds, ColoursAndTiers)
 {
-    struct Case { int kind; bool weapon, upper; std::uint32_t colour; } cases[] = {
-        {16, true, false, 0xBD92FF}, {17, true, false, 0xBD92FF}, {18, false, true, 0x2ACBFF},
-        {19, false, true, 0x2ACBFF}, {21, true, false, 0x64DDFF}, {24, true, false, 0xFFAD44},
+    struct Case {
+        int kind;
+        bool weapon, upper;
+        std::uint32_t colour;
+    } cases[] = {
+        {16, true, false, 0xBD92FF},  {17, true, false, 0xBD92FF}, {18, false, true, 0x2ACBFF},
+        {19, false, true, 0x2ACBFF},  {21, true, false, 0x64DDFF}, {24, true, false, 0xFFAD44},
         {28, false, false, 0x2ACBFF}, {29, true, false, 0x51FFD2}, {31, false, true, 0x2ACBFF},
-        {7, false, false, 0x2ACBFF}, {0, false, false, 0x2ACBFF}, {32, false, false, 0x2ACBFF},
+        {7, false, false, 0x2ACBFF},  {0, false, false, 0x2ACBFF}, {32, false, false, 0x2ACBFF},
         {-4, false, false, 0x2ACBFF},
     };
     for (const Case& c : cases) {

@@ -23,9 +23,21 @@ inline Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
 inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 inline Vec3 operator*(float s, Vec3 a) { return {a.x * s, a.y * s, a.z * s}; }
 inline Vec3 operator/(Vec3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-inline Vec3& operator+=(Vec3& a, Vec3 b) { a = a + b; return a; }
-inline Vec3& operator-=(Vec3& a, Vec3 b) { a = a - b; return a; }
-inline Vec3& operator*=(Vec3& a, float s) { a = a * s; return a; }
+inline Vec3& operator+=(Vec3& a, Vec3 b)
+{
+    a = a + b;
+    return a;
+}
+inline Vec3& operator-=(Vec3& a, Vec3 b)
+{
+    a = a - b;
+    return a;
+}
+inline Vec3& operator*=(Vec3& a, float s)
+{
+    a = a * s;
+    return a;
+}
 inline bool operator==(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // Three row vectors; applied to (x, y, z) as x * row0 + y * row1 + z * row2.
@@ -35,10 +47,7 @@ struct Basis {
 
 // Inline: mesh building calls these for every vertex.
 inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 cross(Vec3 a, Vec3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline float vectorLength(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 // v / max(|v|, 0.00001): a zero vector stays zero.
 inline Vec3 normalise(Vec3 v) { return v / std::max(vectorLength(v), 0.00001f); }

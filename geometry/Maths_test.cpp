@@ -31,8 +31,13 @@ TEST(Maths, NormaliseKeepsZeroAndScalesOthers)
 
 TEST(Maths, SaturateAndSmoothstep)
 {
-    struct Case { float in, saturated, smooth; } cases[] = {
-        {-1.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, {2.0f, 1.0f, 1.0f}, {0.25f, 0.25f, 0.15625f},
+    struct Case {
+        float in, saturated, smooth;
+    } cases[] = {
+        {-1.0f, 0.0f, 0.0f},
+        {0.5f, 0.5f, 0.5f},
+        {2.0f, 1.0f, 1.0f},
+        {0.25f, 0.25f, 0.15625f},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(saturate(c.in), c.saturated) << c.in;

@@ -10,10 +10,7 @@ namespace talq {
 
 namespace {
 
-Vec3 applyFrame(const Basis& frame, Vec3 p)
-{
-    return frame.rows[0] * p.x + frame.rows[1] * p.y + frame.rows[2] * p.z;
-}
+Vec3 applyFrame(const Basis& frame, Vec3 p) { return frame.rows[0] * p.x + frame.rows[1] * p.y + frame.rows[2] * p.z; }
 
 Vertex makeVertex(Vec3 position, Vec3 normal, std::uint32_t colour, std::int32_t material)
 {
@@ -45,8 +42,8 @@ void addBox(VertexList& list, Vec3 centre, Vec3 u, Vec3 v, Vec3 w, std::uint32_t
     for (const auto& face : faces) {
         for (int t = 0; t < 6; t += 3) {
             const auto* p = face + t;
-            addTriangle(list, k(p[0][0], p[0][1], p[0][2]), k(p[1][0], p[1][1], p[1][2]),
-                        k(p[2][0], p[2][1], p[2][2]), colour, material);
+            addTriangle(list, k(p[0][0], p[0][1], p[0][2]), k(p[1][0], p[1][1], p[1][2]), k(p[2][0], p[2][1], p[2][2]),
+                        colour, material);
         }
     }
 }
@@ -88,8 +85,7 @@ void addArc(VertexList& list, Vec3 centre, Vec3 u, Vec3 v, float radius, float w
     }
 }
 
-void addPanel(VertexList& list, Vec3 centre, Vec3 a, Vec3 b, float size, std::uint32_t colour,
-              std::int32_t material)
+void addPanel(VertexList& list, Vec3 centre, Vec3 a, Vec3 b, float size, std::uint32_t colour, std::int32_t material)
 {
     static constexpr float quadrants[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (const auto& q : quadrants) {
@@ -135,8 +131,8 @@ void appendTransformed(VertexList& list, const VertexList& source, Vec3 origin, 
     assert(&list != &source && "appendTransformed needs a source other than the destination");
     list.reserve(list.size() + source.size());
     for (const Vertex& v : source)
-        list.push_back({origin + applyFrame(frame, v.position) * scale, applyFrame(frame, v.normal), v.colour,
-                        v.material});
+        list.push_back(
+            {origin + applyFrame(frame, v.position) * scale, applyFrame(frame, v.normal), v.colour, v.material});
 }
 
 void transformVertices(VertexList& list, std::size_t first, Vec3 origin, const Basis& frame, float scale)
@@ -319,14 +315,14 @@ void addBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, st
     appendBlob<false>(list, centre, radii, colour, material, segments, rings, jitter);
 }
 
-void addSmoothBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,
-                   int segments, int rings, float jitter)
+void addSmoothBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
+                   int rings, float jitter)
 {
     appendBlob<true>(list, centre, radii, colour, material, segments, rings, jitter);
 }
 
-void addEllipsoid(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,
-                  int segments, int rings)
+void addEllipsoid(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
+                  int rings)
 {
     std::size_t first = list.size();
     addBlob(list, centre, radii, colour, material, segments, rings, 0.0f);

@@ -22,12 +22,10 @@ void addTriangle(VertexList& list, Vec3 a, Vec3 b, Vec3 c, std::uint32_t colour,
 
 // Solid spanned by half-axis vectors u, v, w about the centre: 36 vertices; faces point outward
 // when (u, v, w) is right-handed.
-void addBox(VertexList& list, Vec3 centre, Vec3 u, Vec3 v, Vec3 w, std::uint32_t colour,
-            std::int32_t material);
+void addBox(VertexList& list, Vec3 centre, Vec3 u, Vec3 v, Vec3 w, std::uint32_t colour, std::int32_t material);
 
 // Box of full extents size turned about +y by yaw: 36 vertices.
-void addTurnedBox(VertexList& list, Vec3 centre, Vec3 size, std::uint32_t colour, std::int32_t material,
-                  float yaw);
+void addTurnedBox(VertexList& list, Vec3 centre, Vec3 size, std::uint32_t colour, std::int32_t material, float yaw);
 
 // Square-section beam from a to b: 36 vertices. A depth of exactly 0 means the width.
 void addBar(VertexList& list, Vec3 a, Vec3 b, float width, std::uint32_t colour, std::int32_t material,
@@ -38,8 +36,7 @@ void addArc(VertexList& list, Vec3 centre, Vec3 u, Vec3 v, float radius, float w
             std::uint32_t colour, std::int32_t material, float sweep, float start);
 
 // Flat four-pointed star with its points at +-size A and +-size B: always 24 vertices.
-void addPanel(VertexList& list, Vec3 centre, Vec3 a, Vec3 b, float size, std::uint32_t colour,
-              std::int32_t material);
+void addPanel(VertexList& list, Vec3 centre, Vec3 a, Vec3 b, float size, std::uint32_t colour, std::int32_t material);
 
 // A stroke-font table: the glyph string of a character code, empty when it has no glyph.
 using GlyphStrokes = std::string_view (*)(int code);
@@ -99,12 +96,12 @@ void addBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, st
 
 // addBlob with each vertex's normal on the ellipsoid of the radii (normalised d / radii^2 for
 // d = position - centre). Radii must be non-zero.
-void addSmoothBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,
-                   int segments, int rings, float jitter);
+void addSmoothBlob(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
+                   int rings, float jitter);
 
 // Smooth ellipsoid: addBlob without jitter, with ellipsoid normals. Radii must be non-zero.
-void addEllipsoid(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material,
-                  int segments, int rings);
+void addEllipsoid(VertexList& list, Vec3 centre, Vec3 radii, std::uint32_t colour, std::int32_t material, int segments,
+                  int rings);
 
 template <class PortalRecord>
 Vec3 portalPoint(const PortalRecord& portal, float along, float up, float across)

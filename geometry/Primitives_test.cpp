@@ -25,8 +25,7 @@ Extent extentOf(const VertexList& list)
     Extent e;
     for (const Vertex& v : list) {
         e.low = {std::min(e.low.x, v.position.x), std::min(e.low.y, v.position.y), std::min(e.low.z, v.position.z)};
-        e.high = {std::max(e.high.x, v.position.x), std::max(e.high.y, v.position.y),
-                  std::max(e.high.z, v.position.z)};
+        e.high = {std::max(e.high.x, v.position.x), std::max(e.high.y, v.position.y), std::max(e.high.z, v.position.z)};
     }
     return e;
 }
@@ -216,8 +215,8 @@ TEST(Primitives, PortalPointAndPointAbove)
         Vec3 position{1, 2, 3};
         float yaw = 1.5707964f;
     } portal;
-    expectNear(portalPoint(portal, 1, 0.5f, 0), {1, 2.5f, 2});   // along (cos, 0, -sin)
-    expectNear(portalPoint(portal, 0, 0, 2), {3, 2, 3});         // across (sin, 0, cos)
+    expectNear(portalPoint(portal, 1, 0.5f, 0), {1, 2.5f, 2}); // along (cos, 0, -sin)
+    expectNear(portalPoint(portal, 0, 0, 2), {3, 2, 3});       // across (sin, 0, cos)
     expectNear(pointAbove({1, 2, 3}, 0.5f), {1, 2.5f, 3});
 }
 
@@ -243,8 +242,11 @@ TEST(Primitives, TubeTriangles)
         bool caps;
         std::size_t vertices;
     };
-    const Count counts[] = {{0, 1, 3, true, 18}, {1, 0, 5, false, 15}, {1, 1, 6, false, 36},
-                            {0.00005f, 0.00005f, 8, true, 0}, {1, 1, 0, true, 0}};
+    const Count counts[] = {{0, 1, 3, true, 18},
+                            {1, 0, 5, false, 15},
+                            {1, 1, 6, false, 36},
+                            {0.00005f, 0.00005f, 8, true, 0},
+                            {1, 1, 0, true, 0}};
     for (const Count& c : counts) {
         VertexList l;
         addTube(l, {0, 0, 0}, {0, 1, 0}, c.radiusA, c.radiusB, c.segments, 0, 0, 0, c.caps);
@@ -313,7 +315,7 @@ TEST(Primitives, BlobCountsAndClamps)
         int segments, rings;
         std::size_t vertices;
     };
-    const Case cases[] = {{4, 2, 24}, {4, 3, 48}, {4, 1, 0}, {4, 0, 0}, {4, -1, 0},
+    const Case cases[] = {{4, 2, 24}, {4, 3, 48}, {4, 1, 0},    {4, 0, 0},  {4, -1, 0},
                           {1, 2, 18}, {2, 2, 18}, {33, 2, 192}, {8, 4, 144}};
     for (const Case& c : cases) {
         VertexList list;

@@ -56,8 +56,7 @@ void appendShape(VertexList& list, const Shape& s)
 // Blobs of a smooth list take ellipsoid normals unless a radius is (nearly) zero.
 bool smoothBlob(const Shape& s)
 {
-    return s.kind == static_cast<std::uint32_t>(ShapeKind::blob) && s.p1.x > 1e-4f && s.p1.y > 1e-4f &&
-           s.p1.z > 1e-4f;
+    return s.kind == static_cast<std::uint32_t>(ShapeKind::blob) && s.p1.x > 1e-4f && s.p1.y > 1e-4f && s.p1.z > 1e-4f;
 }
 
 // The slanted side normal of a tapered tube; caps keep their flat normals.

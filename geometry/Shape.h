@@ -12,17 +12,17 @@
 namespace talq {
 
 enum class ShapeKind : std::uint32_t {
-    triangle = 0,   // p0, p1, p2
-    quad = 1,       // (p0, p1, p2) and (p0, p2, p3)
-    box = 2,        // centre p0, half-axes p1, p2, p3
-    turnedBox = 3,  // centre p0, size p1, yaw param0
-    bar = 4,        // p0 to p1, width param0, depth param1
-    tube = 5,       // p0 to p1, radii param0 and param1, segments param2, start param3, caps param4
-    arc = 6,        // centre p0, axes p1 and p2, radius param0, width param1, segments param2,
-                    // sweep param3, start param4
-    blob = 7,       // centre p0, radii p1, segments param0, rings param1, jitter param2
-    spindle = 8,    // point p0, size param0
-    panel = 9,      // centre p0, vectors p1 and p2, size param0
+    triangle = 0,  // p0, p1, p2
+    quad = 1,      // (p0, p1, p2) and (p0, p2, p3)
+    box = 2,       // centre p0, half-axes p1, p2, p3
+    turnedBox = 3, // centre p0, size p1, yaw param0
+    bar = 4,       // p0 to p1, width param0, depth param1
+    tube = 5,      // p0 to p1, radii param0 and param1, segments param2, start param3, caps param4
+    arc = 6,       // centre p0, axes p1 and p2, radius param0, width param1, segments param2,
+                   // sweep param3, start param4
+    blob = 7,      // centre p0, radii p1, segments param0, rings param1, jitter param2
+    spindle = 8,   // point p0, size param0
+    panel = 9,     // centre p0, vectors p1 and p2, size param0
 };
 
 // One element as stored in a package: 84 bytes, little-endian, packed.

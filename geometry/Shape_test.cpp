@@ -38,8 +38,8 @@ TEST(Shape, CountedAndBuiltVerticesPerKind)
         {makeShape(ShapeKind::turnedBox, {0.3f}), 36, 36},
         {makeShape(ShapeKind::bar, {0.2f, 0}), 36, 36},
         {makeShape(ShapeKind::tube, {0.5f, 0.25f, 9, 0, 1}), 108, 108},
-        {makeShape(ShapeKind::tube, {0.5f, 0.25f, 9, 0, 0}), 108, 54},   // no caps
-        {makeShape(ShapeKind::tube, {0, 0.25f, 4, 0, 1}), 48, 24},       // a cone
+        {makeShape(ShapeKind::tube, {0.5f, 0.25f, 9, 0, 0}), 108, 54}, // no caps
+        {makeShape(ShapeKind::tube, {0, 0.25f, 4, 0, 1}), 48, 24},     // a cone
         {makeShape(ShapeKind::arc, {1, 0.1f, 5, 3, 0}), 30, 30},
         {makeShape(ShapeKind::blob, {8, 4, 0.1f}, {1, 1, 1}), 144, 144},
         {makeShape(ShapeKind::spindle, {0.4f}), 30, 30},

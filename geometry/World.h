@@ -22,10 +22,7 @@ enum class World : std::int32_t {
 
 inline constexpr std::size_t worldCount = 7;
 
-inline constexpr bool isBuiltInWorld(World world)
-{
-    return static_cast<std::uint32_t>(world) < worldCount;
-}
+inline constexpr bool isBuiltInWorld(World world) { return static_cast<std::uint32_t>(world) < worldCount; }
 
 // Table index of a built-in World; the caller checks isBuiltInWorld first.
 inline constexpr std::size_t worldIndex(World world) { return static_cast<std::size_t>(world); }
@@ -59,8 +56,8 @@ inline constexpr std::size_t soundCount = 21;
 
 // Each name plays the package entry "audio/" + name + ".wav" of the current World.
 inline constexpr std::array<std::string_view, soundCount> soundNames = {
-    "open", "cross", "shot", "hit", "vox", "hurt", "jump", "step", "tap", "boost", "chime",
-    "kick", "land", "prime", "deposit", "materialize", "shatter", "clink", "snap", "ambient", "portal",
+    "open", "cross", "shot",  "hit",     "vox",         "hurt",    "jump",  "step", "tap",     "boost",  "chime",
+    "kick", "land",  "prime", "deposit", "materialize", "shatter", "clink", "snap", "ambient", "portal",
 };
 
 } // namespace talq

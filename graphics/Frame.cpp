@@ -75,8 +75,8 @@ Frame worldFrame(const SceneState& state, const FrameView& view, const WorldLook
     f.door = vector4(portal.base, openGlow);
     f.axis = {std::cos(portal.yaw), 0.0f, -std::sin(portal.yaw), std::max(portal.age, 0.0f)};
     // The portal faces (sin phi, 0, cos phi); in front of it the destination shows.
-    float side = (camera.eye.x - portal.base.x) * std::sin(portal.yaw) +
-                 (camera.eye.z - portal.base.z) * std::cos(portal.yaw);
+    float side =
+        (camera.eye.x - portal.base.x) * std::sin(portal.yaw) + (camera.eye.z - portal.base.z) * std::cos(portal.yaw);
     f.edge = colourVector(portalRimColour(portal.home, destination.danger), side < 0.0f ? 1.0f : -1.0f);
     f.params = {1.0f / static_cast<float>(view.width), 1.0f / static_cast<float>(view.height),
                 view.portalView ? 1.0f : 0.0f, std::clamp(2.0f * state.damageTimer, 0.0f, 1.0f)};

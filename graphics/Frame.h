@@ -43,10 +43,10 @@ constexpr std::uint32_t dangerRim = 0xFFB331;
 
 // The view a Frame describes.
 struct FrameView {
-    int world = 0;           // the World drawn; above 6 for a home portal's creator scene
+    int world = 0; // the World drawn; above 6 for a home portal's creator scene
     ViewCamera camera;
     bool portalView = false;
-    bool preview = false;    // the creator scene through a home portal (look -8)
+    bool preview = false; // the creator scene through a home portal (look -8)
     bool shadows = false;
     std::uint32_t width = 1; // client size in pixels
     std::uint32_t height = 1;

@@ -126,8 +126,8 @@ void Graphics::release()
     }
     if (window == nullptr)
         return;
-    for (std::uint32_t* texture : {&posters, &characterTexture, &plainTexture, &overlayTexture, &travellerTextures[0],
-                                   &travellerTextures[1]}) {
+    for (std::uint32_t* texture :
+         {&posters, &characterTexture, &plainTexture, &overlayTexture, &travellerTextures[0], &travellerTextures[1]}) {
         if (*texture)
             glDeleteTextures(1, texture);
         *texture = 0;
@@ -529,8 +529,8 @@ void Graphics::uploadTexture(const DecodedImage& image, std::uint32_t& slot)
     const std::uint32_t levels = mipLevels(image.width, image.height);
     GLuint texture = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, static_cast<GLsizei>(levels), GL_RGBA8,
-                       static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height));
+    glTextureStorage2D(texture, static_cast<GLsizei>(levels), GL_RGBA8, static_cast<GLsizei>(image.width),
+                       static_cast<GLsizei>(image.height));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTextureSubImage2D(texture, 0, 0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height),

@@ -42,9 +42,9 @@ struct RenderSurface {
 // Uploaded geometry: a vertex buffer of `Vertex` records (32-byte stride) and its count.
 // Plain record: Graphics creates and deletes the buffer (a context must be current).
 struct Batch {
-    std::uint32_t buffer = 0;     // 0: none
-    std::uint32_t count = 0;      // vertices
-    std::uint32_t capacity = 0;   // bytes of the buffer
+    std::uint32_t buffer = 0;   // 0: none
+    std::uint32_t count = 0;    // vertices
+    std::uint32_t capacity = 0; // bytes of the buffer
     // World and view geometry ordered by Lit program: plain vertices, then portal ones, then the rest.
     std::uint32_t plainCount = 0;
     std::uint32_t portalCount = 0;
@@ -122,11 +122,11 @@ struct GameState;
 struct Graphics {
     NativeWindow* window = nullptr; // not owned; its context holds every object below
     ShaderPrograms programs;
-    std::uint32_t vertexLayout = 0;  // vertex array of the `Vertex` layout
-    std::uint32_t emptyLayout = 0;   // vertex array of the full-screen passes
-    std::uint32_t linearClamp = 0;   // sampler s0
-    std::uint32_t shadowSampler = 0; // sampler s1 (comparison, less-or-equal)
-    std::uint32_t frameBuffer = 0;   // the Frame uniform buffer, 288 bytes
+    std::uint32_t vertexLayout = 0;    // vertex array of the `Vertex` layout
+    std::uint32_t emptyLayout = 0;     // vertex array of the full-screen passes
+    std::uint32_t linearClamp = 0;     // sampler s0
+    std::uint32_t shadowSampler = 0;   // sampler s1 (comparison, less-or-equal)
+    std::uint32_t frameBuffer = 0;     // the Frame uniform buffer, 288 bytes
     std::uint32_t passFramebuffer = 0; // the pass target: colour and depth bound by setTarget
     std::uint32_t overlayTexture = 0;  // the overlay's pixels, back-buffer size
 
@@ -150,10 +150,10 @@ struct Graphics {
     std::uint32_t clientHeight = 0;
     float uiWidth = 1440.0f; // overlay units
     float uiHeight = 810.0f;
-    bool software = false;       // the GL renderer rasterises in software
-    bool lowVideoMemory = false; // dedicated video memory below 768 MiB
-    bool forceFeatures = false;  // tests: shadows and multisampling even on a software renderer
-    bool inlineTasks = false;    // background tasks run inline (see taskLaunch); set before initialise
+    bool software = false;                       // the GL renderer rasterises in software
+    bool lowVideoMemory = false;                 // dedicated video memory below 768 MiB
+    bool forceFeatures = false;                  // tests: shadows and multisampling even on a software renderer
+    bool inlineTasks = false;                    // background tasks run inline (see taskLaunch); set before initialise
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
     // While set, district chunks outside `frame`'s view within viewWindow are not drawn.
     bool cullToView = false;
@@ -163,27 +163,27 @@ struct Graphics {
 
     WorldSource worldSource;               // set before initialise
     std::array<WorldRenderData, 7> worlds; // looks, atlases and previews of the seven Worlds
-    std::int32_t replacedWorld = 7; // the World a command-line Construct file replaced; 7 none
+    std::int32_t replacedWorld = 7;        // the World a command-line Construct file replaced; 7 none
 
-    std::uint32_t posters = 0; // texture array of the seven previews (t3)
-    std::array<std::uint32_t, 7> worldTextures{}; // material atlases (t4), made on first use
-    std::uint32_t characterTexture = 0;           // alloy / character texture (t5)
+    std::uint32_t posters = 0;                        // texture array of the seven previews (t3)
+    std::array<std::uint32_t, 7> worldTextures{};     // material atlases (t4), made on first use
+    std::uint32_t characterTexture = 0;               // alloy / character texture (t5)
     std::array<std::uint32_t, 2> travellerTextures{}; // female, male (t6, t7)
-    std::uint32_t plainTexture = 0; // 1 x 1 mid-grey: stands in for a missing texture
+    std::uint32_t plainTexture = 0;                   // 1 x 1 mid-grey: stands in for a missing texture
     std::array<BatchTask, 7> batchTasks;
-    std::array<HandModel, 2> hands{}; // 0 left, 1 right
-    std::uint32_t handProgram = 0;    // handVS + handPS
-    std::uint32_t handLayout = 0;     // vertex array of the HandVertex layout
-    std::uint32_t handBuffer = 0;     // the "Hand" uniform block, 896 bytes, binding 1
+    std::array<HandModel, 2> hands{};        // 0 left, 1 right
+    std::uint32_t handProgram = 0;           // handVS + handPS
+    std::uint32_t handLayout = 0;            // vertex array of the HandVertex layout
+    std::uint32_t handBuffer = 0;            // the "Hand" uniform block, 896 bytes, binding 1
     std::vector<Vertex> firstPersonVertices; // the first-person view's geometry, refilled each frame
     Batch firstPersonBatch;
     // Overlay points of the palm lenses (0 left, 1 right) and of the palm-inventory figure's
     // module spots (2..8), written by the first-person view; kept while it is not drawn.
     std::array<Vec3, 9> palmPoints{};
-    TravellerAvatar* avatar = nullptr; // the own avatar for the world view; set each frame, not owned
+    TravellerAvatar* avatar = nullptr;           // the own avatar for the world view; set each frame, not owned
     const Traveller* previewTraveller = nullptr; // shown by a home portal's creator scene; not owned
-    MaterialiseCloud ownMaterialise;     // the own avatar's arrival and dissolve
-    MaterialiseCloud previewMaterialise; // the ID card figure's reveal
+    MaterialiseCloud ownMaterialise;             // the own avatar's arrival and dissolve
+    MaterialiseCloud previewMaterialise;         // the ID card figure's reveal
 
     Graphics() = default;
     Graphics(const Graphics&) = delete;

@@ -48,9 +48,7 @@ TEST(GraphicsRules, MultisamplingChoice)
         {false, false, 1920, 1080, false, 4}, // 8,294,400 samples, under the limit
         {false, false, 2560, 1440, false, 2}, // 4 samples exceed it
         {false, false, 2560, 1440, true, 1},  // and 2 is not offered
-        {true, false, 1280, 720, false, 1},
-        {false, true, 601, 400, false, 1},
-        {false, true, 600, 400, false, 4},
+        {true, false, 1280, 720, false, 1},   {false, true, 601, 400, false, 1}, {false, true, 600, 400, false, 4},
     };
     for (const Case& c : cases) {
         std::uint32_t got = c.fourOnly ? chooseMsaa(c.software, c.lowMemory, c.w, c.h, onlyFour)
@@ -81,8 +79,11 @@ TEST(GraphicsRules, SchematicDistrictsNearAndNotFarBehind)
     struct Case {
         Vec3 position;
         bool visible;
-    } cases[] = {{{10, 0, 172.9f}, true}, {{10, 0, 173.1f}, false}, {{10, 0, -57.9f}, true},
-                 {{10, 0, -58.1f}, false}, {{150, 0, 0}, true}};
+    } cases[] = {{{10, 0, 172.9f}, true},
+                 {{10, 0, 173.1f}, false},
+                 {{10, 0, -57.9f}, true},
+                 {{10, 0, -58.1f}, false},
+                 {{150, 0, 0}, true}};
     for (const Case& c : cases)
         EXPECT_EQ(districtVisible(c.position, camera), c.visible) << c.position.x << " " << c.position.z;
 }
@@ -102,15 +103,14 @@ TEST(GraphicsRules, SphereInViewKeepsWhatTheWindowCanShow)
         float radius;
         bool seen;
     } cases[] = {
-        {whole, {0, 0, 10}, 1, true},
-        {whole, {0, 0, -10}, 1, false},       // behind
-        {whole, {0, 0, -0.5f}, 1, true},      // reaches past the eye
-        {whole, {20, 0, 10}, 1, false},       // off to the right
-        {whole, {11, 0, 10}, 1, true},        // 0.707 from the edge plane: straddles it
-        {whole, {11.5f, 0, 10}, 1, false},    // 1.06 from it
-        {whole, {0, -20, 10}, 1, false},      // below
-        {rightHalf, {-5, 0, 10}, 1, false},   // left of the portal window
-        {rightHalf, {-0.5f, 0, 10}, 1, true}, // straddles its left side
+        {whole, {0, 0, 10}, 1, true},         {whole, {0, 0, -10}, 1, false}, // behind
+        {whole, {0, 0, -0.5f}, 1, true},                                      // reaches past the eye
+        {whole, {20, 0, 10}, 1, false},                                       // off to the right
+        {whole, {11, 0, 10}, 1, true},                                        // 0.707 from the edge plane: straddles it
+        {whole, {11.5f, 0, 10}, 1, false},                                    // 1.06 from it
+        {whole, {0, -20, 10}, 1, false},                                      // below
+        {rightHalf, {-5, 0, 10}, 1, false},                                   // left of the portal window
+        {rightHalf, {-0.5f, 0, 10}, 1, true},                                 // straddles its left side
         {rightHalf, {5, 0, 10}, 1, true},
     };
     for (const Case& c : cases)
@@ -284,8 +284,8 @@ TEST_F(GraphicsContext, StartsWithProgressAndCompleteSurfaces)
         EXPECT_FLOAT_EQ(progress[i], expected[i]);
     EXPECT_TRUE(graphics.software); // llvmpipe
     EXPECT_EQ(graphics.msaaSamples, 1u);
-    for (const RenderSurface* s : {&graphics.backBuffer, &graphics.sceneColour, &graphics.portalColour,
-                                   &graphics.depth, &graphics.shadowMap, &graphics.bloomA, &graphics.bloomB})
+    for (const RenderSurface* s : {&graphics.backBuffer, &graphics.sceneColour, &graphics.portalColour, &graphics.depth,
+                                   &graphics.shadowMap, &graphics.bloomA, &graphics.bloomB})
         EXPECT_EQ(glCheckNamedFramebufferStatus(s->framebuffer, GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     EXPECT_EQ(graphics.shadowMap.width, 1536u);
     EXPECT_EQ(graphics.bloomA.width, 426u);
@@ -318,7 +318,7 @@ TEST_F(GraphicsContext, EveryLoadingFrameShowsTheOverlay)
 {
     const std::uint32_t w = 64;
     const std::uint32_t h = 36;
-    std::vector<std::uint8_t> white(w * h * 4, 0xFF); // opaque, premultiplied
+    std::vector<std::uint8_t> white(w * h * 4, 0xFF);  // opaque, premultiplied
     std::vector<std::pair<float, std::uint8_t>> shown; // progress, red of the centre pixel
     graphics.initialise(context, w, h, false, true, [&](float p) {
         graphics.clearBackBuffer(0x000000);
@@ -344,7 +344,10 @@ TEST_F(GraphicsContext, ASurfaceTooLargeToMakeFailsAsARenderSurface)
 
 TEST(GlFailureCode, KeepsTheErrorsNumber)
 {
-    struct Case { std::uint32_t error; std::uint32_t code; } cases[] = {
+    struct Case {
+        std::uint32_t error;
+        std::uint32_t code;
+    } cases[] = {
         {0x0505, 0x8007000Eu}, // out of memory
         {0x0502, 0x88760502u}, // invalid operation
         {0x0506, 0x88760506u}, // invalid framebuffer operation
@@ -528,7 +531,7 @@ TEST_F(GraphicsContext, OverlayIsLaidOverPremultiplied)
     start(4, 2, true);
     graphics.clearBackBuffer(0x0000FF);
     std::vector<std::uint8_t> overlay(4 * 2 * 4, 0); // transparent...
-    overlay[0] = 0;   // ...but pixel 0: red at half alpha, premultiplied (B, G, R, A)
+    overlay[0] = 0;                                  // ...but pixel 0: red at half alpha, premultiplied (B, G, R, A)
     overlay[1] = 0;
     overlay[2] = 128;
     overlay[3] = 128;
@@ -552,12 +555,12 @@ TEST(OverlayRules, CoverHoldsWhatWasDrawn)
         std::vector<PixelRectangle> cover;
     } cases[] = {
         {{}, {}},
-        {{{0, 0, 0x01000000u}}, {{0, 0, 1, 16}}},                           // alpha alone counts
-        {{{39, 39, 0x00000001u}}, {{39, 32, 40, 40}}},                      // last band is short
-        {{{3, 2, 0xFF0000FFu}, {20, 9, 0x80808080u}}, {{3, 0, 21, 16}}},     // one band, both columns
-        {{{5, 1, 1u}, {5, 17, 1u}, {5, 33, 1u}}, {{5, 0, 6, 40}}},           // equal bands merge
-        {{{5, 1, 1u}, {30, 17, 1u}}, {{5, 0, 6, 16}, {30, 16, 31, 32}}},     // unequal ones do not
-        {{{12, 4, 1u}, {2, 6, 1u}, {17, 8, 1u}}, {{2, 0, 18, 16}}},          // extremes of any row
+        {{{0, 0, 0x01000000u}}, {{0, 0, 1, 16}}},                        // alpha alone counts
+        {{{39, 39, 0x00000001u}}, {{39, 32, 40, 40}}},                   // last band is short
+        {{{3, 2, 0xFF0000FFu}, {20, 9, 0x80808080u}}, {{3, 0, 21, 16}}}, // one band, both columns
+        {{{5, 1, 1u}, {5, 17, 1u}, {5, 33, 1u}}, {{5, 0, 6, 40}}},       // equal bands merge
+        {{{5, 1, 1u}, {30, 17, 1u}}, {{5, 0, 6, 16}, {30, 16, 31, 32}}}, // unequal ones do not
+        {{{12, 4, 1u}, {2, 6, 1u}, {17, 8, 1u}}, {{2, 0, 18, 16}}},      // extremes of any row
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> image(stride * h, 0);
@@ -643,7 +646,7 @@ struct SceneContext : GraphicsContext {
 
 TEST_F(SceneContext, NearerSurfacesWinWithReversedDepth)
 {
-    addWall(mainGeometry, -1, 1, 0, 2, 3.0f, 0x00FF00, 3.0f); // near, drawn first
+    addWall(mainGeometry, -1, 1, 0, 2, 3.0f, 0x00FF00, 3.0f);  // near, drawn first
     addWall(mainGeometry, -6, 6, -3, 5, 6.0f, 0xFF0000, 3.0f); // far, drawn after
     graphics.drawWorld(state, true);
     auto centre = scene(graphics.sceneColour, 32, 24);
@@ -670,14 +673,14 @@ TEST_F(SceneContext, PortalViewClipsInFrontOfTheSpawnLine)
 TEST_F(SceneContext, PortalBuiltGeometryShowsOnlyBelowTheFront)
 {
     state.portal = portalAhead();
-    state.portal.yaw = 3.14159265f; // seen from behind: no portal view, only the flag matters
+    state.portal.yaw = 3.14159265f;                // seen from behind: no portal view, only the flag matters
     state.portal.openFade = (0.5f + 0.62f) / 4.4f; // formation front 0.5 m above the base
     addWall(mainGeometry, -2, 2, -1, 3, 4.0f, 0xFFFFFF, 64.0f + 3.0f);
     graphics.drawWorld(state, true);
     // Camera at y 1 looking level: the top rows see y > 1, the bottom rows y < 0.
     auto high = scene(graphics.sceneColour, 32, 16); // y about 1.85
     auto low = scene(graphics.sceneColour, 32, 40);  // y about -0.87
-    EXPECT_LT(high[0], 0.2f); // discarded: sky
+    EXPECT_LT(high[0], 0.2f);                        // discarded: sky
     EXPECT_GT(low[0], 0.9f);
 }
 
@@ -687,7 +690,7 @@ TEST_F(SceneContext, HologramAndInkMaterials)
     addWall(mainGeometry, -9, 9, -9, 9, 5.0f, 0x000000, 33.0f); // black ink behind
     graphics.drawWorld(state, true);
     auto corner = scene(graphics.sceneColour, 1, 1); // beyond 0.62 m of the eye's projection
-    EXPECT_EQ(corner[3], 0.0f);                     // the ink is fully transparent
+    EXPECT_EQ(corner[3], 0.0f);                      // the ink is fully transparent
     std::vector<std::uint8_t> out = graphics.readBackBuffer();
     EXPECT_EQ(out[3], 255); // the world view stays opaque
 }
@@ -797,12 +800,14 @@ TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
     state.portal.home = true;
     state.portal.openFade = 100.0f;
     std::vector<Vertex> preview;
-    state.buildCreatorPreview = [&](std::vector<Vertex>& list) { list.insert(list.end(), preview.begin(), preview.end()); };
+    state.buildCreatorPreview = [&](std::vector<Vertex>& list) {
+        list.insert(list.end(), preview.begin(), preview.end());
+    };
     auto portalAfterDraw = [&] {
         graphics.drawWorld(state, true);
         std::vector<float> pixels(64 * 48 * 4);
-        glGetTextureImage(graphics.portalColour.texture, 0, GL_RGBA, GL_FLOAT,
-                          static_cast<GLsizei>(pixels.size() * 4), pixels.data());
+        glGetTextureImage(graphics.portalColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                          pixels.data());
         return pixels;
     };
     for (float code : {1.0f, 9.0f}) {
@@ -837,7 +842,10 @@ std::vector<std::vector<std::uint8_t>> textureLevels(std::uint32_t texture, std:
 TEST_F(GraphicsContext, MipLevelsMadeOnTheCpuAreTheDriversOwn)
 {
     start(8, 8, true);
-    struct Case { std::uint32_t width, height; bool cpuLevels; } cases[] = {
+    struct Case {
+        std::uint32_t width, height;
+        bool cpuLevels;
+    } cases[] = {
         {64, 64, true}, {32, 4, true}, {2, 16, true}, {1, 8, true}, {6, 3, false}, {1, 1, false},
     };
     std::uint32_t state = 12345u;

@@ -129,7 +129,8 @@ void Graphics::createHands()
             const HandMesh mesh = readHandModel(static_cast<int>(model), bytes);
             const std::span<const std::uint8_t> images[3] = {mesh.baseImage, mesh.normalImage, mesh.metalImage};
             for (std::size_t i = 0; i < 3; ++i)
-                decoded[model][i] = std::async(taskLaunch(inlineTasks), [image = images[i]] { return decodeTexture(image, false); });
+                decoded[model][i] =
+                    std::async(taskLaunch(inlineTasks), [image = images[i]] { return decodeTexture(image, false); });
             HandModel& hand = hands[model];
             glCreateBuffers(1, &hand.vertexBuffer);
             glNamedBufferStorage(hand.vertexBuffer, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(HandVertex)),

@@ -91,7 +91,9 @@ TEST_F(HandContext, DrawsTheRightHandWhereItStands)
     graphics.drawHand(1, restHand(1, {0.1f, -0.045f, 0.5f}, 64.0f / 48.0f, 0.6f));
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     std::vector<float> image = pixels(graphics.sceneColour);
-    auto alpha = [&](int x, int y) { return image[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4 + 3]; };
+    auto alpha = [&](int x, int y) {
+        return image[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4 + 3];
+    };
     // Camera (0.102, 0.036) at depth 0.5: x = 32 + 32 * 0.102 * 1.25 / 0.5, row 24 - 24 * 0.036 * 1.667 / 0.5.
     EXPECT_EQ(alpha(40, 21), 1.0f);
     EXPECT_EQ(alpha(3, 3), 0.0f);   // top left, far from the glove
@@ -143,7 +145,9 @@ void main() { colour = vec4(dFdy(height) < 0.0 ? 1.0 : 0.0, gl_FragCoord.y < 24.
     glDrawArrays(GL_TRIANGLES, 0, 3);
     std::vector<float> image = pixels(graphics.sceneColour);
     glDeleteProgram(program);
-    auto at = [&](int x, int y, int c) { return image[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4 + c]; };
+    auto at = [&](int x, int y, int c) {
+        return image[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4 + c];
+    };
     EXPECT_EQ(at(32, 5, 0), 1.0f);   // dFdy < 0
     EXPECT_EQ(at(32, 5, 1), 1.0f);   // row 5 is window y 5: the top rows come first
     EXPECT_GT(at(32, 5, 2), 0.5f);   // and show the top of the view

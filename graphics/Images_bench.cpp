@@ -39,7 +39,10 @@ void BM_WriteFramePng(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_WriteFramePng)->Arg(pngDefaultCompression)->Arg(pngFastCompression)->ArgName("level")
+BENCHMARK(BM_WriteFramePng)
+    ->Arg(pngDefaultCompression)
+    ->Arg(pngFastCompression)
+    ->ArgName("level")
     ->Unit(benchmark::kMillisecond);
 
 void BM_AddMipLevels(benchmark::State& state)

@@ -130,7 +130,8 @@ TEST(Images, BrokenImagesFailWithoutEndingTheProcess)
     std::vector<std::uint8_t> jpeg = encodeJpeg(64, 64);
     std::vector<std::uint8_t> badJpeg(jpeg.begin(), jpeg.begin() + 3);
     badJpeg.insert(badJpeg.end(), 300, 0x5A);
-    std::vector<std::uint8_t> badPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1};
+    std::vector<std::uint8_t> badPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,
+                                        0,    0,   13,  'I', 'H',  'D',  'R',  1};
     std::vector<std::uint8_t> neither = {'G', 'I', 'F', '8', '9', 'a'};
     for (const auto& bytes : {badJpeg, badPng, neither, std::vector<std::uint8_t>{}}) {
         std::string text = failureOf(bytes, false);

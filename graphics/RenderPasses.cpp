@@ -469,8 +469,8 @@ void Graphics::drawTravellerPreview(TravellerAvatar& avatar, bool capture, const
     if (capture)
         frame.edge = {0.0f, -0.006f, 0.0f, 0.0f};
     else
-        frame.edge = {(uiWidth / 2.0f + 253.0f) * 2.0f / uiWidth - 1.0f, 1.0f - (uiHeight / 2.0f + 11.0f) * 2.0f / uiHeight,
-                      0.0f, 0.0f};
+        frame.edge = {(uiWidth / 2.0f + 253.0f) * 2.0f / uiWidth - 1.0f,
+                      1.0f - (uiHeight / 2.0f + 11.0f) * 2.0f / uiHeight, 0.0f, 0.0f};
     const std::int32_t highlight = std::clamp(decodeAppearance(avatar.traveller.appearanceCode).highlight, 0, 8);
     frame.sun = colourVector(highlightColours[static_cast<std::size_t>(highlight)], capture ? 1.0f : 0.0f);
     if (avatar.arrivalTimer > 0.0f) {

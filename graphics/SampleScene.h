@@ -73,10 +73,7 @@ inline void box(std::vector<Vertex>& list, Vec3 p, Vec3 s, std::uint32_t colour,
     quad(list, {q.x, p.y, p.z}, {q.x, q.y, p.z}, {q.x, q.y, q.z}, {q.x, p.y, q.z}, colour, sides);
 }
 
-inline std::uint32_t nextRandom(std::uint32_t& state)
-{
-    return state = lcgNext(state);
-}
+inline std::uint32_t nextRandom(std::uint32_t& state) { return state = lcgNext(state); }
 
 inline float unit(std::uint32_t& state) { return lcgUnit(nextRandom(state)); }
 

@@ -17,9 +17,9 @@ struct Graphics;
 // A World's look: the sky line (look number, four colours, fog density), the surface line
 // (sun direction, atlas scale, intensity, wetness), its spawn point and danger flag.
 struct WorldLook {
-    int sky = 0;                 // look index
-    std::uint32_t top = 0;       // zenith, 0xRRGGBB
-    std::uint32_t low = 0;       // horizon
+    int sky = 0;           // look index
+    std::uint32_t top = 0; // zenith, 0xRRGGBB
+    std::uint32_t low = 0; // horizon
     std::uint32_t fog = 0;
     std::uint32_t sun = 0;
     float fogDensity = 0.0f;
@@ -27,7 +27,7 @@ struct WorldLook {
     float atlasScale = 1.0f;
     float atlasIntensity = 0.0f;
     float wetness = 0.0f;
-    Vec3 spawn;                  // metres; spawn z is the portal view's clip plane
+    Vec3 spawn; // metres; spawn z is the portal view's clip plane
     bool danger = false;
 };
 
@@ -56,8 +56,8 @@ struct WorldSource {
 // view angle; explicit right and forward vectors count when their squared length is above 0.5.
 struct ViewCamera {
     Vec3 eye;
-    float yaw = 0.0f;       // radians
-    float pitch = 0.0f;     // radians
+    float yaw = 0.0f;        // radians
+    float pitch = 0.0f;      // radians
     float viewAngle = 1.19f; // radians
     Vec3 right;
     Vec3 forward;
@@ -70,21 +70,21 @@ Vec3 cameraUp(const ViewCamera& camera); // forward x right
 // The open portal, if any.
 struct PortalView {
     bool open = false;
-    int world = 7;        // destination World; 7 and above: none of the seven
-    bool home = false;    // leads home: the view shows the creator scene
-    Vec3 base;            // base position, metres
-    float yaw = 0.0f;     // phi: across is (cos phi, 0, -sin phi)
-    float age = 0.0f;     // seconds since it opened
+    int world = 7;     // destination World; 7 and above: none of the seven
+    bool home = false; // leads home: the view shows the creator scene
+    Vec3 base;         // base position, metres
+    float yaw = 0.0f;  // phi: across is (cos phi, 0, -sin phi)
+    float age = 0.0f;  // seconds since it opened
     float openFade = 0.0f;
     Vec3 destinationOffset;
 };
 
 // One world frame's inputs from the game state.
 struct SceneState {
-    int world = 0;                 // the current World
-    ViewCamera camera;             // the eye pose
+    int world = 0;     // the current World
+    ViewCamera camera; // the eye pose
     PortalView portal;
-    float totalTime = 0.0f;        // s
+    float totalTime = 0.0f; // s
     float damageTimer = 0.0f;
     int panel = 0;                 // 0 none, 1 destinations or hands, 2 palm
     float panelTimer = 0.0f;       // s since the panel opened
@@ -92,7 +92,7 @@ struct SceneState {
     bool shattered = false;        // the shatter timer runs
     float materialiseTimer = 0.0f; // s left of the arrival materialise
     float travellerY = 0.0f;
-    float originFloorHeight = 0.0f; // floor under the origin: a destination above 6 opens there
+    float originFloorHeight = 0.0f;  // floor under the origin: a destination above 6 opens there
     bool firstPersonVisible = false; // the first-person view is drawn in the main view
 
     // Appends the frame's moving geometry of World w seen from the camera.

@@ -138,7 +138,8 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
             programs.sky[v] = linkProgram("Sky", fullVS, sky);
             programs.world[v] = linkProgram("Lit", meshVS, lit);
             programs.plain[v] = linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Plain));
-            programs.portal[v] = linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Portal));
+            programs.portal[v] =
+                linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Portal));
         }
         GLuint glow = compile("Glow", GL_FRAGMENT_SHADER, -1);
         GLuint blur = compile("Blur", GL_FRAGMENT_SHADER, -1);

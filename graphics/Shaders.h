@@ -41,16 +41,16 @@ inline LitProgram litProgramFor(float material)
 }
 
 struct ShaderPrograms {
-    std::uint32_t world[lookVariants] = {}; // MeshVS + Lit
+    std::uint32_t world[lookVariants] = {};  // MeshVS + Lit
     std::uint32_t plain[lookVariants] = {};  // MeshVS + Lit for plain surfaces alone
     std::uint32_t portal[lookVariants] = {}; // MeshVS + Lit for the portal frame and opening alone
-    std::uint32_t sky[lookVariants] = {};   // Full + Sky
-    std::uint32_t glow = 0;      // Full + Glow
-    std::uint32_t blur = 0;      // Full + Blur
-    std::uint32_t finish = 0;    // Full + Finish
-    std::uint32_t shadow = 0;    // Shadow, depth only
-    std::uint32_t depth = 0;     // MeshVS + Depth: the main pass's depth pre-pass
-    std::uint32_t composite = 0; // Full + Composite
+    std::uint32_t sky[lookVariants] = {};    // Full + Sky
+    std::uint32_t glow = 0;                  // Full + Glow
+    std::uint32_t blur = 0;                  // Full + Blur
+    std::uint32_t finish = 0;                // Full + Finish
+    std::uint32_t shadow = 0;                // Shadow, depth only
+    std::uint32_t depth = 0;                 // MeshVS + Depth: the main pass's depth pre-pass
+    std::uint32_t composite = 0;             // Full + Composite
 };
 
 // Full + Composite alone (nothing when it exists), so the overlay shows before the other programs.
@@ -58,7 +58,8 @@ void buildCompositeProgram(ShaderPrograms& programs, const char* source);
 // Compiles the vertex entries, calls `afterVertex`, then the fragment entries, and links; a
 // composite program built ahead is kept. Without shadows, Lit never samples the shadow map.
 // Lit is built per look in full, for plain surfaces (PLAIN 1) and for the portal (PORTAL 1).
-void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex);
+void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows,
+                   const std::function<void()>& afterVertex);
 void releasePrograms(ShaderPrograms& programs);
 
 } // namespace talq

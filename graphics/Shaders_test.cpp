@@ -44,7 +44,8 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
 
 TEST_F(ShaderContext, CompileErrorNamesTheEntry)
 {
-    std::string broken = std::string(worldShaderSource) + "\n#ifdef ENTRY_Lit\nvoid broken() { undefinedName(); }\n#endif\n";
+    std::string broken =
+        std::string(worldShaderSource) + "\n#ifdef ENTRY_Lit\nvoid broken() { undefinedName(); }\n#endif\n";
     try {
         GLuint shader = compileEntry("Lit", GL_FRAGMENT_SHADER, broken.c_str());
         glDeleteShader(shader);

@@ -13,23 +13,29 @@ namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The next whitespace-separated word from pos (pos moves past it); empty at the end.
-std::string_view nextWord(const std::string& text, std::size_t& pos) {
-    while (pos < text.size() && isSpace(text[pos])) ++pos;
+std::string_view nextWord(const std::string& text, std::size_t& pos)
+{
+    while (pos < text.size() && isSpace(text[pos]))
+        ++pos;
     const std::size_t start = pos;
-    while (pos < text.size() && !isSpace(text[pos])) ++pos;
+    while (pos < text.size() && !isSpace(text[pos]))
+        ++pos;
     return std::string_view(text).substr(start, pos - start);
 }
 
 template <class Number>
-std::optional<Number> parseNumber(std::string_view word) {
+std::optional<Number> parseNumber(std::string_view word)
+{
     Number value{};
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (word.empty() || error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
+    if (word.empty() || error != std::errc{} || end != word.data() + word.size())
+        return std::nullopt;
     return value;
 }
 
 template <class Number>
-Number requireNumber(std::string_view word) {
+Number requireNumber(std::string_view word)
+{
     const std::optional<Number> value = parseNumber<Number>(word);
     checkSession(value.has_value());
     return *value;
@@ -41,19 +47,22 @@ struct WipeOnExit {
     ~WipeOnExit() { wipeString(text); }
 };
 
-void writeConvertedMarker(const std::filesystem::path& legacyPath) {
+void writeConvertedMarker(const std::filesystem::path& legacyPath)
+{
     std::ofstream marker(legacyPath.parent_path() / "Converted", std::ios::binary | std::ios::trunc);
     marker << "TALQ2";
 }
 
-}  // namespace
+} // namespace
 
-Welcome parseWelcome(const std::string& text) {
+Welcome parseWelcome(const std::string& text)
+{
     Welcome welcome;
     std::size_t pos = 0;
     checkSession(nextWord(text, pos) == "ID");
     const std::string_view card = nextWord(text, pos);
-    checkSession(card.size() == 12 && std::all_of(card.begin(), card.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    checkSession(card.size() == 12 &&
+                 std::all_of(card.begin(), card.end(), [](char c) { return c >= '0' && c <= '9'; }));
     welcome.cardId = std::string(card);
     welcome.acknowledged = requireNumber<std::uint64_t>(nextWord(text, pos));
     welcome.place = requireNumber<int>(nextWord(text, pos));
@@ -65,24 +74,30 @@ Welcome parseWelcome(const std::string& text) {
     return welcome;
 }
 
-std::optional<std::uint64_t> replyAcknowledgement(const std::string& reply) {
+std::optional<std::uint64_t> replyAcknowledgement(const std::string& reply)
+{
     std::size_t pos = 0;
-    if (nextWord(reply, pos) != "OK") return std::nullopt;
+    if (nextWord(reply, pos) != "OK")
+        return std::nullopt;
     return parseNumber<std::uint64_t>(nextWord(reply, pos));
 }
 
-void pushReply(Session& session, std::string reply) {
+void pushReply(Session& session, std::string reply)
+{
     if (session.inbox.size() >= inboxLimit) {
-        const auto resultless = std::find_if(session.inbox.begin(), session.inbox.end(), [](const std::string& waiting) {
-            return waiting.size() < 3 || waiting.find("\nR ") == std::string::npos;
-        });
-        if (resultless != session.inbox.end()) session.inbox.erase(resultless);
+        const auto resultless =
+            std::find_if(session.inbox.begin(), session.inbox.end(), [](const std::string& waiting) {
+                return waiting.size() < 3 || waiting.find("\nR ") == std::string::npos;
+            });
+        if (resultless != session.inbox.end())
+            session.inbox.erase(resultless);
     }
     session.inbox.push_back(std::move(reply));
     session.inboxCount.fetch_add(1);
 }
 
-void runSession(Session& session, std::stop_token stop) {
+void runSession(Session& session, std::stop_token stop)
+{
     session.dropConnection.exchange(false);
     session.status.exchange(SessionStatus::connecting);
     WebSocket socket;
@@ -174,7 +189,8 @@ void runSession(Session& session, std::stop_token stop) {
         acknowledged = expected;
         {
             std::lock_guard lock(session.mutex);
-            while (!session.outbox.empty() && session.outbox.front().sequence <= highestSent) session.outbox.pop_front();
+            while (!session.outbox.empty() && session.outbox.front().sequence <= highestSent)
+                session.outbox.pop_front();
             // No reply of a connection the main thread has given up reaches the inbox.
             checkSession(!session.dropConnection.load());
             pushReply(session, std::move(answer));
@@ -183,4 +199,4 @@ void runSession(Session& session, std::stop_token stop) {
     }
 }
 
-}  // namespace talq
+} // namespace talq

@@ -32,4 +32,4 @@ void pushReply(Session& session, std::string reply);
 // Returns after a refusal, an identity mismatch or a clean stop; throws on every other failure.
 void runSession(Session& session, std::stop_token stop);
 
-}  // namespace talq
+} // namespace talq

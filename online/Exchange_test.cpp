@@ -9,19 +9,22 @@
 namespace talq {
 namespace {
 
-TEST(Welcome, WellFormedWelcomesAreRead) {
+TEST(Welcome, WellFormedWelcomesAreRead)
+{
     const Welcome plain = parseWelcome("ID 004200000017 12 1 3\n");
     EXPECT_EQ(plain.cardId, "004200000017");
     EXPECT_EQ(plain.acknowledged, 12u);
     EXPECT_EQ(plain.place, 1);
     EXPECT_EQ(plain.deaths, 3);
     EXPECT_EQ(plain.profileLine, "");
-    const Welcome profiled = parseWelcome("ID 123456789012 18446744073709551615 0 0\n5868 2 3 0 0 0 8 0 -1 0 0 2049 0 0 0 0 0|Ada Lee\nrest");
+    const Welcome profiled = parseWelcome(
+        "ID 123456789012 18446744073709551615 0 0\n5868 2 3 0 0 0 8 0 -1 0 0 2049 0 0 0 0 0|Ada Lee\nrest");
     EXPECT_EQ(profiled.acknowledged, 18446744073709551615u);
     EXPECT_EQ(profiled.profileLine, "5868 2 3 0 0 0 8 0 -1 0 0 2049 0 0 0 0 0|Ada Lee");
 }
 
-TEST(Welcome, MalformedWelcomesAreRefused) {
+TEST(Welcome, MalformedWelcomesAreRefused)
+{
     const std::vector<std::string> texts = {
         "",
         "OK 123456789012 0 0 0\n",
@@ -48,7 +51,8 @@ TEST(Welcome, MalformedWelcomesAreRefused) {
     }
 }
 
-TEST(Reply, AcknowledgementIsTheSecondWord) {
+TEST(Reply, AcknowledgementIsTheSecondWord)
+{
     EXPECT_EQ(replyAcknowledgement("OK 17 -1\nW 100 100 0 x"), 17u);
     EXPECT_EQ(replyAcknowledgement("OK 0"), 0u);
     EXPECT_FALSE(replyAcknowledgement("OK"));
@@ -61,20 +65,22 @@ TEST(Reply, AcknowledgementIsTheSecondWord) {
 struct InboxCase {
     const char* name;
     std::vector<std::string> waiting;
-    std::vector<std::string> expected;  // after pushing "new"
+    std::vector<std::string> expected; // after pushing "new"
 };
 
-TEST(Inbox, AFullInboxDropsTheOldestReplyWithoutResult) {
+TEST(Inbox, AFullInboxDropsTheOldestReplyWithoutResult)
+{
     const std::string plain = "OK 1 -1\nW 100 100 0 w";
     const std::string result = "OK 2 -1\nR 2 BUY 1";
     auto many = [](const std::string& text, std::size_t count) { return std::vector<std::string>(count, text); };
     std::vector<std::string> numbered;
-    for (int i = 0; i < 64; ++i) numbered.push_back("OK " + std::to_string(i));
+    for (int i = 0; i < 64; ++i)
+        numbered.push_back("OK " + std::to_string(i));
     std::vector<std::string> numberedAfter(numbered.begin() + 1, numbered.end());
     numberedAfter.push_back("new");
 
     std::vector<std::string> mixed = many(result, 64);
-    mixed[5] = "OK";  // shorter than 3 characters
+    mixed[5] = "OK"; // shorter than 3 characters
     mixed[9] = plain;
     std::vector<std::string> mixedAfter = mixed;
     mixedAfter.erase(mixedAfter.begin() + 5);
@@ -102,5 +108,5 @@ TEST(Inbox, AFullInboxDropsTheOldestReplyWithoutResult) {
     }
 }
 
-}  // namespace
-}  // namespace talq
+} // namespace
+} // namespace talq

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <vector>
 
-
 namespace talq {
 namespace {
 
@@ -66,8 +65,9 @@ MessageBoxRequest legacyMoveOffer()
 {
     MessageBoxRequest request;
     request.caption = "TALQ  /  Traveller";
-    request.text = "Move this PC\u2019s Traveller to a portable key?\n"
-                   "Save it privately. Anyone with a copy can play as you.";
+    request.text =
+        "Move this PC\u2019s Traveller to a portable key?\n"
+        "Save it privately. Anyone with a copy can play as you.";
     request.buttons = DialogButtons::YesNo;
     request.icon = DialogIcon::Question;
     return request;
@@ -78,7 +78,8 @@ TaskDialogRequest travellerChoice()
     TaskDialogRequest request;
     request.windowTitle = "TALQ";
     request.mainInstruction = "Your Traveller";
-    request.content = "Your key is your only way back. Keep a private backup. Anyone with a copy can use your Traveller.";
+    request.content =
+        "Your key is your only way back. Keep a private backup. Anyone with a copy can use your Traveller.";
     request.iconResource = 101;
     request.links = {{openTravellerKeyButton, "Open Traveller key\nContinue with a .talqkey file"},
                      {createTravellerButton, "Create a Traveller\nSave a new private key and choose your appearance"}};

@@ -22,7 +22,7 @@ struct ScriptedDialogs {
     std::deque<int> boxAnswers;
     int taskAnswer = dialogCancel;
     std::deque<fs::path> fileAnswers;
-    std::string plainLegacy; // what the unprotect layer hands back; empty: cannot read
+    std::string plainLegacy;        // what the unprotect layer hands back; empty: cannot read
     std::vector<std::string> shown; // "box:<caption>", "task", "open:<title>", "save:<title>"
     std::vector<MessageBoxRequest> boxes;
     std::vector<FileDialogRequest> files;
@@ -116,8 +116,9 @@ TEST(IdentityTexts, DialogsCarryTheirTexts)
 
     MessageBoxRequest move = legacyMoveOffer();
     EXPECT_EQ(move.caption, "TALQ  /  Traveller");
-    EXPECT_EQ(move.text, "Move this PC\xE2\x80\x99s Traveller to a portable key?\n"
-                         "Save it privately. Anyone with a copy can play as you.");
+    EXPECT_EQ(move.text,
+              "Move this PC\xE2\x80\x99s Traveller to a portable key?\n"
+              "Save it privately. Anyone with a copy can play as you.");
     EXPECT_EQ(move.buttons, DialogButtons::YesNo);
     EXPECT_EQ(move.icon, DialogIcon::Question);
 
@@ -365,7 +366,7 @@ TEST_F(IdentityChoice, LegacyFileRules)
     const Case cases[] = {
         {"p", secretHex + "\n123456789012", true, secretHex, "123456789012"},
         {"p", secretHex + "\r\n123456789012\r\n", true, secretHex, "123456789012"},
-        {"p", secretHex + "\n", true, "", ""},  // no card ID: nothing to prove
+        {"p", secretHex + "\n", true, "", ""}, // no card ID: nothing to prove
         {"p", secretHex, true, "", ""},
         {"p", std::string(63, 'a') + "\n1", false, "", ""},
         {"p", std::string(65, 'a') + "\n1", false, "", ""},

@@ -16,12 +16,14 @@
 
 namespace talq {
 
-inline const ServerCertificates& localhostCertificates() {
+inline const ServerCertificates& localhostCertificates()
+{
     static const ServerCertificates made = makeTestCertificates("localhost");
     return made;
 }
 
-inline ServerSettings loopbackSettings(const ServerCertificates& certificates) {
+inline ServerSettings loopbackSettings(const ServerCertificates& certificates)
+{
     ServerSettings settings;
     settings.port = 0;
     settings.certificatePem = certificates.certificatePem;
@@ -30,21 +32,23 @@ inline ServerSettings loopbackSettings(const ServerCertificates& certificates) {
 }
 
 // Polls until the condition holds or the limit passes.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
 
 // A folder of its own for each test, removed afterwards.
-inline std::filesystem::path testFolder(const std::string& tag) {
+inline std::filesystem::path testFolder(const std::string& tag)
+{
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("talq-" + tag + "-" + std::to_string(::getpid()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::temp_directory_path() / ("talq-" + tag + "-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     return folder;
 }
@@ -59,14 +63,16 @@ protected:
     Endpoint endpoint() const { return Endpoint{"localhost", server->port(), localhostCertificates().authorityPem}; }
 
     // A session on the loopback server with the test key of a sub-folder.
-    std::unique_ptr<Session> start(const std::string& name = "A") {
+    std::unique_ptr<Session> start(const std::string& name = "A")
+    {
         auto session = std::make_unique<Session>();
         session->endpoint = endpoint();
         startSession(*session, folder / name);
         return session;
     }
 
-    static bool reaches(Session& session, int status, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+    static bool reaches(Session& session, int status, std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
+    {
         return waitFor([&] { return session.status.load() == status; }, limit);
     }
 
@@ -74,9 +80,10 @@ protected:
 };
 
 // Queues an action the way the main thread does: the next sequence number, under the mutex.
-inline void queueTestAction(Session& session, const std::string& text) {
+inline void queueTestAction(Session& session, const std::string& text)
+{
     std::lock_guard lock(session.mutex);
     session.outbox.push_back({++session.lastSequence, text});
 }
 
-}  // namespace talq
+} // namespace talq

@@ -32,10 +32,7 @@ protected:
 
     bool apply(const std::string& reply) { return applyStateMessage(session, reply, game); }
 
-    void enterFoundry()
-    {
-        game.world = World::CrownFoundry;
-    }
+    void enterFoundry() { game.world = World::CrownFoundry; }
 
     void enterTimberfall(std::size_t trees, std::size_t ores)
     {
@@ -68,7 +65,8 @@ TEST_F(ReplyLines, OtherTravellerOfAnUnknownConstructIsSkipped)
 
 TEST_F(ReplyLines, RefusedLinesDropTheWholeReply)
 {
-    const std::string before = std::string("OK 1 -1\n") + otherLine + "\nW 60 0 0 50 0 0 8 0 -1 0 0 2049 0 0 0 0 0\nK 9 Ada\n";
+    const std::string before =
+        std::string("OK 1 -1\n") + otherLine + "\nW 60 0 0 50 0 0 8 0 -1 0 0 2049 0 0 0 0 0\nK 9 Ada\n";
     const struct {
         const char* line;
         World world;

@@ -12,12 +12,14 @@ namespace talq {
 namespace {
 
 // create_directories, with every folder it makes private to the user.
-void createPrivateFolders(const std::filesystem::path& folder) {
+void createPrivateFolders(const std::filesystem::path& folder)
+{
     std::vector<std::filesystem::path> missing;
     for (std::filesystem::path level = folder; !level.empty() && !std::filesystem::exists(level);
          level = level.parent_path()) {
         missing.push_back(level);
-        if (level == level.parent_path()) break;
+        if (level == level.parent_path())
+            break;
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -27,26 +29,30 @@ void createPrivateFolders(const std::filesystem::path& folder) {
         std::filesystem::permissions(level, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 }
 
-}  // namespace
+} // namespace
 
-Session::~Session() {
+Session::~Session()
+{
     lastAppearanceLine.clear();
     shutdown();
 }
 
-bool Session::isSettled() {
+bool Session::isSettled()
+{
     std::lock_guard lock(mutex);
     return welcomeReceived && outbox.empty();
 }
 
-void Session::shutdown() {
+void Session::shutdown()
+{
     if (networkThread.joinable()) {
         networkThread.request_stop();
         try {
             networkThread.join();
         } catch (...) {
         }
-        if (networkThread.joinable()) std::terminate();
+        if (networkThread.joinable())
+            std::terminate();
     }
     networkThread = std::jthread();
     inbox.clear();
@@ -59,7 +65,8 @@ void Session::shutdown() {
     identity.replacement.reset();
 }
 
-void startSession(Session& session, const std::filesystem::path& folder) {
+void startSession(Session& session, const std::filesystem::path& folder)
+{
     if (!session.identity.key) {
         createPrivateFolders(folder);
         const std::filesystem::path keyPath = folder / "test.talqkey";
@@ -74,7 +81,8 @@ void startSession(Session& session, const std::filesystem::path& folder) {
     session.networkThread = std::jthread([&session](std::stop_token stop) { networkThread(stop, session); });
 }
 
-void networkThread(std::stop_token stop, Session& session) {
+void networkThread(std::stop_token stop, Session& session)
+{
     while (!stop.stop_requested()) {
         try {
             setLastSystemError(0);
@@ -83,12 +91,14 @@ void networkThread(std::stop_token stop, Session& session) {
             session.lastError.exchange(lastSystemError());
             session.status.exchange(SessionStatus::connectionLost);
         }
-        if (session.status.load() == SessionStatus::keyInvalid) return;
+        if (session.status.load() == SessionStatus::keyInvalid)
+            return;
         for (int wait = 0; wait < retryWaits; ++wait) {
-            if (stop.stop_requested()) return;
+            if (stop.stop_requested())
+                return;
             std::this_thread::sleep_for(retryWait);
         }
     }
 }
 
-}  // namespace talq
+} // namespace talq

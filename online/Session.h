@@ -28,7 +28,7 @@ inline constexpr int connectionLost = -1;
 inline constexpr int placesTaken = -2;
 inline constexpr int connectedElsewhere = -3;
 inline constexpr int keyInvalid = -4;
-}  // namespace SessionStatus
+} // namespace SessionStatus
 
 // The presence of a Traveller in no World.
 inline constexpr const char* defaultPresenceLine = "P -1 0 0 0 0 0 -1 0 -1 0 -1 0 0 0";
@@ -55,7 +55,7 @@ struct Session {
     // connection and tries again.
     std::atomic<bool> dropConnection{false};
 
-    std::mutex mutex;  // guards the fields up to welcomeReceived
+    std::mutex mutex; // guards the fields up to welcomeReceived
     std::string presenceLine = defaultPresenceLine;
     std::string profileLine;
     std::string cardId;
@@ -67,7 +67,7 @@ struct Session {
     bool welcomeReceived = false;
 
     std::jthread networkThread;
-    Endpoint endpoint;  // set before startSession; only tests change it
+    Endpoint endpoint; // set before startSession; only tests change it
 
     // Main thread only.
     bool profileApplied = false;
@@ -92,4 +92,4 @@ void startSession(Session& session, const std::filesystem::path& folder);
 // The network thread: one connection attempt after another until stopped or the key is refused.
 void networkThread(std::stop_token stop, Session& session);
 
-}  // namespace talq
+} // namespace talq

@@ -14,23 +14,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::uint64_t> sequencesIn(const std::string& message) {
+std::vector<std::uint64_t> sequencesIn(const std::string& message)
+{
     std::vector<std::uint64_t> numbers;
     std::istringstream lines(message);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("A ", 0) == 0) numbers.push_back(std::stoull(line.substr(2)));
+        if (line.rfind("A ", 0) == 0)
+            numbers.push_back(std::stoull(line.substr(2)));
     return numbers;
 }
 
-std::vector<std::uint64_t> appliedSequences(const GameServer& server) {
+std::vector<std::uint64_t> appliedSequences(const GameServer& server)
+{
     std::vector<std::uint64_t> numbers;
-    for (const AppliedAction& action : server.record().actions) numbers.push_back(action.sequence);
+    for (const AppliedAction& action : server.record().actions)
+        numbers.push_back(action.sequence);
     return numbers;
 }
 
 using SessionFlow = Loopback;
 
-TEST_F(SessionFlow, WelcomeThenPresenceEvery50Milliseconds) {
+TEST_F(SessionFlow, WelcomeThenPresenceEvery50Milliseconds)
+{
     auto session = start();
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     EXPECT_EQ(std::filesystem::file_size(folder / "A" / "test.talqkey"), 121u);
@@ -56,27 +61,31 @@ TEST_F(SessionFlow, WelcomeThenPresenceEvery50Milliseconds) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return server->record().messages.size() >= before + 10; }, 5000ms));
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, 400ms);  // never more than one message per 50 ms
+    EXPECT_GE(took, 400ms); // never more than one message per 50 ms
     const ServerRecord seen = server->record();
-    for (const std::string& message : seen.messages) EXPECT_EQ(message, defaultPresenceLine);
+    for (const std::string& message : seen.messages)
+        EXPECT_EQ(message, defaultPresenceLine);
     EXPECT_TRUE(session->isSettled());
     std::lock_guard lock(session->mutex);
     ASSERT_FALSE(session->inbox.empty());
     EXPECT_EQ(session->inbox.front().substr(0, 8), "OK 0 -1\n");
 }
 
-TEST_F(SessionFlow, TenActionsGoOutEightThenTwoAndAreAppliedOnce) {
+TEST_F(SessionFlow, TenActionsGoOutEightThenTwoAndAreAppliedOnce)
+{
     auto session = start();
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     {
         std::lock_guard lock(session->mutex);
-        for (int i = 0; i < 10; ++i) session->outbox.push_back({++session->lastSequence, "EQUIP " + std::to_string(i)});
+        for (int i = 0; i < 10; ++i)
+            session->outbox.push_back({++session->lastSequence, "EQUIP " + std::to_string(i)});
     }
     ASSERT_TRUE(waitFor([&] { return session->isSettled(); }, 2000ms));
     std::vector<std::vector<std::uint64_t>> carried;
     for (const std::string& message : server->record().messages) {
         const std::vector<std::uint64_t> numbers = sequencesIn(message);
-        if (!numbers.empty()) carried.push_back(numbers);
+        if (!numbers.empty())
+            carried.push_back(numbers);
     }
     const std::vector<std::vector<std::uint64_t>> expected = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10}};
     EXPECT_EQ(carried, expected);
@@ -85,13 +94,15 @@ TEST_F(SessionFlow, TenActionsGoOutEightThenTwoAndAreAppliedOnce) {
     // Each result reaches the inbox.
     std::lock_guard lock(session->mutex);
     std::string replies;
-    for (const std::string& reply : session->inbox) replies += reply + "\n";
+    for (const std::string& reply : session->inbox)
+        replies += reply + "\n";
     // Only the axe ("EQUIP 0", the first action) is owned and can be taken in hand.
     for (int i = 1; i <= 10; ++i)
         EXPECT_NE(replies.find("\nR " + std::to_string(i) + " EQUIP " + (i == 1 ? "1" : "0")), std::string::npos) << i;
 }
 
-TEST_F(SessionFlow, RefusalsSetTheirStatusAndOnlyInvalidIsFinal) {
+TEST_F(SessionFlow, RefusalsSetTheirStatusAndOnlyInvalidIsFinal)
+{
     struct Case {
         const char* refusal;
         int status;
@@ -115,7 +126,8 @@ TEST_F(SessionFlow, RefusalsSetTheirStatusAndOnlyInvalidIsFinal) {
         startSession(*session, folder / c.refusal);
         sessions.push_back(std::move(session));
     }
-    for (std::size_t i = 0; i < sessions.size(); ++i) EXPECT_TRUE(reaches(*sessions[i], cases[i].status)) << cases[i].refusal;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        EXPECT_TRUE(reaches(*sessions[i], cases[i].status)) << cases[i].refusal;
     std::this_thread::sleep_for(2600ms);
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         const ServerRecord seen = servers[i]->record();
@@ -131,7 +143,8 @@ TEST_F(SessionFlow, RefusalsSetTheirStatusAndOnlyInvalidIsFinal) {
     }
 }
 
-TEST_F(SessionFlow, TwoPlacesThenFullUntilAPlaceIsFreed) {
+TEST_F(SessionFlow, TwoPlacesThenFullUntilAPlaceIsFreed)
+{
     auto first = start("A");
     ASSERT_TRUE(reaches(*first, SessionStatus::online));
     auto second = start("B");
@@ -151,27 +164,32 @@ TEST_F(SessionFlow, TwoPlacesThenFullUntilAPlaceIsFreed) {
         std::lock_guard lock(first->mutex);
         first->presenceLine = "P 2 1.5 0 -3 0.25 1 -1 0 -1 0 -1 0.1 0 0";
     }
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(second->mutex);
-        return !second->inbox.empty() && second->inbox.back().find("\nV 2 1.5 0 -3 0.25 1 -1 0 -1 0 -1 -1 5868 0 0 0\n") != std::string::npos;
-    }, 1000ms));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(second->mutex);
+            return !second->inbox.empty() &&
+                   second->inbox.back().find("\nV 2 1.5 0 -3 0.25 1 -1 0 -1 0 -1 -1 5868 0 0 0\n") != std::string::npos;
+        },
+        1000ms));
 
     first->shutdown();
     ASSERT_TRUE(reaches(*third, SessionStatus::online, 3000ms));
     EXPECT_EQ(third->place.load(), 0);
 }
 
-TEST_F(SessionFlow, LostConnectionReconnectsAndResendsUnacknowledgedActions) {
+TEST_F(SessionFlow, LostConnectionReconnectsAndResendsUnacknowledgedActions)
+{
     auto session = start();
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     ServerFaults drop;
     drop.dropAfterActions = true;
     faults(drop);
-    for (const char* text : {"SORT 1", "FIT 2", "LEVER 0"}) queueTestAction(*session, text);
+    for (const char* text : {"SORT 1", "FIT 2", "LEVER 0"})
+        queueTestAction(*session, text);
     ASSERT_TRUE(reaches(*session, SessionStatus::connectionLost, 1000ms));
     {
         std::lock_guard lock(session->mutex);
-        EXPECT_EQ(session->outbox.size(), 3u);  // still queued, same numbers
+        EXPECT_EQ(session->outbox.size(), 3u); // still queued, same numbers
     }
     ASSERT_TRUE(reaches(*session, SessionStatus::online, 3000ms));
     ASSERT_TRUE(waitFor([&] { return session->isSettled(); }, 1000ms));
@@ -182,13 +200,15 @@ TEST_F(SessionFlow, LostConnectionReconnectsAndResendsUnacknowledgedActions) {
     }
     int carrying = 0;
     for (const std::string& message : server->record().messages)
-        if (sequencesIn(message) == std::vector<std::uint64_t>{1, 2, 3}) ++carrying;
-    EXPECT_EQ(carrying, 2);  // sent, lost, sent again
+        if (sequencesIn(message) == std::vector<std::uint64_t>{1, 2, 3})
+            ++carrying;
+    EXPECT_EQ(carrying, 2); // sent, lost, sent again
     EXPECT_EQ(appliedSequences(*server), (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_EQ(server->record().connectedAt.size(), 2u);
 }
 
-TEST_F(SessionFlow, AWrongAcknowledgementFailsTheAttemptAndTheActionsStay) {
+TEST_F(SessionFlow, AWrongAcknowledgementFailsTheAttemptAndTheActionsStay)
+{
     auto session = start();
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     ServerFaults lagging;
@@ -204,7 +224,8 @@ TEST_F(SessionFlow, AWrongAcknowledgementFailsTheAttemptAndTheActionsStay) {
     EXPECT_EQ(appliedSequences(*server), (std::vector<std::uint64_t>{1, 2}));
 }
 
-TEST_F(SessionFlow, NewActionsNumberAboveTheServersAcknowledgementAfterAReconnect) {
+TEST_F(SessionFlow, NewActionsNumberAboveTheServersAcknowledgementAfterAReconnect)
+{
     auto session = start("A");
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     queueTestAction(*session, "SORT 1");
@@ -228,7 +249,8 @@ TEST_F(SessionFlow, NewActionsNumberAboveTheServersAcknowledgementAfterAReconnec
     EXPECT_EQ(server->record().actions.back().text, "FIT 1");
 }
 
-TEST_F(SessionFlow, AReconnectionToAnotherCardIsFinal) {
+TEST_F(SessionFlow, AReconnectionToAnotherCardIsFinal)
+{
     auto session = start();
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     const std::string card = session->cardId;
@@ -244,7 +266,8 @@ TEST_F(SessionFlow, AReconnectionToAnotherCardIsFinal) {
     EXPECT_EQ(session->cardId, card);
 }
 
-TEST_F(SessionFlow, MalformedWelcomeIsAConnectionLossAndRetried) {
+TEST_F(SessionFlow, MalformedWelcomeIsAConnectionLossAndRetried)
+{
     ServerFaults malformed;
     malformed.malformedWelcome = true;
     faults(malformed);
@@ -254,7 +277,8 @@ TEST_F(SessionFlow, MalformedWelcomeIsAConnectionLossAndRetried) {
     ASSERT_TRUE(reaches(*session, SessionStatus::online, 3000ms));
 }
 
-TEST_F(SessionFlow, AcceptedRotationSwapsKeysAndRevokesTheOldOne) {
+TEST_F(SessionFlow, AcceptedRotationSwapsKeysAndRevokesTheOldOne)
+{
     auto session = std::make_unique<Session>();
     session->endpoint = endpoint();
     std::filesystem::create_directories(folder);
@@ -305,7 +329,8 @@ TEST_F(SessionFlow, AcceptedRotationSwapsKeysAndRevokesTheOldOne) {
     EXPECT_TRUE(reaches(*stale, SessionStatus::keyInvalid));
 }
 
-TEST_F(SessionFlow, LegacyMoveLandsOnItsCardAndWritesTheMarker) {
+TEST_F(SessionFlow, LegacyMoveLandsOnItsCardAndWritesTheMarker)
+{
     const std::string secret(64, '7');
     server->addLegacyIdentity(secret, "000123456789");
     std::filesystem::create_directories(folder / "A");
@@ -338,7 +363,8 @@ TEST_F(SessionFlow, LegacyMoveLandsOnItsCardAndWritesTheMarker) {
     EXPECT_EQ(seen.answers[1].size(), 263u);
 }
 
-TEST_F(SessionFlow, ALegacyMoveToAnotherCardIsFinal) {
+TEST_F(SessionFlow, ALegacyMoveToAnotherCardIsFinal)
+{
     server->addLegacyIdentity(std::string(64, '7'), "000123456789");
     auto session = std::make_unique<Session>();
     session->endpoint = endpoint();
@@ -350,17 +376,20 @@ TEST_F(SessionFlow, ALegacyMoveToAnotherCardIsFinal) {
     EXPECT_FALSE(std::filesystem::exists(folder / "A" / "Converted"));
 }
 
-TEST_F(SessionFlow, AStopSendsQueuedActionsThenClosesNormally) {
+TEST_F(SessionFlow, AStopSendsQueuedActionsThenClosesNormally)
+{
     auto session = start();
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
-    for (const char* text : {"CLAIM 4", "CLAIM 5", "CLAIM 6"}) queueTestAction(*session, text);
+    for (const char* text : {"CLAIM 4", "CLAIM 5", "CLAIM 6"})
+        queueTestAction(*session, text);
     session->shutdown();
     EXPECT_EQ(appliedSequences(*server), (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_TRUE(waitFor([&] { return server->record().closeCodes == std::vector<int>{1000}; }, 1000ms));
     EXPECT_FALSE(session->networkThread.joinable());
 }
 
-TEST_F(SessionFlow, AStopDuringTheRetryWaitEndsAtOnce) {
+TEST_F(SessionFlow, AStopDuringTheRetryWaitEndsAtOnce)
+{
     ServerFaults busy;
     busy.refusal = "BUSY";
     faults(busy);
@@ -372,7 +401,8 @@ TEST_F(SessionFlow, AStopDuringTheRetryWaitEndsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
 }
 
-TEST_F(SessionFlow, ASilentServerCannotHoldTheThreadPastItsTimeOut) {
+TEST_F(SessionFlow, ASilentServerCannotHoldTheThreadPastItsTimeOut)
+{
     ServerFaults silent;
     silent.silent = true;
     faults(silent);
@@ -386,7 +416,8 @@ TEST_F(SessionFlow, ASilentServerCannotHoldTheThreadPastItsTimeOut) {
     EXPECT_NE(session->lastError.load(), 0);
 }
 
-TEST_F(SessionFlow, ServersWithoutAValidCertificateNeverGetTheSession) {
+TEST_F(SessionFlow, ServersWithoutAValidCertificateNeverGetTheSession)
+{
     const ServerCertificates otherName = makeTestCertificates("elsewhere.test");
     ServerSettings settings = loopbackSettings(otherName);
     GameServer impostor(settings);
@@ -399,7 +430,8 @@ TEST_F(SessionFlow, ServersWithoutAValidCertificateNeverGetTheSession) {
     EXPECT_TRUE(impostor.record().answers.empty());
 }
 
-TEST_F(SessionFlow, AnExistingTestKeyIsReused) {
+TEST_F(SessionFlow, AnExistingTestKeyIsReused)
+{
     std::string firstKey;
     {
         auto session = start();
@@ -412,7 +444,8 @@ TEST_F(SessionFlow, AnExistingTestKeyIsReused) {
     EXPECT_EQ(server->record().connectedAt.size(), 2u);
 }
 
-TEST(TestKey, FailedFolderAndExistenceTestsReadAsFileSystemErrors) {
+TEST(TestKey, FailedFolderAndExistenceTestsReadAsFileSystemErrors)
+{
     const std::filesystem::path base =
         std::filesystem::temp_directory_path() / ("talq-testkey-" + std::to_string(::getpid()));
     std::filesystem::remove_all(base);
@@ -420,7 +453,10 @@ TEST(TestKey, FailedFolderAndExistenceTestsReadAsFileSystemErrors) {
     std::ofstream(base / "file") << "in the way";
     // A key name that links to itself can be neither found nor ruled out.
     std::filesystem::create_symlink(base / "loop" / "test.talqkey", base / "loop" / "test.talqkey");
-    struct Case { std::filesystem::path folder; const char* prefix; } cases[] = {
+    struct Case {
+        std::filesystem::path folder;
+        const char* prefix;
+    } cases[] = {
         {base / "file" / "A", "create_directories: "},
         {base / "loop", "exists: "},
     };
@@ -438,5 +474,5 @@ TEST(TestKey, FailedFolderAndExistenceTestsReadAsFileSystemErrors) {
     std::filesystem::remove_all(base);
 }
 
-}  // namespace
-}  // namespace talq
+} // namespace
+} // namespace talq

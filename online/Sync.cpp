@@ -93,17 +93,17 @@ std::string presenceLine(const GameState& game, bool inPlay)
         return defaultPresenceLine;
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    const std::int32_t held =
-        game.itemRaise > 0.7f && (game.shownItem == axeItem || game.shownItem == pickaxeItem || isWeapon(game.shownItem))
-            ? game.shownItem
-            : -1;
+    const std::int32_t held = game.itemRaise > 0.7f && (game.shownItem == axeItem || game.shownItem == pickaxeItem ||
+                                                        isWeapon(game.shownItem))
+                                  ? game.shownItem
+                                  : -1;
     const std::int32_t ride = seatedOnRide(game) ? game.rides.ride : -1;
     const float effect = game.shatterTimer > 0.0f ? -(shatterDuration - game.shatterTimer) : game.materialiseTimer;
     out << "P " << constructIds[worldIndex(game.world)] << ' ' << game.position.x << ' ' << game.position.y << ' '
         << game.position.z << ' ' << std::remainder(game.yaw, fullTurn) << ' ' << movementValue(game) << ' ' << held
         << ' ' << game.useRecover << ' ' << ride << ' ' << (ride >= 0 ? game.rides.rideClock : 0.0f) << ' '
-        << transportValue(game) << ' ' << std::clamp(game.pitch, -1.56f, 1.56f) << ' ' << (game.glove.gloveHolding ? 1 : 0)
-        << ' ' << effect;
+        << transportValue(game) << ' ' << std::clamp(game.pitch, -1.56f, 1.56f) << ' '
+        << (game.glove.gloveHolding ? 1 : 0) << ' ' << effect;
     return out.str();
 }
 
@@ -128,7 +128,8 @@ void readWelcome(const std::string& profileLine, TravellerProfile& profile, Wall
     readWallet(wallet, in);
     // The bar follows the last wallet field directly.
     const std::streampos bar = in.tellg();
-    if (!in || in.peek() != '|' || bar <= 0 || std::isspace(static_cast<unsigned char>(profileLine[static_cast<std::size_t>(bar) - 1])))
+    if (!in || in.peek() != '|' || bar <= 0 ||
+        std::isspace(static_cast<unsigned char>(profileLine[static_cast<std::size_t>(bar) - 1])))
         invalidSession();
     in.get();
     std::getline(in, candidate.alias);

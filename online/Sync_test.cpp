@@ -144,9 +144,8 @@ TEST(Texts, PresenceMovementByGroundAndBlends)
         float walk, sprint;
         const char* movement;
     } cases[] = {
-        {true, 0.0f, 0.0f, "0"},    {true, 0.149f, 0.9f, "0"}, {true, 0.15f, 0.0f, "1"},
-        {true, 0.15f, 0.5f, "1"},   {true, 0.6f, 0.51f, "2"},  {true, 1.0f, 1.0f, "2"},
-        {false, 0.0f, 0.0f, "3"},   {false, 1.0f, 1.0f, "3"},
+        {true, 0.0f, 0.0f, "0"},  {true, 0.149f, 0.9f, "0"}, {true, 0.15f, 0.0f, "1"}, {true, 0.15f, 0.5f, "1"},
+        {true, 0.6f, 0.51f, "2"}, {true, 1.0f, 1.0f, "2"},   {false, 0.0f, 0.0f, "3"}, {false, 1.0f, 1.0f, "3"},
     };
     for (const Case& c : cases) {
         GameState game;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* sessionData = "Invalid TALQ session data";
 constexpr const char* badKeyFile = "Invalid TALQ character key.";
-constexpr std::uint32_t privateBlobMagic = 0x32534345;  // "ECS2"
+constexpr std::uint32_t privateBlobMagic = 0x32534345; // "ECS2"
 
 // A fixed-size buffer that wipes itself however the scope is left.
 template <std::size_t N>
@@ -47,26 +47,30 @@ struct SignatureDeleter {
     void operator()(ECDSA_SIG* signature) const { ECDSA_SIG_free(signature); }
 };
 
-void putLittle32(unsigned char* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+void putLittle32(unsigned char* out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-std::uint32_t getLittle32(const unsigned char* in) {
+std::uint32_t getLittle32(const unsigned char* in)
+{
     return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
            static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
 // The uncompressed public point 04 || X || Y.
-void exportPoint(EVP_PKEY* key, unsigned char (&point)[65]) {
+void exportPoint(EVP_PKEY* key, unsigned char (&point)[65])
+{
     std::size_t length = 0;
     checkSession(key != nullptr);
-    checkSession(EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point,
-                                                 &length) == 1);
+    checkSession(EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &length) == 1);
     checkSession(length == 65 && point[0] == 0x04);
 }
 
 // The 104-byte private blob of the key pair.
-void exportBlob(EVP_PKEY* key, unsigned char* blob) {
+void exportBlob(EVP_PKEY* key, unsigned char* blob)
+{
     unsigned char point[65];
     exportPoint(key, point);
     BIGNUM* raw = nullptr;
@@ -79,7 +83,8 @@ void exportBlob(EVP_PKEY* key, unsigned char* blob) {
 }
 
 // Imports a 104-byte private blob; the pair must be a valid P-256 key whose public point is d x G.
-KeyPair importBlob(const unsigned char* blob) {
+KeyPair importBlob(const unsigned char* blob)
+{
     checkSession(getLittle32(blob) == privateBlobMagic && getLittle32(blob + 4) == 32);
     unsigned char point[65];
     point[0] = 0x04;
@@ -87,7 +92,8 @@ KeyPair importBlob(const unsigned char* blob) {
     // OSSL_PARAM integers are native-endian.
     SecretBytes<32> d;
     std::memcpy(d.data(), blob + 72, 32);
-    if constexpr (std::endian::native == std::endian::little) std::reverse(d.data(), d.data() + 32);
+    if constexpr (std::endian::native == std::endian::little)
+        std::reverse(d.data(), d.data() + 32);
     char group[] = "prime256v1";
     OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
@@ -105,27 +111,34 @@ KeyPair importBlob(const unsigned char* blob) {
     return key;
 }
 
-}  // namespace
+} // namespace
 
 void KeyPairDeleter::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 
-void checkSession(bool ok) {
-    if (!ok) throw std::runtime_error(sessionData);
+void checkSession(bool ok)
+{
+    if (!ok)
+        throw std::runtime_error(sessionData);
 }
 
-bool keyFileExists(const std::filesystem::path& path) {
+bool keyFileExists(const std::filesystem::path& path)
+{
     std::error_code error;
     const bool exists = std::filesystem::exists(path, error);
-    if (error) throw std::runtime_error("exists: " + error.message() + ": \"" + path.string() + "\"");
+    if (error)
+        throw std::runtime_error("exists: " + error.message() + ": \"" + path.string() + "\"");
     return exists;
 }
 
-void wipeString(std::string& text) {
-    if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+void wipeString(std::string& text)
+{
+    if (!text.empty())
+        OPENSSL_cleanse(text.data(), text.size());
     text.clear();
 }
 
-std::string toHex(const unsigned char* bytes, std::size_t count) {
+std::string toHex(const unsigned char* bytes, std::size_t count)
+{
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(count * 2);
@@ -136,26 +149,30 @@ std::string toHex(const unsigned char* bytes, std::size_t count) {
     return text;
 }
 
-TravellerKey::~TravellerKey() {
+TravellerKey::~TravellerKey()
+{
     key.reset();
     wipeString(legacySecret);
     replacement.reset();
 }
 
-void TravellerKey::generateKey() {
+void TravellerKey::generateKey()
+{
     EVP_PKEY* raw = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     checkSession(raw != nullptr);
     key.reset(raw);
 }
 
-void TravellerKey::openKey(const std::filesystem::path& path) {
+void TravellerKey::openKey(const std::filesystem::path& path)
+{
     // Only a regular file of exactly the key file's size is read: a folder, FIFO or device is refused.
     std::vector<std::uint8_t> bytes;
     const bool read = readRegularFile(path, keyFileSize, bytes) == FileRead::ok && bytes.size() == keyFileSize;
     const std::size_t headerSize = std::strlen(keyFileHeader);
     const bool headed = read && std::memcmp(bytes.data(), keyFileHeader, headerSize) == 0 && bytes[headerSize] == '\n';
     if (!headed) {
-        if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+        if (!bytes.empty())
+            OPENSSL_cleanse(bytes.data(), bytes.size());
         throw std::runtime_error(badKeyFile);
     }
     SecretBytes<keyBlobSize> blob;
@@ -165,11 +182,13 @@ void TravellerKey::openKey(const std::filesystem::path& path) {
     keyPath = path;
 }
 
-void TravellerKey::writeKeyFile(const std::filesystem::path& path) {
+void TravellerKey::writeKeyFile(const std::filesystem::path& path)
+{
     SecretBytes<keyBlobSize> blob;
     exportBlob(key.get(), blob.data());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw std::runtime_error("Choose a new key filename. Existing keys are never overwritten.");
+    if (fd < 0)
+        throw std::runtime_error("Choose a new key filename. Existing keys are never overwritten.");
     bool written = ::write(fd, keyFileHeader, 16) == 16 && ::write(fd, "\n", 1) == 1;
     written = written && ::write(fd, blob.data(), keyBlobSize) == static_cast<ssize_t>(keyBlobSize);
     written = written && ::fsync(fd) == 0;
@@ -182,13 +201,15 @@ void TravellerKey::writeKeyFile(const std::filesystem::path& path) {
     keyPath = path;
 }
 
-std::string TravellerKey::publicKeyHex() const {
+std::string TravellerKey::publicKeyHex() const
+{
     unsigned char point[65];
     exportPoint(key.get(), point);
     return toHex(point + 1, 64);
 }
 
-std::string TravellerKey::signChallenge(const std::string& challenge) const {
+std::string TravellerKey::signChallenge(const std::string& challenge) const
+{
     checkSession(challenge.size() == 70 && challenge.compare(0, 6, "TALQ2 ") == 0);
     checkSession(std::all_of(challenge.begin() + 6, challenge.end(),
                              [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
@@ -197,10 +218,11 @@ std::string TravellerKey::signChallenge(const std::string& challenge) const {
     checkSession(digest && EVP_DigestSignInit(digest.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1);
     unsigned char der[80];
     std::size_t derLength = sizeof der;
-    checkSession(EVP_DigestSign(digest.get(), der, &derLength,
-                                reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size()) == 1);
+    checkSession(EVP_DigestSign(digest.get(), der, &derLength, reinterpret_cast<const unsigned char*>(challenge.data()),
+                                challenge.size()) == 1);
     const unsigned char* cursor = der;
-    std::unique_ptr<ECDSA_SIG, SignatureDeleter> signature(d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(derLength)));
+    std::unique_ptr<ECDSA_SIG, SignatureDeleter> signature(
+        d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(derLength)));
     checkSession(signature != nullptr);
     unsigned char rs[64];
     checkSession(BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), rs, 32) == 32 &&
@@ -209,8 +231,9 @@ std::string TravellerKey::signChallenge(const std::string& challenge) const {
     std::string answer;
     answer.reserve(6 + 128 + 1 + 128 + 1 + legacySecret.size());
     answer.append("TALQ2 ").append(publicKeyHex()).append(" ").append(toHex(rs, sizeof rs));
-    if (!legacySecret.empty()) answer.append(" ").append(legacySecret);
+    if (!legacySecret.empty())
+        answer.append(" ").append(legacySecret);
     return answer;
 }
 
-}  // namespace talq
+} // namespace talq

@@ -29,13 +29,13 @@ inline constexpr std::size_t keyBlobSize = 104;
 inline constexpr char keyFileHeader[] = "TALQ-TRAVELLER/2";
 
 struct TravellerKey {
-    KeyPair key;                            // null while no key is loaded
-    std::filesystem::path keyPath;          // key file in use
-    std::filesystem::path legacyPath;       // legacy identity file once read
+    KeyPair key;                      // null while no key is loaded
+    std::filesystem::path keyPath;    // key file in use
+    std::filesystem::path legacyPath; // legacy identity file once read
     std::string legacyCardId;
-    std::string legacySecret;               // 64 lower-case hex digits or empty; wiped
+    std::string legacySecret; // 64 lower-case hex digits or empty; wiped
     bool replaceRequested = false;
-    std::unique_ptr<TravellerKey> replacement;  // new key pair waiting for rotation
+    std::unique_ptr<TravellerKey> replacement; // new key pair waiting for rotation
 
     TravellerKey() = default;
     TravellerKey(const TravellerKey&) = delete;
@@ -59,4 +59,4 @@ void wipeString(std::string& text);
 // absence) throws the standard file-system error: "exists: " + reason + ": \"" + path + "\"".
 bool keyFileExists(const std::filesystem::path& path);
 
-}  // namespace talq
+} // namespace talq

@@ -31,50 +31,57 @@ const std::string challenge = "TALQ2 " + std::string(64, '0').replace(10, 6, "ab
 class KeyFiles : public ::testing::Test {
 protected:
     fs::path folder;
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("talq-key-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("talq-key-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    fs::path writeBytes(const std::string& name, const std::string& bytes) {
+    fs::path writeBytes(const std::string& name, const std::string& bytes)
+    {
         const fs::path path = folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
 };
 
-std::string readBytes(const fs::path& path) {
+std::string readBytes(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::string fromHex(const std::string& hex) {
+std::string fromHex(const std::string& hex)
+{
     std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
 // A key file as written by hand: header, magic, length, X, Y, d (each big-endian).
-std::string keyFile(const std::string& magic, unsigned length, const std::string& xyHex, const std::string& dHex) {
+std::string keyFile(const std::string& magic, unsigned length, const std::string& xyHex, const std::string& dHex)
+{
     std::string file = std::string(keyFileHeader) + "\n" + magic;
     file += static_cast<char>(length);
     file += std::string(3, '\0');
     return file + fromHex(xyHex) + fromHex(dHex);
 }
 
-std::string dOf(unsigned value) {
+std::string dOf(unsigned value)
+{
     char last[3];
     std::snprintf(last, sizeof last, "%02x", value);
     return std::string(62, '0') + last;
 }
 
-std::string errorOf(const std::function<void()>& action) {
+std::string errorOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const std::runtime_error& error) {
@@ -84,7 +91,8 @@ std::string errorOf(const std::function<void()>& action) {
 }
 
 // Verifies an r || s signature with OpenSSL directly, from the public key text.
-bool signatureVerifies(const std::string& publicHex, const std::string& signatureHex, const std::string& message) {
+bool signatureVerifies(const std::string& publicHex, const std::string& signatureHex, const std::string& message)
+{
     const std::string point = "\x04" + fromHex(publicHex);
     const std::string rs = fromHex(signatureHex);
     char group[] = "prime256v1";
@@ -114,7 +122,8 @@ bool signatureVerifies(const std::string& publicHex, const std::string& signatur
     return ok;
 }
 
-TEST_F(KeyFiles, WrittenFileHasTheExactLayoutAndOpensToTheSameKey) {
+TEST_F(KeyFiles, WrittenFileHasTheExactLayoutAndOpensToTheSameKey)
+{
     TravellerKey key;
     key.generateKey();
     const fs::path path = folder / "Traveller.talqkey";
@@ -134,13 +143,15 @@ TEST_F(KeyFiles, WrittenFileHasTheExactLayoutAndOpensToTheSameKey) {
     EXPECT_EQ(reopened.keyPath, path);
 }
 
-TEST_F(KeyFiles, ScalarOneGivesTheGeneratorPoint) {
+TEST_F(KeyFiles, ScalarOneGivesTheGeneratorPoint)
+{
     TravellerKey key;
     key.openKey(writeBytes("one.talqkey", keyFile("ECS2", 32, generatorHex, dOf(1))));
     EXPECT_EQ(key.publicKeyHex(), generatorHex);
 }
 
-TEST_F(KeyFiles, MalformedFilesAreRefusedWithTheirTexts) {
+TEST_F(KeyFiles, MalformedFilesAreRefusedWithTheirTexts)
+{
     const std::string good = keyFile("ECS2", 32, generatorHex, dOf(1));
     std::string offCurve = std::string(generatorHex);
     offCurve.back() = '6';
@@ -174,19 +185,21 @@ TEST_F(KeyFiles, MalformedFilesAreRefusedWithTheirTexts) {
     EXPECT_EQ(errorOf([&] { key.openKey(folder / "missing.talqkey"); }), "Invalid TALQ character key.");
 }
 
-TEST_F(KeyFiles, OnlyARegularFileIsReadAsAKey) {
+TEST_F(KeyFiles, OnlyARegularFileIsReadAsAKey)
+{
     // A folder, a FIFO (whose open would wait for a writer) and devices, all named like a key file.
     fs::create_directories(folder / "folder.talqkey");
     ASSERT_EQ(::mkfifo((folder / "fifo.talqkey").c_str(), 0600), 0);
-    for (const fs::path& odd : {folder / "folder.talqkey", folder / "fifo.talqkey", fs::path("/dev/zero"),
-                                fs::path("/dev/null")}) {
+    for (const fs::path& odd :
+         {folder / "folder.talqkey", folder / "fifo.talqkey", fs::path("/dev/zero"), fs::path("/dev/null")}) {
         TravellerKey key;
         EXPECT_EQ(errorOf([&] { key.openKey(odd); }), "Invalid TALQ character key.") << odd;
         EXPECT_FALSE(key.key) << odd;
     }
 }
 
-TEST_F(KeyFiles, ExistingFilesAreNeverOverwritten) {
+TEST_F(KeyFiles, ExistingFilesAreNeverOverwritten)
+{
     const fs::path path = writeBytes("taken.talqkey", "keep me");
     const fs::path link = folder / "link.talqkey";
     fs::create_symlink(folder / "nowhere", link);
@@ -201,7 +214,8 @@ TEST_F(KeyFiles, ExistingFilesAreNeverOverwritten) {
     EXPECT_TRUE(key.keyPath.empty());
 }
 
-TEST_F(KeyFiles, AFailedWriteRemovesThePartialFile) {
+TEST_F(KeyFiles, AFailedWriteRemovesThePartialFile)
+{
     TravellerKey key;
     key.generateKey();
     const fs::path path = folder / "partial.talqkey";
@@ -219,14 +233,20 @@ TEST_F(KeyFiles, AFailedWriteRemovesThePartialFile) {
     EXPECT_FALSE(fs::exists(path));
 }
 
-TEST(TravellerKey, MalformedChallengesAreRefused) {
+TEST(TravellerKey, MalformedChallengesAreRefused)
+{
     TravellerKey key;
     key.generateKey();
     std::string upper = challenge;
     upper[20] = 'A';
     const std::vector<std::string> challenges = {
-        challenge.substr(0, 69), challenge + "0", "talq2 " + challenge.substr(6), "TALQ2" + challenge.substr(6) + "0",
-        "TALQ2x" + challenge.substr(6), upper, "",
+        challenge.substr(0, 69),
+        challenge + "0",
+        "talq2 " + challenge.substr(6),
+        "TALQ2" + challenge.substr(6) + "0",
+        "TALQ2x" + challenge.substr(6),
+        upper,
+        "",
     };
     for (const std::string& text : challenges)
         EXPECT_EQ(errorOf([&] { key.signChallenge(text); }), "Invalid TALQ session data") << text;
@@ -235,7 +255,8 @@ TEST(TravellerKey, MalformedChallengesAreRefused) {
     EXPECT_EQ(errorOf([&] { (void)empty.publicKeyHex(); }), "Invalid TALQ session data");
 }
 
-TEST(TravellerKey, AnswerCarriesKeyAndFixedLengthSignature) {
+TEST(TravellerKey, AnswerCarriesKeyAndFixedLengthSignature)
+{
     TravellerKey key;
     key.generateKey();
     const std::string publicHex = key.publicKeyHex();
@@ -245,7 +266,7 @@ TEST(TravellerKey, AnswerCarriesKeyAndFixedLengthSignature) {
     ASSERT_EQ(first.size(), 263u);
     EXPECT_EQ(first.substr(0, 135), "TALQ2 " + publicHex + " ");
     EXPECT_EQ(second.substr(0, 135), first.substr(0, 135));
-    EXPECT_NE(second, first);  // ECDSA signatures are randomised
+    EXPECT_NE(second, first); // ECDSA signatures are randomised
     EXPECT_TRUE(signatureVerifies(publicHex, first.substr(135), challenge));
     EXPECT_FALSE(signatureVerifies(publicHex, first.substr(135), challenge.substr(0, 69) + "1"));
 
@@ -255,7 +276,8 @@ TEST(TravellerKey, AnswerCarriesKeyAndFixedLengthSignature) {
     EXPECT_EQ(legacy.substr(263), " " + key.legacySecret);
 }
 
-TEST(TravellerKey, SignaturesWithLeadingZeroBytesKeepTheirLength) {
+TEST(TravellerKey, SignaturesWithLeadingZeroBytesKeepTheirLength)
+{
     TravellerKey key;
     key.generateKey();
     const std::string publicHex = key.publicKeyHex();
@@ -264,7 +286,8 @@ TEST(TravellerKey, SignaturesWithLeadingZeroBytesKeepTheirLength) {
         const std::string answer = key.signChallenge(challenge);
         ASSERT_EQ(answer.size(), 263u);
         const std::string signature = answer.substr(135);
-        if (signature.compare(0, 2, "00") != 0 && signature.compare(64, 2, "00") != 0) continue;
+        if (signature.compare(0, 2, "00") != 0 && signature.compare(64, 2, "00") != 0)
+            continue;
         ++padded;
         EXPECT_TRUE(signatureVerifies(publicHex, signature, challenge));
     }
@@ -272,7 +295,8 @@ TEST(TravellerKey, SignaturesWithLeadingZeroBytesKeepTheirLength) {
 }
 
 // The openssl command line, an independent verifier, accepts the signature over the challenge.
-TEST_F(KeyFiles, OpensslCommandLineVerifiesTheSignature) {
+TEST_F(KeyFiles, OpensslCommandLineVerifiesTheSignature)
+{
     TravellerKey key;
     key.generateKey();
     const std::string answer = key.signChallenge(challenge);
@@ -296,11 +320,12 @@ TEST_F(KeyFiles, OpensslCommandLineVerifiesTheSignature) {
     EXPECT_EQ(readBytes(folder / "verify.txt"), "Verified OK\n");
 }
 
-TEST(TravellerKey, HexIsLowerCaseHighNibbleFirst) {
+TEST(TravellerKey, HexIsLowerCaseHighNibbleFirst)
+{
     const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
     EXPECT_EQ(toHex(bytes, 4), "000fa5ff");
     EXPECT_EQ(toHex(bytes, 0), "");
 }
 
-}  // namespace
-}  // namespace talq
+} // namespace
+} // namespace talq

@@ -32,7 +32,8 @@ namespace {
 
 thread_local int systemError = 0;
 
-[[noreturn]] void fail(const char* text, const error_code& error) {
+[[noreturn]] void fail(const char* text, const error_code& error)
+{
     systemError = error.value();
     throw std::runtime_error(text);
 }
@@ -40,7 +41,7 @@ thread_local int systemError = 0;
 constexpr const char* sessionData = "Invalid TALQ session data";
 constexpr const char* connectionFailed = "Connection failed";
 
-}  // namespace
+} // namespace
 
 const char* serverHost() { return TALQ_SERVER_HOST; }
 int lastSystemError() { return systemError; }
@@ -53,21 +54,25 @@ struct WebSocket::Connection {
     std::optional<Stream> stream;
     bool open = false;
 
-    void drop() {
+    void drop()
+    {
         error_code ignored;
-        if (stream) beast::get_lowest_layer(*stream).socket().close(ignored);
+        if (stream)
+            beast::get_lowest_layer(*stream).socket().close(ignored);
         open = false;
     }
 
     // Runs one asynchronous operation until it completes or the limit passes; on time-out the
     // operation is cancelled (cancel) and drained before returning asio's timed_out error.
     template <class Start, class Cancel>
-    error_code run(std::chrono::milliseconds limit, Start start, Cancel cancel) {
+    error_code run(std::chrono::milliseconds limit, Start start, Cancel cancel)
+    {
         std::optional<error_code> result;
         start([&result](error_code error, auto&&...) { result = error; });
         io.restart();
         io.run_for(limit);
-        if (result) return *result;
+        if (result)
+            return *result;
         cancel();
         io.restart();
         io.run();
@@ -75,18 +80,22 @@ struct WebSocket::Connection {
     }
 
     template <class Start>
-    error_code run(std::chrono::milliseconds limit, Start start) {
+    error_code run(std::chrono::milliseconds limit, Start start)
+    {
         return run(limit, start, [this] { drop(); });
     }
 };
 
 WebSocket::WebSocket() : connection(std::make_unique<Connection>()) {}
 
-WebSocket::~WebSocket() {
-    if (connection) connection->drop();
+WebSocket::~WebSocket()
+{
+    if (connection)
+        connection->drop();
 }
 
-void WebSocket::connect(std::atomic<int>& status, const Endpoint& endpoint) {
+void WebSocket::connect(std::atomic<int>& status, const Endpoint& endpoint)
+{
     Connection& c = *connection;
     // Certificate chain and host name are always verified; there is no way to turn this off.
     error_code error;
@@ -97,7 +106,8 @@ void WebSocket::connect(std::atomic<int>& status, const Endpoint& endpoint) {
         else
             c.tls.add_certificate_authority(asio::buffer(endpoint.trustAnchor), error);
     }
-    if (error) fail(connectionFailed, error);
+    if (error)
+        fail(connectionFailed, error);
     if (SSL_CTX_set_min_proto_version(c.tls.native_handle(), TLS1_2_VERSION) != 1)
         fail(connectionFailed, error_code{});
     c.stream.emplace(c.io, c.tls);
@@ -115,66 +125,78 @@ void WebSocket::connect(std::atomic<int>& status, const Endpoint& endpoint) {
     error = c.run(
         resolveTimeout,
         [&](auto handler) {
-            c.resolver.async_resolve(endpoint.host, std::to_string(endpoint.port),
-                                     [&addresses, handler](error_code e, asio::ip::tcp::resolver::results_type r) mutable {
-                                         addresses = r;
-                                         handler(e);
-                                     });
+            c.resolver.async_resolve(
+                endpoint.host, std::to_string(endpoint.port),
+                [&addresses, handler](error_code e, asio::ip::tcp::resolver::results_type r) mutable {
+                    addresses = r;
+                    handler(e);
+                });
         },
         [&] { c.resolver.cancel(); });
-    if (error) fail(sessionData, error);
+    if (error)
+        fail(sessionData, error);
     error = c.run(connectTimeout, [&](auto handler) {
         asio::async_connect(beast::get_lowest_layer(*c.stream).socket(), addresses, handler);
     });
-    if (error) fail(sessionData, error);
-    error = c.run(connectTimeout, [&](auto handler) {
-        c.stream->next_layer().async_handshake(ssl::stream_base::client, handler);
-    });
-    if (error) fail(sessionData, error);
+    if (error)
+        fail(sessionData, error);
+    error = c.run(connectTimeout,
+                  [&](auto handler) { c.stream->next_layer().async_handshake(ssl::stream_base::client, handler); });
+    if (error)
+        fail(sessionData, error);
     status.store(55);
 
-    error = c.run(receiveTimeout, [&](auto handler) {
-        c.stream->async_handshake(endpoint.host, sessionPath, handler);
-    });
+    error =
+        c.run(receiveTimeout, [&](auto handler) { c.stream->async_handshake(endpoint.host, sessionPath, handler); });
     // An answer that did not switch protocols is a refused upgrade; anything else failed in transit.
-    if (error) fail(error.category() == websocket::make_error_code(websocket::error::upgrade_declined).category()
-                        ? connectionFailed
-                        : sessionData,
-                    error);
+    if (error)
+        fail(error.category() == websocket::make_error_code(websocket::error::upgrade_declined).category()
+                 ? connectionFailed
+                 : sessionData,
+             error);
     c.open = true;
     status.store(78);
 }
 
-void WebSocket::send(const std::string& text) {
+void WebSocket::send(const std::string& text)
+{
     Connection& c = *connection;
-    if (!c.open) fail(sessionData, error_code{});
+    if (!c.open)
+        fail(sessionData, error_code{});
     c.stream->text(true);
-    const error_code error = c.run(sendTimeout, [&](auto handler) {
-        c.stream->async_write(asio::buffer(text), handler);
-    });
-    if (error) fail(sessionData, error);
+    const error_code error =
+        c.run(sendTimeout, [&](auto handler) { c.stream->async_write(asio::buffer(text), handler); });
+    if (error)
+        fail(sessionData, error);
 }
 
-std::string WebSocket::receiveText() {
+std::string WebSocket::receiveText()
+{
     Connection& c = *connection;
-    if (!c.open) fail(sessionData, error_code{});
+    if (!c.open)
+        fail(sessionData, error_code{});
     beast::flat_buffer buffer;
     const error_code error = c.run(receiveTimeout, [&](auto handler) { c.stream->async_read(buffer, handler); });
-    if (error) fail(sessionData, error);
-    if (!c.stream->got_text() || buffer.size() > largestReply) fail(sessionData, error_code{});
+    if (error)
+        fail(sessionData, error);
+    if (!c.stream->got_text() || buffer.size() > largestReply)
+        fail(sessionData, error_code{});
     return beast::buffers_to_string(buffer.data());
 }
 
-std::string WebSocket::exchange(const std::string& text) {
+std::string WebSocket::exchange(const std::string& text)
+{
     send(text);
     return receiveText();
 }
 
-void WebSocket::close() {
+void WebSocket::close()
+{
     Connection& c = *connection;
-    if (!c.open) return;
+    if (!c.open)
+        return;
     c.run(sendTimeout, [&](auto handler) { c.stream->async_close(websocket::close_code::normal, handler); });
     c.drop();
 }
 
-}  // namespace talq
+} // namespace talq

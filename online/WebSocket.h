@@ -18,7 +18,7 @@ const char* serverHost();
 struct Endpoint {
     std::string host = serverHost();
     std::uint16_t port = 443;
-    std::string trustAnchor;  // PEM certificate authority to trust instead of the system store
+    std::string trustAnchor; // PEM certificate authority to trust instead of the system store
 };
 
 inline constexpr const char* sessionPath = "/game/session";
@@ -56,4 +56,4 @@ private:
     std::unique_ptr<Connection> connection;
 };
 
-}  // namespace talq
+} // namespace talq

@@ -9,7 +9,8 @@
 namespace talq {
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
+std::string errorOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const std::runtime_error& error) {
@@ -24,14 +25,17 @@ protected:
     TravellerKey key;
 
     // Connects and completes the handshake by hand; returns the welcome.
-    std::string goOnline(WebSocket& socket) {
+    std::string goOnline(WebSocket& socket)
+    {
         socket.connect(status, endpoint());
-        if (key.key == nullptr) key.generateKey();
+        if (key.key == nullptr)
+            key.generateKey();
         return socket.exchange(key.signChallenge(socket.receiveText()));
     }
 };
 
-TEST_F(Transport, ConnectsWithTheFixedRequest) {
+TEST_F(Transport, ConnectsWithTheFixedRequest)
+{
     WebSocket socket;
     EXPECT_EQ(goOnline(socket).substr(0, 3), "ID ");
     EXPECT_EQ(status.load(), 78);
@@ -41,10 +45,12 @@ TEST_F(Transport, ConnectsWithTheFixedRequest) {
     EXPECT_EQ(seen.host, "localhost");
     EXPECT_EQ(socket.exchange(defaultPresenceLine).substr(0, 8), "OK 0 -1\n");
     socket.close();
-    EXPECT_TRUE(waitFor([&] { return server->record().closeCodes == std::vector<int>{1000}; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(
+        waitFor([&] { return server->record().closeCodes == std::vector<int>{1000}; }, std::chrono::seconds(2)));
 }
 
-TEST_F(Transport, AnUpgradeWithoutSwitchingProtocolsFailsAfterTheRequestWasSent) {
+TEST_F(Transport, AnUpgradeWithoutSwitchingProtocolsFailsAfterTheRequestWasSent)
+{
     ServerFaults decline;
     decline.declineUpgrade = true;
     faults(decline);
@@ -53,7 +59,8 @@ TEST_F(Transport, AnUpgradeWithoutSwitchingProtocolsFailsAfterTheRequestWasSent)
     EXPECT_EQ(status.load(), 55);
 }
 
-TEST_F(Transport, RepliesMustBeWholeTextMessagesOfAtMost32768Bytes) {
+TEST_F(Transport, RepliesMustBeWholeTextMessagesOfAtMost32768Bytes)
+{
     struct Case {
         const char* name;
         std::size_t size;
@@ -91,7 +98,8 @@ TEST_F(Transport, RepliesMustBeWholeTextMessagesOfAtMost32768Bytes) {
     }
 }
 
-TEST_F(Transport, ServersThatCannotProveTheHostNameAreRefused) {
+TEST_F(Transport, ServersThatCannotProveTheHostNameAreRefused)
+{
     const ServerCertificates otherName = makeTestCertificates("elsewhere.test");
     const ServerCertificates otherAuthority = makeTestCertificates("localhost");
     struct Case {
@@ -122,16 +130,20 @@ TEST_F(Transport, ServersThatCannotProveTheHostNameAreRefused) {
     }
 }
 
-TEST_F(Transport, NoServerOnThePortFails) {
+TEST_F(Transport, NoServerOnThePortFails)
+{
     const std::uint16_t port = server->port();
     server.reset();
     WebSocket socket;
-    EXPECT_EQ(errorOf([&] { socket.connect(status, Endpoint{"localhost", port, localhostCertificates().authorityPem}); }),
+    EXPECT_EQ(errorOf([&] {
+                  socket.connect(status, Endpoint{"localhost", port, localhostCertificates().authorityPem});
+              }),
               "Invalid TALQ session data");
     EXPECT_NE(lastSystemError(), 0);
 }
 
-TEST(TransportSettings, ShippedEndpointIsTheBuiltInHostOnPort443) {
+TEST(TransportSettings, ShippedEndpointIsTheBuiltInHostOnPort443)
+{
     const Endpoint shipped;
     EXPECT_EQ(shipped.host, serverHost());
     EXPECT_FALSE(shipped.host.empty());
@@ -139,5 +151,5 @@ TEST(TransportSettings, ShippedEndpointIsTheBuiltInHostOnPort443) {
     EXPECT_TRUE(shipped.trustAnchor.empty());
 }
 
-}  // namespace
-}  // namespace talq
+} // namespace
+} // namespace talq

@@ -33,8 +33,7 @@ SurfaceRef makeCardBitmap(std::span<const std::uint8_t> preview)
 {
     SurfaceRef surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, previewWidth, previewHeight));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(
-            formatFailure("D3D", static_cast<std::uint32_t>(cairo_surface_status(surface.get()))));
+        throw std::runtime_error(formatFailure("D3D", static_cast<std::uint32_t>(cairo_surface_status(surface.get()))));
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
@@ -143,7 +142,8 @@ void Overlay::drawPortalLabel(const GameState& game)
 
     /* Aiming dot */
     fillCircle(overlay, W / 2, H / 2, 3.9f, 0x06101C, 0.72f);
-    fillCircle(overlay, W / 2, H / 2, 2.4f, game.glove.gloveHolding || game.glove.gloveArmed ? palette::cyan : palette::text, 0.96f);
+    fillCircle(overlay, W / 2, H / 2, 2.4f,
+               game.glove.gloveHolding || game.glove.gloveArmed ? palette::cyan : palette::text, 0.96f);
 
     /* The open portal's label, projected from the frame's top */
     if (!game.portal.open || portalOpenFade(game) < 1.0f)
@@ -165,7 +165,8 @@ void Overlay::drawPortalLabel(const GameState& game)
     fillRoundedRect(overlay, {ux - v / 2, ly - 14, v, 28}, 3, 3, 0x041127, 0.82f);
     drawSpacedText(text, {ux - v / 2 + 11, ly - 12, v - 76, 24}, 12.3f, palette::brass, 0, 0.22f, 1.0f);
     const int seconds = static_cast<int>(std::ceil(30.0f - game.portal.age));
-    drawSpacedText(std::to_string(seconds) + "S", {ux + v / 2 - 57, ly - 12, 46, 24}, 12, palette::text, 2, 0.16f, 1.0f);
+    drawSpacedText(std::to_string(seconds) + "S", {ux + v / 2 - 57, ly - 12, 46, 24}, 12, palette::text, 2, 0.16f,
+                   1.0f);
 }
 
 } // namespace talq

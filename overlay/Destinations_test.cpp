@@ -47,7 +47,10 @@ std::vector<std::uint8_t> labelFrame(const GameState& game)
 TEST(Destinations, ControlsBecomeClickableAsTheyFadeIn)
 {
     const auto card = [](int i) { return worldCardBase + i; };
-    struct Case { float t; std::vector<int> ids; } cases[] = {
+    struct Case {
+        float t;
+        std::vector<int> ids;
+    } cases[] = {
         {0.0f, {}},
         {0.27f, {}},
         {0.28f, {card(0)}},
@@ -205,7 +208,11 @@ TEST(PortalLabel, ShownOnlyForAnOpenPortalInFrontAndBelowTheHud)
     none.cameraOverride = true;
     none.overrideCamera = Camera{{0.0f, 1.6f, 0.0f}, 0.0f, 0.0f, 1.2f, {}, {}};
     const std::vector<std::uint8_t> dotOnly = labelFrame(none);
-    struct Case { const char* what; GameState game; bool shown; } cases[] = {
+    struct Case {
+        const char* what;
+        GameState game;
+        bool shown;
+    } cases[] = {
         {"open in front", portalGame({0, 0, 10}, 5, 1.0f), true},
         {"still opening", portalGame({0, 0, 10}, 5, 0.5f), false},
         {"nearly open", portalGame({0, 0, 10}, 5, 0.81f), false},

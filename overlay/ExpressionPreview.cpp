@@ -15,7 +15,7 @@ void drawExpressionPreview(std::int32_t face, const ExpressionPreview& preview)
     if (preview.overlay == nullptr)
         return;
     const std::uint32_t colour =
-        preview.selected ? highlightColours[static_cast<std::size_t>(std::clamp(preview.look.highlight, 0, 8))]
+        preview.selected  ? highlightColours[static_cast<std::size_t>(std::clamp(preview.look.highlight, 0, 8))]
         : preview.hovered ? palette::text
                           : 0xC5D3ECu;
     const FaceStrokes strokes = faceStrokes(face);

@@ -100,8 +100,8 @@ void Overlay::drawNotice(const GameState& game)
     fillRoundedRect(overlay, {cx - halfWidth, 150.0f, 2.0f * halfWidth, 28.0f}, 14.0f, 14.0f, 0x01091B, 0.62f * fade);
     // Short gold rules either side, as around the World's title.
     for (float s : {-1.0f, 1.0f})
-        overlay.drawLine(cx + s * (halfWidth + 8.0f), 164.0f, cx + s * (halfWidth + 48.0f), 164.0f, palette::brass, 1.0f,
-                         0.54f * fade);
+        overlay.drawLine(cx + s * (halfWidth + 8.0f), 164.0f, cx + s * (halfWidth + 48.0f), 164.0f, palette::brass,
+                         1.0f, 0.54f * fade);
     overlay.drawSpacedText(game.notice, {cx - halfWidth + 12.0f, 154.0f, 2.0f * halfWidth - 24.0f, 20.0f}, 13.5f,
                            palette::titleGold, 1, 0.2f, fade);
 }
@@ -158,7 +158,8 @@ void Overlay::drawVoxCounter(std::int64_t vox, float x, float centreY, float siz
         float opacity = dimmed ? 0.87f : 1.0f;
         float stroke = std::max((dimmed ? 0.093f : 0.113f) * size, 1.04f);
         strokeGlyph(overlay.glyphs, cr, overlay.solidBrush(colour, opacity), fontCode(static_cast<char16_t>(digits[i])),
-                    x + static_cast<float>(i) * 0.923f * size, centreY - size / 2, 0.923f * 0.725f * size, size, stroke);
+                    x + static_cast<float>(i) * 0.923f * size, centreY - size / 2, 0.923f * 0.725f * size, size,
+                    stroke);
     }
 }
 
@@ -196,7 +197,8 @@ void Overlay::drawVoxEmblem(float x, float y, float size, float time)
     for (int k = 0; k <= 16; ++k) {
         float f = static_cast<float>(k) / 16.0f;
         float a = 0.115f * std::cos(2.0f * pi * f) * gasp + (f - 0.5f) * 0.54f * (1.0f - gasp);
-        float b = 0.145f * std::sin(pi * f) * (1.0f - gasp) + 0.117f + (0.144f * std::sin(2.0f * pi * f) + 0.083f) * gasp;
+        float b =
+            0.145f * std::sin(pi * f) * (1.0f - gasp) + 0.117f + (0.144f * std::sin(2.0f * pi * f) + 0.083f) * gasp;
         Vec3 p = face(a, b);
         if (k > 0)
             overlay.drawLine(previous.x, previous.y, p.x, p.y, 0x44230D, std::max(0.087f * s, 0.72f), 1.0f);
@@ -220,15 +222,16 @@ void Overlay::drawMeter(float x, float y, int kind, float fraction)
                                {x + 6, y + 3, 0}, {x, y + 8, 0}, {x - 6, y + 3, 0}};
         fillPolygon(overlay, shield, colour, 1.0f);
     } else if (kind == 2) {
-        const Vec3 bolt[] = {{x + 3, y - 9, 0},   {x - 7, y + 1, 0}, {x - 0.6f, y + 1, 0},
-                             {x - 3, y + 9, 0},   {x + 7, y - 2, 0}, {x + 1, y - 2, 0}};
+        const Vec3 bolt[] = {{x + 3, y - 9, 0}, {x - 7, y + 1, 0}, {x - 0.6f, y + 1, 0},
+                             {x - 3, y + 9, 0}, {x + 7, y - 2, 0}, {x + 1, y - 2, 0}};
         fillPolygon(overlay, bolt, colour, 1.0f);
     }
     const OverlayRect track{x + 13.0f, y - 4.0f, 104.0f, 8.0f};
     fillRoundedRect(overlay, track, 4.0f, 4.0f, 0x050E20, 0.95f);
     strokeRoundedRect(overlay, track, 4.0f, 4.0f, 0xEEC777, 0.53f, 0.9f);
     if (fraction > 0.0f)
-        fillRoundedRect(overlay, {x + 14.6f, y - 2.5f, 100.8f * std::min(fraction, 1.0f), 5.0f}, 2.5f, 2.5f, colour, 1.0f);
+        fillRoundedRect(overlay, {x + 14.6f, y - 2.5f, 100.8f * std::min(fraction, 1.0f), 5.0f}, 2.5f, 2.5f, colour,
+                        1.0f);
 }
 
 } // namespace talq

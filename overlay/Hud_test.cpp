@@ -13,7 +13,11 @@ using namespace talq;
 
 TEST(Hud, VoxTextIsThirteenClampedDigits)
 {
-    struct Case { std::int64_t vox; const char* text; int dimmed; } cases[] = {
+    struct Case {
+        std::int64_t vox;
+        const char* text;
+        int dimmed;
+    } cases[] = {
         {0, "0000000000000", 12},
         {1234, "0000000001234", 9},
         {-5, "0000000000000", 12},

@@ -67,7 +67,6 @@ void fillPath(cairo_t* cr, const PathData& path, const SolidBrush& brush)
     cairo_fill(cr);
 }
 
-
 template <std::size_t N>
 void polyline(Overlay& overlay, const IconPoint (&points)[N], float x, float y, float size, int kind,
               std::uint32_t colour)
@@ -109,18 +108,17 @@ constexpr IconPoint strideBar[] = {{0.82f, -0.7f}, {0.82f, 0.7f}};
 constexpr IconPoint energyBody[] = {{-0.46f, -0.7f}, {0.46f, -0.7f}, {0.46f, 0.86f}, {-0.46f, 0.86f}, {-0.46f, -0.7f}};
 constexpr IconPoint energyTerminal[] = {{-0.2f, -0.88f}, {0.2f, -0.88f}};
 
-constexpr IconPoint shieldOutline[] = {{0.0f, -0.9f}, {0.76f, -0.6f}, {0.66f, 0.24f}, {0.0f, 0.9f},
+constexpr IconPoint shieldOutline[] = {{0.0f, -0.9f},   {0.76f, -0.6f},  {0.66f, 0.24f}, {0.0f, 0.9f},
                                        {-0.66f, 0.24f}, {-0.76f, -0.6f}, {0.0f, -0.9f}};
 
 constexpr IconPoint axeBlade[] = {{-0.12f, -0.7f}, {0.2f, -0.72f}, {0.46f, -0.96f}, {0.72f, -0.6f},
-                                  {0.72f, -0.04f}, {0.46f, 0.16f}, {0.2f, -0.14f}, {-0.12f, -0.2f}};
+                                  {0.72f, -0.04f}, {0.46f, 0.16f}, {0.2f, -0.14f},  {-0.12f, -0.2f}};
 
 constexpr IconPoint thumb[] = {{-0.36f, 0.42f}, {-0.64f, 0.18f}, {-0.8f, -0.12f}};
 
-constexpr IconPoint pickHead[] = {{-0.92f, -0.28f}, {-0.7f, -0.55f}, {-0.4f, -0.72f}, {-0.1f, -0.8f},
-                                  {0.2f, -0.8f},    {0.5f, -0.72f},  {0.8f, -0.55f},  {0.95f, -0.3f},
-                                  {0.7f, -0.42f},   {0.45f, -0.52f}, {0.15f, -0.56f}, {-0.1f, -0.56f},
-                                  {-0.4f, -0.5f},   {-0.7f, -0.38f}};
+constexpr IconPoint pickHead[] = {{-0.92f, -0.28f}, {-0.7f, -0.55f}, {-0.4f, -0.72f}, {-0.1f, -0.8f}, {0.2f, -0.8f},
+                                  {0.5f, -0.72f},   {0.8f, -0.55f},  {0.95f, -0.3f},  {0.7f, -0.42f}, {0.45f, -0.52f},
+                                  {0.15f, -0.56f},  {-0.1f, -0.56f}, {-0.4f, -0.5f},  {-0.7f, -0.38f}};
 
 constexpr IconPoint gunGrip[] = {{0.56f, 0.02f}, {0.7f, 0.66f}, {0.4f, 0.66f}, {0.3f, 0.02f}};
 constexpr IconPoint gunGuard[] = {{0.3f, 0.24f}, {0.08f, 0.24f}, {0.02f, 0.02f}};
@@ -131,7 +129,7 @@ constexpr IconPoint rifleScope[] = {{-0.34f, -0.3f}, {-0.24f, -0.52f}, {0.36f, -
 constexpr IconPoint scatterBarrel[] = {{-0.88f, -0.14f}, {-0.3f, -0.14f}};
 constexpr IconPoint scatterFlare[] = {{-0.98f, -0.42f}, {-0.88f, -0.3f}, {-0.88f, 0.02f}, {-0.98f, 0.14f}};
 
-constexpr IconPoint sabreBlade[] = {{-0.42f, 0.5f}, {-0.02f, 0.02f}, {0.38f, -0.46f}, {0.84f, -0.9f},
+constexpr IconPoint sabreBlade[] = {{-0.42f, 0.5f},  {-0.02f, 0.02f}, {0.38f, -0.46f}, {0.84f, -0.9f},
                                     {0.62f, -0.42f}, {0.24f, -0.02f}, {-0.26f, 0.62f}};
 constexpr IconPoint sabreGuard[] = {{-0.66f, 0.34f}, {-0.18f, 0.8f}};
 constexpr IconPoint sabreHilt[] = {{-0.42f, 0.58f}, {-0.84f, 0.94f}};
@@ -291,8 +289,8 @@ void fillPolygon(Overlay& overlay, std::span<const Vec3> points, std::uint32_t c
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
-void fillGradientRect(Overlay& overlay, OverlayRect rect, std::uint32_t colour, float opacityStart,
-                      float opacityEnd, bool horizontal)
+void fillGradientRect(Overlay& overlay, OverlayRect rect, std::uint32_t colour, float opacityStart, float opacityEnd,
+                      bool horizontal)
 {
     cairo_t* cr = overlay.target.cairo.get();
     const double x1 = horizontal ? rect.x + rect.width : rect.x;
@@ -327,8 +325,8 @@ cairo_surface_t* loadArtwork(Overlay& overlay, int slot, int resourceId)
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         throwD3D();
     image.format = PNG_FORMAT_BGRA;
-    SurfaceRef surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width),
-                                                  static_cast<int>(image.height)));
+    SurfaceRef surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width), static_cast<int>(image.height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         png_image_free(&image);
         throwD3D();
@@ -440,10 +438,7 @@ void drawPalmLink(Overlay& overlay, int palmPointIndex, float x, float y, float 
     fillCircle(overlay, p.x, p.y, 2.55f, colour, 0.91f);
 }
 
-float iconStrokeWidth(int kind, float size)
-{
-    return std::max(size * (isWeaponKind(kind) ? 0.065f : 0.092f), 1.45f);
-}
+float iconStrokeWidth(int kind, float size) { return std::max(size * (isWeaponKind(kind) ? 0.065f : 0.092f), 1.45f); }
 
 void drawIconPolyline(Overlay& overlay, std::span<const IconPoint> points, float x, float y, float size, int kind,
                       std::uint32_t colour)
@@ -520,9 +515,7 @@ void drawItemIcon(Overlay& overlay, int kind, float x, float y, float size, std:
     case 17:
     case 20:
     case 21:
-    case 29:
-        drawGun(overlay, kind, x, y, size, colour);
-        break;
+    case 29: drawGun(overlay, kind, x, y, size, colour); break;
     case 24: // Edge sabre
         polyline(overlay, sabreBlade, x, y, size, kind, colour);
         polyline(overlay, sabreGuard, x, y, size, kind, colour);

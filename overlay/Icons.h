@@ -30,8 +30,8 @@ void fillRoundedRect(Overlay& overlay, OverlayRect rect, float radiusX, float ra
 void strokeRoundedRect(Overlay& overlay, OverlayRect rect, float radiusX, float radiusY, std::uint32_t colour,
                        float opacity, float width);
 // One colour from one opacity to another, left to right when horizontal, else top to bottom.
-void fillGradientRect(Overlay& overlay, OverlayRect rect, std::uint32_t colour, float opacityStart,
-                      float opacityEnd, bool horizontal);
+void fillGradientRect(Overlay& overlay, OverlayRect rect, std::uint32_t colour, float opacityStart, float opacityEnd,
+                      bool horizontal);
 
 // The bitmap of an artwork slot, decoded from the embedded PNG on first use. Throws
 // "Missing embedded artwork" when the resource is absent, "D3D failed (0x%08x)" when it cannot be

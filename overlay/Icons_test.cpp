@@ -62,13 +62,16 @@ TEST(Icons, AccentDrawsOverBase)
     startTestFrame(overlay);
     // The Schematic house: accent door (19.5, 20, 5, 10) over the base wall.
     drawLayoutPlan(overlay, cachedLayoutPlan(0, planCategory, 0), 400, 400, 22, 3, 0x081526, 0xFFEDC7);
-    EXPECT_EQ(pixelAt(overlay, 400, 400 + 3 * 6), (Pixel{0x26, 0x15, 0x08, 0xFF})); // door
+    EXPECT_EQ(pixelAt(overlay, 400, 400 + 3 * 6), (Pixel{0x26, 0x15, 0x08, 0xFF}));         // door
     EXPECT_EQ(pixelAt(overlay, 400 - 3 * 7, 400 + 3 * 6), (Pixel{0xC7, 0xED, 0xFF, 0xFF})); // wall
 }
 
 TEST(Icons, PalmLinkNeedsTheGuidePointOnScreen)
 {
-    struct Case { float y; bool drawn; } cases[] = {{-5, false}, {0, true}, {400, true}, {810, true}, {811, false}};
+    struct Case {
+        float y;
+        bool drawn;
+    } cases[] = {{-5, false}, {0, true}, {400, true}, {810, true}, {811, false}};
     for (const Case& c : cases) {
         Overlay overlay;
         startTestFrame(overlay);
@@ -85,7 +88,10 @@ TEST(Icons, PalmLinkNeedsTheGuidePointOnScreen)
 
 TEST(Icons, StrokeWidths)
 {
-    struct Case { int kind; float size, width; } cases[] = {
+    struct Case {
+        int kind;
+        float size, width;
+    } cases[] = {
         {9, 10, 1.45f}, {16, 10, 1.45f}, {0, 40, 3.68f}, {16, 40, 2.6f}, {28, 40, 3.68f}, {18, 40, 3.68f},
     };
     for (const Case& c : cases)
@@ -116,9 +122,9 @@ TEST(Icons, HandlesAndRivetKeepTheirGold)
     Overlay overlay;
     startTestFrame(overlay);
     drawItemIcon(overlay, 10, 200, 200, 40, 0x65E5F4);
-    EXPECT_EQ(pixelAt(overlay, 200, 230), (Pixel{0x72, 0xBD, 0xE6, 0xFF}));     // handle
-    EXPECT_EQ(pixelAt(overlay, 202, 175), (Pixel{0x72, 0xBD, 0xE6, 0xFF}));     // rivet
-    EXPECT_EQ(pixelAt(overlay, 180, 180), (Pixel{0xF4, 0xE5, 0x65, 0xFF}));     // head
+    EXPECT_EQ(pixelAt(overlay, 200, 230), (Pixel{0x72, 0xBD, 0xE6, 0xFF})); // handle
+    EXPECT_EQ(pixelAt(overlay, 202, 175), (Pixel{0x72, 0xBD, 0xE6, 0xFF})); // rivet
+    EXPECT_EQ(pixelAt(overlay, 180, 180), (Pixel{0xF4, 0xE5, 0x65, 0xFF})); // head
 }
 
 TEST(Icons, GradientRunsFromStartToEnd)

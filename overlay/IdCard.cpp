@@ -118,7 +118,11 @@ void drawEditor(Overlay& overlay, const CardLayout& c, const TravellerAvatar& av
         for (char& ch : name)
             if (ch >= 'a' && ch <= 'z')
                 ch = static_cast<char>(ch - 'a' + 'A');
-        overlay.drawSpacedText(name, box, 10.7f, current ? palette::brass : hovered ? palette::text : cream, 1, 0.3f, 1.0f);
+        overlay.drawSpacedText(name, box, 10.7f,
+                               current   ? palette::brass
+                               : hovered ? palette::text
+                                         : cream,
+                               1, 0.3f, 1.0f);
     }
 
     /* Colour rows */
@@ -193,8 +197,7 @@ void drawSavedCard(Overlay& overlay, const CardLayout& c, const TravellerAvatar&
     for (int i = 0; i < 6; ++i) {
         const float row = 267.0f + 62.0f * static_cast<float>(i);
         sectionLabel(overlay, c, rows[i][0].c_str(), row);
-        overlay.drawSpacedText(rows[i][1], {x0 + 153.0f, T + row - 18.0f, 279.0f, 36.0f}, 13.0f, cream, 0, 0.21f,
-                               1.0f);
+        overlay.drawSpacedText(rows[i][1], {x0 + 153.0f, T + row - 18.0f, 279.0f, 36.0f}, 13.0f, cream, 0, 0.21f, 1.0f);
     }
 
     const OverlayRect quit{c.L + 12.0f, T + 628.0f, 122.0f, 56.0f};
@@ -279,8 +282,7 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
     for (unsigned char byte : cardText)
         h = h * 33u + byte;
     for (float x = cx - 102.0f; x < cx + 102.0f;) {
-        const float w =
-            std::floor(lcgUnit(lcgNext(h)) * 3.0f) + 1.0f;
+        const float w = std::floor(lcgUnit(lcgNext(h)) * 3.0f) + 1.0f;
         fillRect(overlay, {x, T + 48.0f, std::min(w, cx + 102.0f - x), 12.0f}, palette::brass, 0.74f);
         h = h * 389569705u + 1196435762u;
         x += std::floor(lcgUnit(h) * 3.0f) + w + 1.0f;
@@ -299,8 +301,8 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
         drawEditor(overlay, c, avatar, game);
 
     if (avatar.noticeTime > 0.0f)
-        drawText(avatar.notice, {avatar.profileSet ? cx - 214.0f : c.x0, T + 588.0f, 432.0f, 28.0f}, 14, 0xFFB084,
-                 600, 1, 1.0f, false);
+        drawText(avatar.notice, {avatar.profileSet ? cx - 214.0f : c.x0, T + 588.0f, 432.0f, 28.0f}, 14, 0xFFB084, 600,
+                 1, 1.0f, false);
 
     /* Confirm */
     const bool scanning = avatar.arrivalTimer > 0.0f;
@@ -308,7 +310,10 @@ void Overlay::drawIdCard(const TravellerAvatar& avatar, const std::string& cardT
                                                  : OverlayRect{L + 12.0f, T + 630.0f, 996.0f, 52.0f};
     idCardRegions.push_back({button.x, button.y, button.width, button.height, cardConfirm});
     fillRoundedRect(overlay, button, 3.0f, 3.0f,
-                    scanning ? selectedFill : avatar.cardHoverId == cardConfirm ? 0xFFDB91 : 0xECC17A, 1.0f);
+                    scanning                            ? selectedFill
+                    : avatar.cardHoverId == cardConfirm ? 0xFFDB91
+                                                        : 0xECC17A,
+                    1.0f);
     const char* label = scanning ? "Scanning" : avatar.profileSet ? "Enter The Schematic" : "Save appearance";
     drawSpacedText(label, button, 14.4f, scanning ? palette::text : 0x080F1E, 1, 0.33f, 1.0f);
 

@@ -56,15 +56,23 @@ TEST(IdCard, EditorRegionsSitWhereTheCardPutsThem)
     drawCard(overlay, editorAvatar(), game);
 
     std::vector<int> expected = {9, 1, 8, 22, 21};
-    for (int i = 40; i <= 47; ++i) expected.push_back(i);
-    for (int i = 50; i <= 57; ++i) expected.push_back(i);
-    for (int i = 90; i <= 97; ++i) expected.push_back(i);
-    for (int i = 80; i <= 85; ++i) expected.push_back(i);
-    for (int i = 60; i <= 79; ++i) expected.push_back(i);
+    for (int i = 40; i <= 47; ++i)
+        expected.push_back(i);
+    for (int i = 50; i <= 57; ++i)
+        expected.push_back(i);
+    for (int i = 90; i <= 97; ++i)
+        expected.push_back(i);
+    for (int i = 80; i <= 85; ++i)
+        expected.push_back(i);
+    for (int i = 60; i <= 79; ++i)
+        expected.push_back(i);
     expected.push_back(3);
     EXPECT_EQ(cardIds(overlay), expected);
 
-    struct Case { int id; HitRegion box; } cases[] = {
+    struct Case {
+        int id;
+        HitRegion box;
+    } cases[] = {
         {9, {720.0f + 306.184f - 46.0f, T + 21, 40, 40, 9}},
         {1, {x0 + 125, T + 101, 216, 45, 1}},
         {8, {x0 + 352, T + 104, 80, 38, 8}},

@@ -30,8 +30,7 @@ void Overlay::drawLoadingScreen(float loadProgress, float clock, float visibilit
 
     forEachLoadingStar(W, H, [&](int i, float x, float y, float size) {
         const std::uint32_t colour = i % 4 == 0 ? palette::brass : 0x98DAFFu;
-        fillRect(*this, {x, y, size, size}, colour,
-                 0.16f * std::sin(static_cast<float>(i) + 1.9f * clock) + 0.18f);
+        fillRect(*this, {x, y, size, size}, colour, 0.16f * std::sin(static_cast<float>(i) + 1.9f * clock) + 0.18f);
     });
 
     for (float sx : {-1.0f, 1.0f}) {
@@ -54,7 +53,8 @@ void Overlay::drawLoadingScreen(float loadProgress, float clock, float visibilit
         fillRect(*this, {cx - 208.0f, Y - 1.0f, 416.0f * loadProgress, 2.0f}, 0xF2BF64, 1.0f);
     drawLine(cx - 208.0f, Y + 13.0f, cx + 208.0f, Y + 13.0f, palette::cyan, 1.0f, 0.28f);
     if (connectionProgress > 0.0f)
-        fillRect(*this, {cx - 208.0f, Y + 12.0f, 416.0f * std::min(connectionProgress, 1.0f), 2.0f}, palette::cyan, 1.0f);
+        fillRect(*this, {cx - 208.0f, Y + 12.0f, 416.0f * std::min(connectionProgress, 1.0f), 2.0f}, palette::cyan,
+                 1.0f);
 
     if (!statusText.empty())
         drawText(std::move(statusText), {cx - 340.0f, Y + 29.0f, 680.0f, 27.0f}, 15, 0xA7C0C5, 530, 1, 1.0f, false);
@@ -69,8 +69,8 @@ float cellThreshold(int column, int row)
     const float dy = (static_cast<float>(row) + 0.5f) / 39.0f - 0.5f;
     const float d = std::sqrt(dx * dx + dy * dy);
     // Unsigned 32-bit arithmetic: the shifts must be logical and the shift count stays 4..19.
-    const std::uint32_t a = static_cast<std::uint32_t>(column) * 747796405u -
-                            static_cast<std::uint32_t>(row) * 689452012u - 1403630843u;
+    const std::uint32_t a =
+        static_cast<std::uint32_t>(column) * 747796405u - static_cast<std::uint32_t>(row) * 689452012u - 1403630843u;
     const std::uint32_t e = ((a >> ((a >> 28) + 4u)) ^ a) * 277803737u;
     const std::uint32_t h = (e ^ (e >> 22)) % 65536u;
     return 0.91f * d + 0.31f * static_cast<float>(h) / 65535.0f;
@@ -89,8 +89,7 @@ void drawScreenDissolve(Overlay& overlay, float t)
         for (int c = 0; c < dissolveColumns; ++c)
             for (int r = 0; r < dissolveRows; ++r)
                 if (t - cellThreshold(c, r) < 0.0f)
-                    cairo_rectangle(cr, static_cast<float>(c) * cw, static_cast<float>(r) * ch, cw + 0.62f,
-                                    ch + 0.62f);
+                    cairo_rectangle(cr, static_cast<float>(c) * cw, static_cast<float>(r) * ch, cw + 0.62f, ch + 0.62f);
         applyBrush(cr, overlay.solidBrush(0x020910, 1.0f));
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);

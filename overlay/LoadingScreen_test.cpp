@@ -24,9 +24,11 @@ const Pixel cover{0x10, 0x09, 0x02, 0xFF};
 
 TEST(LoadingScreen, CellThresholds)
 {
-    struct Case { int c, r; float t; } cases[] = {
-        {0, 0, 0.68848001f}, {34, 19, 0.13720006f}, {67, 38, 0.87522740f}, {10, 30, 0.65853210f},
-        {50, 5, 0.68061399f},
+    struct Case {
+        int c, r;
+        float t;
+    } cases[] = {
+        {0, 0, 0.68848001f}, {34, 19, 0.13720006f}, {67, 38, 0.87522740f}, {10, 30, 0.65853210f}, {50, 5, 0.68061399f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(cellThreshold(c.c, c.r), c.t, 2e-6f) << c.c << "," << c.r;

@@ -133,8 +133,8 @@ void appendPath(cairo_t* cairo, const PathData& path)
     cairo_append_path(cairo, &view);
 }
 
-void strokeGlyph(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, int code, float x, float y,
-                 float width, float height, float strokeWidth)
+void strokeGlyph(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, int code, float x, float y, float width,
+                 float height, float strokeWidth)
 {
     // Bytes from signed chars arrive negative: test the low byte, never index with it unchecked.
     const unsigned index = static_cast<unsigned>(code) & 0xFFu;
@@ -162,9 +162,9 @@ void strokeGlyph(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, in
     cairo_restore(cairo);
 }
 
-void drawGlyphRun(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, std::u16string_view text,
-                  float anchorX, float centreY, float size, int align, float width, float strokeFactor,
-                  bool monospace, float advance, float spacing)
+void drawGlyphRun(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, std::u16string_view text, float anchorX,
+                  float centreY, float size, int align, float width, float strokeFactor, bool monospace, float advance,
+                  float spacing)
 {
     layoutGlyphRun(text, anchorX, centreY, size, align, width, strokeFactor, monospace, advance, spacing,
                    [&](const GlyphCell& cell) {

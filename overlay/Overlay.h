@@ -108,19 +108,19 @@ struct PlanGeometry {
 struct Overlay {
     OverlayTarget target;
     UiMode uiMode = UiMode::Play;
-    int hoverId = -1;                    // ControlId under the mouse, -1 for none
-    bool hudHidden = false;              // verification runs only
-    GlyphSlots glyphs;                   // by 7-bit font code, built on first use
-    std::vector<HitRegion> hitRegions;   // HUD and panel controls of the current frame
+    int hoverId = -1;                      // ControlId under the mouse, -1 for none
+    bool hudHidden = false;                // verification runs only
+    GlyphSlots glyphs;                     // by 7-bit font code, built on first use
+    std::vector<HitRegion> hitRegions;     // HUD and panel controls of the current frame
     std::array<SurfaceRef, 7> cardBitmaps; // destination card pictures, by World
     // Borrowed 400 x 196 BGRA previews, by World (1600 bytes a row; any other size: no picture).
     // The Player points them at the renderer's previews before the panels draw; they are read
     // only while a card bitmap is made, which copies the bytes.
     std::array<std::span<const std::uint8_t>, 7> cardPreviews{};
     std::map<const LayoutPlan*, PlanGeometry> iconCache;
-    std::array<SurfaceRef, 3> artwork;   // title artwork, emblem picture, hair-style sprites
+    std::array<SurfaceRef, 3> artwork; // title artwork, emblem picture, hair-style sprites
     std::vector<HitRegion> idCardRegions;
-    float emblemTimer = 0.0f;            // seconds left of the VOX emblem reaction
+    float emblemTimer = 0.0f; // seconds left of the VOX emblem reaction
 
     // New client size: a new target surface, the UI size, and the bitmaps released.
     void resize(int clientWidth, int clientHeight);
@@ -180,13 +180,13 @@ void applyBrush(cairo_t* cairo, const SolidBrush& brush);
 
 // One glyph in the cell whose top-left corner is (x, y); strokeWidth in overlay units for a
 // horizontal line. Draws nothing for codes with bit 7 set, a space, or a height below 0.1.
-void strokeGlyph(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, int code, float x, float y,
-                 float width, float height, float strokeWidth);
+void strokeGlyph(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, int code, float x, float y, float width,
+                 float height, float strokeWidth);
 
 // The worker of Overlay::drawText over UTF-16 text.
-void drawGlyphRun(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, std::u16string_view text,
-                  float anchorX, float centreY, float size, int align, float width, float strokeFactor,
-                  bool monospace, float advance, float spacing);
+void drawGlyphRun(GlyphSlots& glyphs, cairo_t* cairo, const SolidBrush& brush, std::u16string_view text, float anchorX,
+                  float centreY, float size, int align, float width, float strokeFactor, bool monospace, float advance,
+                  float spacing);
 
 // Where each glyph of a text goes: font code, cell and stroke width in overlay units.
 struct GlyphCell {

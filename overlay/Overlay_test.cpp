@@ -33,8 +33,14 @@ std::vector<GlyphCell> runCells(std::u16string_view text, float anchorX, float s
 
 TEST(Overlay, UiSizeFromClientSize)
 {
-    struct Case { int w, h; float uiW, uiH; } cases[] = {
-        {1280, 720, 1440, 810}, {2320, 1620, 1160, 810}, {1000, 1000, 1160, 1160}, {1920, 810, 1920, 810},
+    struct Case {
+        int w, h;
+        float uiW, uiH;
+    } cases[] = {
+        {1280, 720, 1440, 810},
+        {2320, 1620, 1160, 810},
+        {1000, 1000, 1160, 1160},
+        {1920, 810, 1920, 810},
     };
     for (const Case& c : cases) {
         UiSize ui = overlayUiSize(c.w, c.h);
@@ -51,7 +57,9 @@ TEST(Overlay, UiSizeFromClientSize)
 TEST(Overlay, BrushRecolouredAndOpacityClamped)
 {
     Overlay overlay;
-    struct Case { float opacity, alpha; } cases[] = {{1.7f, 1.0f}, {-0.3f, 0.0f}, {0.25f, 0.25f}, {NAN, 0.0f}};
+    struct Case {
+        float opacity, alpha;
+    } cases[] = {{1.7f, 1.0f}, {-0.3f, 0.0f}, {0.25f, 0.25f}, {NAN, 0.0f}};
     for (const Case& c : cases) {
         const SolidBrush& brush = overlay.solidBrush(0xFF8000, c.opacity);
         EXPECT_FLOAT_EQ(brush.alpha, c.alpha) << c.opacity;
@@ -69,13 +77,15 @@ TEST(Overlay, HitTestSearchesFromTheLastRegion)
     const int below = palmCellControl(2);
     const int above = palmCellControl(3);
     overlay.hitRegions = {{0, 0, 100, 50, strip}, {10, 10, 20, 20, below}, {10, 10, 20, 20, above}};
-    struct Case { float x, y; int id; } cases[] = {
-        {15, 15, above},    // overlapping: the region appended last wins
-        {10, 10, above},    // top-left corner is inside
-        {30, 15, strip},    // right edge of the small regions is outside
-        {15, 30, strip},    // bottom edge likewise
-        {99.9f, 49.9f, strip},
-        {100, 20, -1}, {20, 50, -1}, {-0.01f, 0, -1},
+    struct Case {
+        float x, y;
+        int id;
+    } cases[] = {
+        {15, 15, above}, // overlapping: the region appended last wins
+        {10, 10, above}, // top-left corner is inside
+        {30, 15, strip}, // right edge of the small regions is outside
+        {15, 30, strip}, // bottom edge likewise
+        {99.9f, 49.9f, strip}, {100, 20, -1}, {20, 50, -1}, {-0.01f, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(overlay.hitTest(c.x, c.y), c.id) << c.x << "," << c.y;
@@ -121,10 +131,12 @@ TEST(Overlay, GlyphRunNarrowsBeforeItShrinks)
 {
     const float size = 20.0f, pitch = (0.758f + 0.225f) * size;
     const float natural = pitch * 4 - size * 0.225f; // "MMMM"
-    struct Case { float width, height, glyphWidth; } cases[] = {
-        {1000.0f, size, size * 0.758f},                                      // fits: natural size
-        {natural * 0.9f, size, size * 0.758f * 0.9f},                        // narrows only
-        {natural * 0.78f, size, size * 0.758f * 0.78f},                      // at the limit
+    struct Case {
+        float width, height, glyphWidth;
+    } cases[] = {
+        {1000.0f, size, size * 0.758f},                                              // fits: natural size
+        {natural * 0.9f, size, size * 0.758f * 0.9f},                                // narrows only
+        {natural * 0.78f, size, size * 0.758f * 0.78f},                              // at the limit
         {natural * 0.5f, size * 0.5f / 0.78f, size * 0.5f / 0.78f * 0.758f * 0.78f}, // then shrinks
     };
     for (const Case& c : cases) {
@@ -171,8 +183,7 @@ TEST(Overlay, GlyphPenFollowsTheCellScale)
     // "-" runs from (0, 5) to (7, 5): at height 10 and stroke width 2 it covers rows 104 and 105.
     Overlay overlay;
     startTestFrame(overlay);
-    strokeGlyph(overlay.glyphs, overlay.target.cairo.get(), overlay.solidBrush(0xFFFFFF, 1), '-', 100, 100, 16,
-                10, 2);
+    strokeGlyph(overlay.glyphs, overlay.target.cairo.get(), overlay.solidBrush(0xFFFFFF, 1), '-', 100, 100, 16, 10, 2);
     EXPECT_EQ(pixelAt(overlay, 105, 104).a, 255);
     EXPECT_EQ(pixelAt(overlay, 105, 105).a, 255);
     EXPECT_EQ(pixelAt(overlay, 105, 103).a, 0);

@@ -200,8 +200,9 @@ void drawItemCells(Overlay& overlay, const GameState& game, const PalmLayout& la
         const bool occupied = k < cells.count;
         const std::int32_t item = occupied ? cells.items[static_cast<std::size_t>(k)] : -1;
         const bool module = occupied && item < moduleCount;
-        const bool highlighted = occupied && ((module && game.carriedModule == item) ||
-                                              overlay.hoverId == cellEntryControl(item) || (!module && equipped == item));
+        const bool highlighted =
+            occupied && ((module && game.carriedModule == item) || overlay.hoverId == cellEntryControl(item) ||
+                         (!module && equipped == item));
         if (highlighted)
             strokeRoundedRect(overlay, box, 6, 6, palette::brass, 1.0f, 2.0f);
         else

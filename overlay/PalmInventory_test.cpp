@@ -74,19 +74,45 @@ TEST(PalmInventory, StripHoldsToolsModulesAndWeapons)
         std::vector<int> ids;
         float stripX, stripWidth;
     } cases[] = {
-        {"tools only", starterAxeBit | starterPickaxeBit, 0, 0, 0, false,
-         {cellStripControl, axeControl, pickaxeControl}, 427.5f, 585.0f},
+        {"tools only",
+         starterAxeBit | starterPickaxeBit,
+         0,
+         0,
+         0,
+         false,
+         {cellStripControl, axeControl, pickaxeControl},
+         427.5f,
+         585.0f},
         {"no tools", 0, 0, 0, 0, false, {cellStripControl}, 460.0f, 520.0f},
         {"pickaxe only", starterPickaxeBit, 0, 0, 0, false, {cellStripControl, pickaxeControl}, 427.5f, 585.0f},
-        {"stowed modules, then weapons", 0, 0b1010001, 0b0000001, weaponBit(17) | weaponBit(24), false,
-         {cellStripControl, palmCellControl(4), palmCellControl(6), itemControl(17), itemControl(24)}, 460.0f,
+        {"stowed modules, then weapons",
+         0,
+         0b1010001,
+         0b0000001,
+         weaponBit(17) | weaponBit(24),
+         false,
+         {cellStripControl, palmCellControl(4), palmCellControl(6), itemControl(17), itemControl(24)},
+         460.0f,
          520.0f},
-        {"sorter fitted: toggle", 0, 0b0001000, 0b0001000, 0, false, {cellStripControl, sortToggleControl}, 460.0f,
+        {"sorter fitted: toggle",
+         0,
+         0b0001000,
+         0b0001000,
+         0,
+         false,
+         {cellStripControl, sortToggleControl},
+         460.0f,
          520.0f},
-        {"more entries than cells", starterAxeBit, 0b1111111, 0, weaponBit(16), false,
-         {cellStripControl, axeControl, palmCellControl(0), palmCellControl(1), palmCellControl(2),
-          palmCellControl(3), palmCellControl(4), palmCellControl(5), palmCellControl(6)},
-         427.5f, 585.0f},
+        {"more entries than cells",
+         starterAxeBit,
+         0b1111111,
+         0,
+         weaponBit(16),
+         false,
+         {cellStripControl, axeControl, palmCellControl(0), palmCellControl(1), palmCellControl(2), palmCellControl(3),
+          palmCellControl(4), palmCellControl(5), palmCellControl(6)},
+         427.5f,
+         585.0f},
     };
     for (const Case& c : cases) {
         GameState game;
@@ -109,13 +135,24 @@ TEST(PalmInventory, StripHoldsToolsModulesAndWeapons)
 TEST(PalmInventory, SortingByNameNeedsTheFittedSorter)
 {
     OfferNames names{{16, "Zap"}, {17, "arc"}};
-    struct Case { const char* what; std::uint32_t fitted; bool sort; std::vector<int> cells; } cases[] = {
-        {"unsorted", 1u << itemSorter, false,
+    struct Case {
+        const char* what;
+        std::uint32_t fitted;
+        bool sort;
+        std::vector<int> cells;
+    } cases[] = {
+        {"unsorted",
+         1u << itemSorter,
+         false,
          {palmCellControl(surveyVisor), palmCellControl(strideDrive), itemControl(16), itemControl(17)}},
         // Byte order: "Stride drive" < "Survey visor" < "Zap" < "arc".
-        {"sorted", 1u << itemSorter, true,
+        {"sorted",
+         1u << itemSorter,
+         true,
          {palmCellControl(strideDrive), palmCellControl(surveyVisor), itemControl(16), itemControl(17)}},
-        {"flag without the sorter", 0, true,
+        {"flag without the sorter",
+         0,
+         true,
          {palmCellControl(surveyVisor), palmCellControl(itemSorter), palmCellControl(strideDrive), itemControl(16),
           itemControl(17)}},
     };

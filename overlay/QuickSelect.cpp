@@ -21,7 +21,7 @@ namespace {
 struct HandEntry {
     int id = emptyHandControl;
     std::int32_t item = emptyHand;
-    int icon = 9;       // icon kind
+    int icon = 9; // icon kind
 };
 
 // The empty hand, the owned tools and the owned weapons; at most 1 + 2 + 7 entries.
@@ -119,8 +119,9 @@ void Overlay::drawQuickSelect(const GameState& game)
             }
         } else if (weapon) {
             const std::int32_t count = itemCount(game.wallet, entry.item);
-            drawText(std::to_string(count) + (count == 1 ? " cell" : " cells"), {x - 0.46f * cw, q - 12 * m, 0.92f * cw, 24 * m},
-                     static_cast<int>(std::max(17 * m, 13.0f)), count <= 2 ? palette::lowCells : family, 610, 1, 1.0f, false);
+            drawText(std::to_string(count) + (count == 1 ? " cell" : " cells"),
+                     {x - 0.46f * cw, q - 12 * m, 0.92f * cw, 24 * m}, static_cast<int>(std::max(17 * m, 13.0f)),
+                     count <= 2 ? palette::lowCells : family, 610, 1, 1.0f, false);
         }
     }
 }

@@ -60,10 +60,15 @@ TEST(QuickSelect, EntriesLayOutInOneOrTwoRows)
         std::vector<float> xs;
     } cases[] = {
         {"empty hand only", 0, 0, {emptyHandControl}, {720.0f}},
-        {"hand and tools", starterAxeBit | starterPickaxeBit, 0, {emptyHandControl, axeControl, pickaxeControl},
+        {"hand and tools",
+         starterAxeBit | starterPickaxeBit,
+         0,
+         {emptyHandControl, axeControl, pickaxeControl},
          {404.1f, 720.0f, 1035.9f}},
         // Five: three over two, each row centred; cell width 0.31 H.
-        {"three over two", starterAxeBit | starterPickaxeBit, weaponBit(16) | weaponBit(29),
+        {"three over two",
+         starterAxeBit | starterPickaxeBit,
+         weaponBit(16) | weaponBit(29),
          {emptyHandControl, axeControl, pickaxeControl, itemControl(16), itemControl(29)},
          {468.9f, 720.0f, 971.1f, 594.45f, 845.55f}},
     };

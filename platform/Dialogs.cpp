@@ -102,8 +102,8 @@ int showMessageBox(NativeWindow*, const MessageBoxRequest& request)
 {
     if (!gtkReady())
         return 0;
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(request.icon),
-                                               GTK_BUTTONS_NONE, "%s", request.text.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(request.icon), GTK_BUTTONS_NONE,
+                                               "%s", request.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), request.caption.c_str());
     int cancel = dialogCancel;
     if (request.buttons == DialogButtons::YesNo) {

@@ -21,10 +21,7 @@ double steadySeconds()
     return std::chrono::duration<double>(since).count();
 }
 
-void sleepMilliseconds(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void sleepMilliseconds(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::uint32_t processId() { return static_cast<std::uint32_t>(getpid()); }
 

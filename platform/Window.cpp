@@ -59,10 +59,14 @@ std::uint32_t virtualKey(SDL_Keycode key)
     switch (key) {
     case SDLK_BACKSPACE: return VK_BACK;
     case SDLK_TAB: return VK_TAB;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
     case SDLK_PAUSE: return VK_PAUSE;
     case SDLK_CAPSLOCK: return VK_CAPITAL;
     case SDLK_ESCAPE: return VK_ESCAPE;
@@ -162,8 +166,8 @@ NativeWindow* createHeadlessContext()
         cannotOpen();
     }
     const EGLint contextAttributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE,
+        EGL_CONTEXT_MAJOR_VERSION,           4,        EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE,
     };
     native->eglContext = eglCreateContext(native->eglDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
     if (native->eglContext == EGL_NO_CONTEXT ||
@@ -281,14 +285,10 @@ void dispatchMessages(NativeWindow* native, const std::function<void(const Windo
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_QUIT:
-            handler({WM_CLOSE, 0, 0});
-            break;
+        case SDL_QUIT: handler({WM_CLOSE, 0, 0}); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                handler({WM_CLOSE, 0, 0});
-                break;
+            case SDL_WINDOWEVENT_CLOSE: handler({WM_CLOSE, 0, 0}); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 int w = 0;
                 int h = 0;
@@ -296,20 +296,13 @@ void dispatchMessages(NativeWindow* native, const std::function<void(const Windo
                 handler({WM_SIZE, SIZE_RESTORED, makeLParam(w, h)});
                 break;
             }
-            case SDL_WINDOWEVENT_MINIMIZED:
-                handler({WM_SIZE, SIZE_MINIMIZED, 0});
-                break;
+            case SDL_WINDOWEVENT_MINIMIZED: handler({WM_SIZE, SIZE_MINIMIZED, 0}); break;
             case SDL_WINDOWEVENT_MOVED:
                 handler({WM_MOVE, 0, makeLParam(event.window.data1, event.window.data2)});
                 break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                handler({WM_ACTIVATEAPP, 1, 0});
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                handler({WM_ACTIVATEAPP, 0, 0});
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: handler({WM_ACTIVATEAPP, 1, 0}); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: handler({WM_ACTIVATEAPP, 0, 0}); break;
+            default: break;
             }
             break;
         case SDL_KEYDOWN:
@@ -364,8 +357,7 @@ void dispatchMessages(NativeWindow* native, const std::function<void(const Windo
         case SDL_MOUSEWHEEL:
             handler({WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::uint32_t>(event.wheel.y * 120) << 16), 0});
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -4,4 +4,4 @@
 namespace talq {
 const EmbeddedResource embeddedResources[] = {{0, nullptr, nullptr}};
 const std::size_t embeddedResourceCount = 1;
-}
+} // namespace talq

@@ -41,7 +41,8 @@ void addDetailedSolid(VertexList& list, Vec3 p, Vec3 r, Vec3 u, Vec3 f, float ey
         const Vec3 eye = p - u * 1.019f + r * (0.34f * side) + f * 0.14f;
         addQuad(list, eye, r * 0.106f, f * h, 0x100d18, material::voxInk);
         if (eyeOpen > 0.6f) {
-            addQuad(list, eye + f * 0.135f - u * 0.015f, r * (0.42f * 0.106f), f * (0.16f * h), 0xfffbdc, material::unlitTranslucent);
+            addQuad(list, eye + f * 0.135f - u * 0.015f, r * (0.42f * 0.106f), f * (0.16f * h), 0xfffbdc,
+                    material::unlitTranslucent);
         }
     }
 
@@ -113,8 +114,8 @@ void addOrientedQuad(const OrientedFace& face, float inset, float offset, std::u
     addQuad(*face.list, face.centre + face.normal * offset, face.a * inset, face.b * inset, colour, 32);
 }
 
-void addOrientedSolid(VertexList& list, Vec3 position, float yaw, float pitch, float scale, bool detailed,
-                      float squash, float eyeOpen)
+void addOrientedSolid(VertexList& list, Vec3 position, float yaw, float pitch, float scale, bool detailed, float squash,
+                      float eyeOpen)
 {
     const float g = scale / std::sqrt(squash);
     const float cy = std::cos(yaw);

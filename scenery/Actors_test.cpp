@@ -18,7 +18,8 @@ TEST(OrientedSolid, VertexCountsByDetailAndEyes)
         float eyeOpen;
         std::size_t vertices;
     };
-    for (const Case& c : {Case{false, 1.0f, 36}, Case{true, 0.6f, 360}, Case{true, 0.61f, 372}, Case{true, 0.0f, 360}}) {
+    for (const Case& c :
+         {Case{false, 1.0f, 36}, Case{true, 0.6f, 360}, Case{true, 0.61f, 372}, Case{true, 0.0f, 360}}) {
         VertexList list(5); // what was there stays
         addOrientedSolid(list, {1, 2, 3}, 0.4f, -0.3f, 0.055f, c.detailed, 1.0f, c.eyeOpen);
         EXPECT_EQ(list.size(), 5 + c.vertices) << c.detailed << " " << c.eyeOpen;
@@ -134,11 +135,13 @@ TEST_F(ConstructActors, LockedDropsGetARingAndItemDropsTheirBandColour)
 {
     addDrop({0.0f, 0.0f, 3.0f}).locked = true;
     EXPECT_EQ(actors(), 96u + 372u);
-    EXPECT_EQ(countColour([&] {
-                  VertexList out;
-                  buildConstructActors(out, game, World::Schematic, camera);
-                  return out;
-              }(), 0xffb85a),
+    EXPECT_EQ(countColour(
+                  [&] {
+                      VertexList out;
+                      buildConstructActors(out, game, World::Schematic, camera);
+                      return out;
+                  }(),
+                  0xffb85a),
               96u);
 
     struct Case {

@@ -36,8 +36,7 @@ struct Board {
         if (s.empty()) {
             return;
         }
-        addStrokeText(list, s, point(a, b) + normal * 0.069f, axis, upAxis, scale * height, colour,
-                      scale * maxWidth);
+        addStrokeText(list, s, point(a, b) + normal * 0.069f, axis, upAxis, scale * height, colour, scale * maxWidth);
     }
 
     // addPosterCorner: one vertex of a door poster, its normal carrying the texture position.
@@ -109,7 +108,8 @@ void addSignpost(VertexList& list, std::int32_t featured)
             addBox(list, {x, h, z}, {0.085f, 0.0f, 0.0f}, {0.0f, 0.015f, 0.0f}, {0.0f, 0.0f, 0.015f}, frameColour, 3);
         }
     }
-    addBox(list, {-2.35f, 4.12f, z}, {1.38f, 0.0f, 0.0f}, {0.0f, 0.245f, 0.0f}, {0.0f, 0.0f, 0.04f}, 0x062339, material::unlitTranslucent);
+    addBox(list, {-2.35f, 4.12f, z}, {1.38f, 0.0f, 0.0f}, {0.0f, 0.245f, 0.0f}, {0.0f, 0.0f, 0.04f}, 0x062339,
+           material::unlitTranslucent);
     addBar(list, {-3.72f, 4.37f, z}, {-0.98f, 4.37f, z}, 0.034f, gold, 3);
     addStrokeText(list, worldTitle(featured), {-2.35f, 4.12f, -19.412f}, {1.0f, 0.0f, 0.0f}, upAxis, 0.205f, gold,
                   2.8f);
@@ -126,7 +126,8 @@ void buildBallotBoard(VertexList& list, const GameState& game, const Camera& cam
     const Board board{list, centre, axis, {axis.z, 0.0f, -axis.x}, width / 7.8f};
     const float s = board.scale;
     const Vec3 n = board.normal;
-    addBox(list, centre, axis * (width * 0.5f), {0.0f, 2.02f * s, 0.0f}, n * 0.042f, 0x062339, material::unlitTranslucent);
+    addBox(list, centre, axis * (width * 0.5f), {0.0f, 2.02f * s, 0.0f}, n * 0.042f, 0x062339,
+           material::unlitTranslucent);
     for (float side : {-1.0f, 1.0f}) {
         addBar(list, board.point(-3.9f, 2.03f * side), board.point(3.9f, 2.03f * side), 0.034f, frameColour, 3);
         addBar(list, board.point(3.9f * side, 2.02f), board.point(3.9f * side, -2.02f), 0.031f, frameColour, 3);

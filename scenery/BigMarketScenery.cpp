@@ -29,8 +29,8 @@ void addOffer(VertexList& list, Vec3 position, std::int32_t offer, float scale, 
     }
 }
 
-void addLifts(VertexList& list, const GameState& game, const Camera& camera, const ViewAxes& axes,
-              bool throughPortal, std::int32_t ownLevel)
+void addLifts(VertexList& list, const GameState& game, const Camera& camera, const ViewAxes& axes, bool throughPortal,
+              std::int32_t ownLevel)
 {
     const ConstructDefinition& def = definitionOf(World::BigMarket);
     const VertexList& car = assetTable()[worldIndex(World::BigMarket)].marketProps[0];
@@ -64,8 +64,8 @@ void addLifts(VertexList& list, const GameState& game, const Camera& camera, con
                     continue;
                 }
                 const float y = at.y + def.hall.levels[static_cast<std::size_t>(k)].height - 0.27f;
-                addTube(list, {at.x, y, at.z}, {at.x, y + 0.25f, at.z}, lift.radius, lift.radius, 40, 0x103453, material::metal,
-                        0.0f, true);
+                addTube(list, {at.x, y, at.z}, {at.x, y + 0.25f, at.z}, lift.radius, lift.radius, 40, 0x103453,
+                        material::metal, 0.0f, true);
             }
         }
         const float speed = occupied ? 1.36f : 0.34f;
@@ -91,9 +91,11 @@ void addClock(VertexList& list, float t)
         const Vec3 across{co, 0.0f, -s};
         const Vec3 along{s, 0.0f, co};
         addBar(list, {-1.35f * s, y, -1.35f * co}, tip, c == 0 ? 0.197f : 0.095f, 0xd79b43, material::ground);
-        addBar(list, {0.0f, y - 0.116f, 0.0f}, {tip.x, y - 0.116f, tip.z}, 0.041f, c == 0 ? 0xffce81 : 0x74edff, material::glow);
+        addBar(list, {0.0f, y - 0.116f, 0.0f}, {tip.x, y - 0.116f, tip.z}, 0.041f, c == 0 ? 0xffce81 : 0x74edff,
+               material::glow);
         addPanel(list, {tip.x, y - 0.144f, tip.z}, across, along, 0.349f, 0xffdc92, material::brightGlow);
-        addArc(list, {-1.64f * s, y, -1.64f * co}, across, along, 0.297f, 0.113f, 16, 0xd79b43, material::ground, fullTurn, 0.0f);
+        addArc(list, {-1.64f * s, y, -1.64f * co}, across, along, 0.297f, 0.113f, 16, 0xd79b43, material::ground,
+               fullTurn, 0.0f);
     }
     addSpindle(list, {0.0f, 19.31f, 0.0f}, 0.476f, 0xffc668, material::brightGlow);
 }
@@ -126,8 +128,8 @@ void addJets(VertexList& list, const Camera& camera, const ViewAxes& axes, float
         }
         const float x = fraction(std::sqrt(9.81f / (8.0f * peak)) * t + 0.431f * static_cast<float>(j));
         addPanel(list, path(x), axes.right, axes.up, 0.077f, 0x98fcff, material::brightGlow);
-        addArc(list, path(1.0f), flat0, flat1, 0.044f + 0.46f * x, 0.021f * (1.0f - x), 18, 0x55dbff, material::glow, fullTurn,
-               0.0f);
+        addArc(list, path(1.0f), flat0, flat1, 0.044f + 0.46f * x, 0.021f * (1.0f - x), 18, 0x55dbff, material::glow,
+               fullTurn, 0.0f);
     }
 }
 
@@ -213,10 +215,10 @@ void addShop(VertexList& list, const GameState& game, const Camera& camera, cons
                 addOffer(list, q + Vec3{0.0f, 0.047f * std::sin(1.79f * tau) * (1.0f - hover), 0.0f}, offer,
                          (0.314f + 0.078f * hover) * presence, 0.336f * std::sin(tau) * (1.0f - hover) + baseYaw);
                 if (offer == aimed && presence > 0.99f) {
-                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0x55eeff, material::brightGlow, 2.31f,
-                           1.41f * t);
-                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0xffc66e, material::brightGlow, 2.31f,
-                           1.41f * t + pi);
+                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0x55eeff,
+                           material::brightGlow, 2.31f, 1.41f * t);
+                    addArc(list, q, {rho, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.465f, 0.008f, 48, 0xffc66e,
+                           material::brightGlow, 2.31f, 1.41f * t + pi);
                 }
             }
         }
@@ -226,8 +228,8 @@ void addShop(VertexList& list, const GameState& game, const Camera& camera, cons
             const float lift = vehicle ? 1.563f : 2.184f;
             addOffer(list, g + Vec3{0.0f, lift + 0.061f * std::sin(tau), 0.0f}, offer, vehicle ? 1.485f : 1.09f,
                      0.516f * std::sin(fj + fi + 0.65f * t) + baseYaw);
-            addArc(list, g + Vec3{0.0f, 1.036f, 0.0f}, {1, 0, 0}, {0, 0, 1}, 1.206f, 0.023f, 48, 0x44edff, material::brightGlow, 4.05f,
-                   fi + t);
+            addArc(list, g + Vec3{0.0f, 1.036f, 0.0f}, {1, 0, 0}, {0, 0, 1}, 1.206f, 0.023f, 48, 0x44edff,
+                   material::brightGlow, 4.05f, fi + t);
         }
     }
 }

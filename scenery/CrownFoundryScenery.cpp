@@ -43,8 +43,8 @@ void addLevers(VertexList& list, const Camera& camera, const ConstructDefinition
         for (float s : {-1.0f, 1.0f}) {
             addTube(list, p + Vec3{0.87f * s, 2.26f, 0.0f}, p + Vec3{0.87f * s, 3.5f, 0.0f}, 0.115f, 0.115f, 10,
                     0x39485a, material::metal, 0.0f, true);
-            addTube(list, p + Vec3{0.87f * s, 2.39f, 0.0f}, p + Vec3{0.87f * s, 3.38f, 0.0f}, 0.133f, 0.133f, 10, colour,
-                    4, 0.0f, true);
+            addTube(list, p + Vec3{0.87f * s, 2.39f, 0.0f}, p + Vec3{0.87f * s, 3.38f, 0.0f}, 0.133f, 0.133f, 10,
+                    colour, 4, 0.0f, true);
         }
         float pulled = 0.0f;
         if (on) {
@@ -80,8 +80,8 @@ void addBarrierBeams(VertexList& list, const FoundryState& state)
     }
     for (float x : {-37.0f, 37.0f}) {
         for (int k = 0; k < 5; ++k) {
-            addBox(list, {x, 0.31f + 0.48f * static_cast<float>(k), -12.14f}, {2.0f, 0.0f, 0.0f},
-                   {0.0f, 0.0355f, 0.0f}, {0.0f, 0.0f, 0.047f}, red, 4);
+            addBox(list, {x, 0.31f + 0.48f * static_cast<float>(k), -12.14f}, {2.0f, 0.0f, 0.0f}, {0.0f, 0.0355f, 0.0f},
+                   {0.0f, 0.0f, 0.047f}, red, 4);
         }
     }
 }

@@ -78,9 +78,11 @@ protected:
 
     static std::size_t bodies(const VertexList& out)
     {
-        return countWhere(out, [](const Vertex& v) {
-                   return v.material == 5.0f && v.colour >= 0x010000 && (v.colour & 0xffffu) == 0;
-               }) / 3;
+        return countWhere(out,
+                          [](const Vertex& v) {
+                              return v.material == 5.0f && v.colour >= 0x010000 && (v.colour & 0xffffu) == 0;
+                          }) /
+               3;
     }
 };
 
@@ -231,7 +233,7 @@ TEST_F(FoundryDynamics, PreviewShowsAFreshVisit)
     }
     const VertexList out = dynamics(true);
     EXPECT_EQ(countColour(out, 0x88ffff), 0u);
-    EXPECT_EQ(bodies(out), 8u); // every bot at its post, as a plain figure
+    EXPECT_EQ(bodies(out), 8u);                      // every bot at its post, as a plain figure
     EXPECT_EQ(countColour(out, 0x27384c), 9u * 36u); // the gold gate is closed again
     EXPECT_EQ(countWhere(out, [](const Vertex& v) { return v.material == 21.0f && v.colour == 0xffb43b; }), 0u);
 }
@@ -269,15 +271,15 @@ TEST_F(FoundryDynamics, ArrivingAndDyingBotsAreMaterialiseClouds)
         std::int32_t health;
         float introTimer;
         float deathTimer;
-        bool cloud;                // cubes are drawn
-        std::uint32_t ringColour;  // 0: no arrival ring
+        bool cloud;               // cubes are drawn
+        std::uint32_t ringColour; // 0: no arrival ring
     } cases[] = {
-        {0, 50, 0.3f, 0.0f, true, blue},   // a sentry arrives in blue with its ring
-        {1, 125, 0.3f, 0.0f, true, gold},  // a ram in gold
-        {7, 600, 0.3f, 0.0f, true, gold},  // the Warden
-        {1, 0, 0.0f, 2.3f, true, 0},       // dissolving: no ring
-        {1, 0, 0.0f, 0.1f, false, 0},      // the dissolve is over before the timer ends
-        {0, 0, 0.5f, 2.0f, true, 0},       // destroyed while still arriving: dissolves
+        {0, 50, 0.3f, 0.0f, true, blue},  // a sentry arrives in blue with its ring
+        {1, 125, 0.3f, 0.0f, true, gold}, // a ram in gold
+        {7, 600, 0.3f, 0.0f, true, gold}, // the Warden
+        {1, 0, 0.0f, 2.3f, true, 0},      // dissolving: no ring
+        {1, 0, 0.0f, 0.1f, false, 0},     // the dissolve is over before the timer ends
+        {0, 0, 0.5f, 2.0f, true, 0},      // destroyed while still arriving: dissolves
     };
     const VertexList plain = dynamics();
     const auto ringVertices = [&](const VertexList& out, std::uint32_t colour) {
@@ -341,7 +343,7 @@ protected:
 
 TEST_F(FoundryMachines, EachGroupNeedsItsEyeHeight)
 {
-    state.relays = 1;                         // furnace rings 0 and 2 glow blue
+    state.relays = 1;                           // furnace rings 0 and 2 glow blue
     state.bots[wardenBot].attack = attackPulse; // the crown ring glows red
     const struct {
         float eyeY;

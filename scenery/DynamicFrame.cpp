@@ -50,7 +50,8 @@ void addShuttleCars(VertexList& list, const GameState& game, bool throughPortal)
     auto car = [&](float height) {
         appendTransformed(list, model, {decks.shuttle.x, height, decks.shuttle.z}, identity, 1.0f);
     };
-    const bool ownRiding = game.world == World::Schematic && game.shuttle.stopTarget >= 0 && game.shuttle.stopTarget <= 2;
+    const bool ownRiding =
+        game.world == World::Schematic && game.shuttle.stopTarget >= 0 && game.shuttle.stopTarget <= 2;
     for (const RemoteTraveller& other : game.remoteTravellers) {
         if (other.world != 0 || other.transport != 0) {
             continue;

@@ -50,10 +50,10 @@ Turn yawTurn(float a)
 }
 
 struct KindShape {
-    float hip = 0.0f;        // hip height
-    float hipX = 0.0f;       // hip offset across
-    Vec3 shoulder;           // right shoulder; the left one mirrored
-    float legSwing = 0.0f;   // amplitude of the walk
+    float hip = 0.0f;      // hip height
+    float hipX = 0.0f;     // hip offset across
+    Vec3 shoulder;         // right shoulder; the left one mirrored
+    float legSwing = 0.0f; // amplitude of the walk
 };
 
 constexpr std::array<KindShape, 3> kindShapes = {KindShape{0.87f, 0.139f, {0.287f, 1.392f, 0.0f}, 0.37f},
@@ -129,10 +129,10 @@ void placeBentLeg(VertexList& list, const VertexList& leg, Vec3 origin, const Tu
                   float swing, float envelope)
 {
     const Vec3 knee{0.0f, -1.38f, 0.31f};
-    const Turn thigh = pitchTurn((1.0f - envelope) * swing - 1.15f * envelope) *
-                       rollTurn(side * (0.105f + 0.44f * envelope));
-    const Turn shin = pitchTurn((1.0f - envelope) * swing - 1.66f * envelope) *
-                      rollTurn(side * (0.105f + 0.25f * envelope));
+    const Turn thigh =
+        pitchTurn((1.0f - envelope) * swing - 1.15f * envelope) * rollTurn(side * (0.105f + 0.44f * envelope));
+    const Turn shin =
+        pitchTurn((1.0f - envelope) * swing - 1.66f * envelope) * rollTurn(side * (0.105f + 0.25f * envelope));
     const Vec3 kneePoint = hip + thigh(knee);
     for (const Vertex& v : leg) {
         const float w = ratio((-v.position.y - 1.19f) / 0.38f);
@@ -215,10 +215,7 @@ float botPulseEnvelope(float effectTimer)
     return ratio(std::min(effectTimer / 0.26f, (1.8f - effectTimer) / 0.29f));
 }
 
-float botEffectTimer(const FoundryBot&)
-{
-    return 0.0f;
-}
+float botEffectTimer(const FoundryBot&) { return 0.0f; }
 
 void buildFoundryFigure(VertexList& list, std::size_t index, std::int32_t kind, const FoundryBot& bot, float t,
                         Vec3 origin, float heading, bool colourEffects)
@@ -295,7 +292,8 @@ void buildFoundryShots(VertexList& list, const FoundryBot& bot, std::int32_t kin
         const Vec3 up{0.0f, 1.0f, 0.0f};
         for (int j = 0; j < 3; ++j) {
             const float sigma = spin * t + fullTurn * static_cast<float>(j) / 3.0f;
-            addArc(list, centre, r, up, radius, 0.044f, 31, pulse ? 0xff4224u : 0xffb43bu, material::brightGlow, 1.75f, sigma);
+            addArc(list, centre, r, up, radius, 0.044f, 31, pulse ? 0xff4224u : 0xffb43bu, material::brightGlow, 1.75f,
+                   sigma);
             const Vec3 tip = centre + radius * (r * std::cos(sigma) + Vec3{0.0f, std::sin(sigma), 0.0f});
             const Vec3 half{0.0f, 0.12f, 0.0f};
             addTube(list, tip - half, tip, 0.0f, 0.072f, 5, 0xffb43b, material::brightGlow, 0.28f, false);
@@ -306,8 +304,8 @@ void buildFoundryShots(VertexList& list, const FoundryBot& bot, std::int32_t kin
         const Vec3 up = cameraUp(camera);
         for (int j = 0; j < 16; ++j) {
             const float u = std::fmod(2.55f * t + 0.11f * static_cast<float>(j), 1.0f);
-            const Vec3 at = p0 + (-0.27f - 0.32f * u) * f + (j % 2 == 1 ? 0.37f : -0.37f) * r +
-                            Vec3{0.0f, 1.79f + 0.88f * u, 0.0f};
+            const Vec3 at =
+                p0 + (-0.27f - 0.32f * u) * f + (j % 2 == 1 ? 0.37f : -0.37f) * r + Vec3{0.0f, 1.79f + 0.88f * u, 0.0f};
             addPanel(list, at, right, up, (0.126f - 0.1f * u) * strike, 0xffb43b, material::brightGlow);
         }
     } else if (kind == 0 && bot.attack == attackVolley) {

@@ -40,7 +40,10 @@ protected:
         testing::SceneryTest::TearDown();
     }
 
-    static std::array<VertexList, botPartCount>& parts() { return assetTable()[worldIndex(World::CrownFoundry)].botParts; }
+    static std::array<VertexList, botPartCount>& parts()
+    {
+        return assetTable()[worldIndex(World::CrownFoundry)].botParts;
+    }
 
     VertexList figure(std::int32_t kind, bool effects, float heading = 0.0f)
     {
@@ -117,11 +120,11 @@ TEST_F(FoundryFigure, AttackLightsGlowOnTheStrikingParts)
         std::uint32_t glow;
         std::size_t glowing; // light vertices of the highlighted parts
     } cases[] = {
-        {0, 0, 0.5f, false, 0, 0},                 // no attack: A = 0, nothing glows
-        {0, attackElbow, 0.8f, false, 0xffe1a0, 3},  // the sentry's right arm only
+        {0, 0, 0.5f, false, 0, 0},                  // no attack: A = 0, nothing glows
+        {0, attackElbow, 0.8f, false, 0xffe1a0, 3}, // the sentry's right arm only
         {0, attackElbow, 0.2f, false, 0xff4224, 3},
-        {1, attackSlam, 0.2f, false, 0xff4224, 9},   // the ram's body and both arms
-        {2, attackSweep, 0.5f, false, 0xffe1a0, 3},  // the Warden's sweeping arm
+        {1, attackSlam, 0.2f, false, 0xff4224, 9},  // the ram's body and both arms
+        {2, attackSweep, 0.5f, false, 0xffe1a0, 3}, // the Warden's sweeping arm
         {2, attackSweep, 0.5f, true, 0xffe1a0, 3},
         {2, attackLance, 0.5f, false, 0xffe1a0, 9},
     };

@@ -115,8 +115,8 @@ void addCrane(VertexList& list, const Camera& camera, float t)
         const auto fi = static_cast<float>(i);
         const float a = std::fmod((0.017f * static_cast<float>(i % 7) + 0.63f) * t + 0.1381f * fi, 1.0f);
         addPanel(list,
-                 {1.92f * std::sin(2.98f * fi) - 35.0f,
-                  (static_cast<float>(i % 4) + 3.6f) * a * (1.0f - a) + 24.43f, 25.0f - 3.1f * a},
+                 {1.92f * std::sin(2.98f * fi) - 35.0f, (static_cast<float>(i % 4) + 3.6f) * a * (1.0f - a) + 24.43f,
+                  25.0f - 3.1f * a},
                  right, up, 0.048f * (1.0f - a), 0xffd088, material::brightGlow);
     }
 }
@@ -135,9 +135,10 @@ void addCoolantPools(VertexList& list, const Camera& camera, float t)
             const auto fj = static_cast<float>(j);
             const float o = std::fmod(0.287f * fj + 1.8f * t, 1.0f);
             const float d = 0.76f * o + 1.42f;
-            addPanel(list,
-                     {x0 + d * std::sin(2.13f * fj), -13.965f + 2.14f * o * (1.0f - o), -38.0f + d * std::cos(2.13f * fj)},
-                     right, up, 0.046f, 0xc0faff, material::glow);
+            addPanel(
+                list,
+                {x0 + d * std::sin(2.13f * fj), -13.965f + 2.14f * o * (1.0f - o), -38.0f + d * std::cos(2.13f * fj)},
+                right, up, 0.046f, 0xc0faff, material::glow);
         }
     }
 }

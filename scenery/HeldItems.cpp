@@ -261,16 +261,11 @@ void buildModel(VertexList& list, std::int32_t code)
 float barrelEnd(std::int32_t code)
 {
     switch (code) {
-    case 16:
-        return 0.238f;
-    case 17:
-        return 0.323f;
-    case 20:
-        return 0.389f;
-    case 21:
-        return 0.469f;
-    default:
-        return 0.36f;
+    case 16: return 0.238f;
+    case 17: return 0.323f;
+    case 20: return 0.389f;
+    case 21: return 0.469f;
+    default: return 0.36f;
     }
 }
 

@@ -31,7 +31,7 @@ float barrelEnd(std::int32_t code);
 // forward, up and side in the world; only the muzzle offset is scaled by `scale`. timer is the
 // flash time left: full from 0.14 s, shrinking to nothing at 0.061 s; nothing below 0.061 s or
 // for any code that is not a ranged weapon.
-void buildMuzzleEffect(VertexList& list, std::int32_t code, Vec3 origin, Vec3 forward, Vec3 up, Vec3 side,
-                       float scale, float timer);
+void buildMuzzleEffect(VertexList& list, std::int32_t code, Vec3 origin, Vec3 forward, Vec3 up, Vec3 side, float scale,
+                       float timer);
 
 } // namespace talq

@@ -117,15 +117,19 @@ TEST(HeldItemMesh, RangedModelsEndAtTheirMuzzleRings)
         bool sight;
         bool repeater;
     };
-    const Case cases[] = {{16, 0.2385f, true, false},  {17, 0.3235f, false, true}, {20, 0.3895f, true, false},
-                          {21, 0.4695f, false, true},  {29, 0.3605f, false, false}};
+    const Case cases[] = {{16, 0.2385f, true, false},
+                          {17, 0.3235f, false, true},
+                          {20, 0.3895f, true, false},
+                          {21, 0.4695f, false, true},
+                          {29, 0.3605f, false, false}};
     for (const Case& c : cases) {
         const VertexList& model = heldItemMesh(c.code);
         const std::uint32_t family = itemKindColour(c.code);
         EXPECT_NEAR(boundsOf(model).high.x, c.muzzle, 1e-6f) << c.code;
         // The sight's glow block sits just behind the muzzle above the barrel.
         const Bounds sight = boundsOf(model, [&](const Vertex& v) {
-            return v.colour == family && v.material == 56.0f && v.position.y > 0.165f && v.position.x > c.muzzle - 0.07f;
+            return v.colour == family && v.material == 56.0f && v.position.y > 0.165f &&
+                   v.position.x > c.muzzle - 0.07f;
         });
         EXPECT_EQ(sight.high.x > sight.low.x, c.sight) << c.code;
         // Only repeaters carry the upper tube over the receiver.
@@ -198,8 +202,8 @@ TEST(MuzzleEffect, OnlyRangedWeaponsFromTimer0061)
         std::size_t vertices;
     };
     // Cone 84, star 24, ring 96, sparks 5 x 36 per barrel; at 0.061 the cone's wide end is gone.
-    const Case cases[] = {{16, 0.2f, 384},   {16, 0.14f, 384},   {17, 0.1f, 384},     {20, 0.061f, 342},
-                          {21, 0.0609f, 0},  {16, -1.0f, 0},     {29, 0.14f, 768},    {29, 0.061f, 684}};
+    const Case cases[] = {{16, 0.2f, 384},  {16, 0.14f, 384}, {17, 0.1f, 384},  {20, 0.061f, 342},
+                          {21, 0.0609f, 0}, {16, -1.0f, 0},   {29, 0.14f, 768}, {29, 0.061f, 684}};
     for (const Case& c : cases)
         EXPECT_EQ(flash.fire(c.code, c.timer), c.vertices) << c.code << " " << c.timer;
 }

@@ -22,8 +22,8 @@ constexpr std::uint32_t glowCyan = 0x62EFEE;
 void addRotor(const HospitalProps& props, Vec3 c, float a, float angle, int blades)
 {
     VertexList& list = *props.list;
-    addTube(list, c - Vec3{0.0f, 0.215f, 0.0f}, pointAbove(c, 0.226f), 0.21f * a, 0.186f * a, 13, 0xF0AC42, material::metal, 0.0f,
-            true);
+    addTube(list, c - Vec3{0.0f, 0.215f, 0.0f}, pointAbove(c, 0.226f), 0.21f * a, 0.186f * a, 13, 0xF0AC42,
+            material::metal, 0.0f, true);
     for (int i = 0; i < blades; ++i) {
         const float theta = fullTurn * static_cast<float>(i) / static_cast<float>(blades) + angle;
         const Vec3 u{std::sin(theta), 0.0f, std::cos(theta)};

@@ -85,7 +85,7 @@ struct FigurePose {
     FigureKind look;
     float S = 1.0f;
     Vec3 R, Y{0.0f, 1.0f, 0.0f}, B;
-    Vec3 ground;                       // the point on the floor (moved back when seated)
+    Vec3 ground; // the point on the floor (moved back when seated)
     Vec3 base;
     Vec3 head;
     Basis headFrame;
@@ -128,8 +128,8 @@ void addEyeAndBrow(const HospitalProps& props, const FigurePose& f, float N)
         addFramedBlob(list, f.head, f.headFrame, f.S, {p, 0.026f, -0.238f}, {0.032f, 0.046f * v, 0.013f},
                       f.kind == 2 ? 0x23424A : 0x482820, material::vegetation, segments, rings);
         if (f.near) {
-            addFramedBlob(list, f.head, f.headFrame, f.S, {p, 0.026f, -0.248f}, {0.022f, 0.034f * v, 0.008f},
-                          0x1A101C, material::vegetation, segments, rings);
+            addFramedBlob(list, f.head, f.headFrame, f.S, {p, 0.026f, -0.248f}, {0.022f, 0.034f * v, 0.008f}, 0x1A101C,
+                          material::vegetation, segments, rings);
             addFramedBlob(list, f.head, f.headFrame, f.S, {p - 0.009f, 0.026f + 0.016f * v, -0.257f},
                           {0.008f, 0.009f * v, 0.005f}, eyeWhite, 4, segments, rings);
         }
@@ -151,8 +151,8 @@ void addLeg(const HospitalProps& props, const FigurePose& f, float N)
     const float s = N * f.amplitude * std::sin(f.phase);
     const float u = std::max(0.0f, N * f.amplitude * std::cos(f.phase));
     const Vec3 hip = f.body(0.117f * N, 0.862f, 0.0f);
-    const Vec3 knee = f.seated ? f.body(0.132f * N, 0.735f, -0.414f)
-                               : f.body(0.132f * N, 0.491f + 0.069f * u, -0.073f - 0.172f * s);
+    const Vec3 knee =
+        f.seated ? f.body(0.132f * N, 0.735f, -0.414f) : f.body(0.132f * N, 0.491f + 0.069f * u, -0.073f - 0.172f * s);
     const Vec3 foot = f.seated ? f.onGround(0.126f * N, 0.094f + 0.121f * u, -0.426f)
                                : f.onGround(0.126f * N, 0.094f + 0.121f * u, -0.073f - 0.313f * s);
     addTube(list, hip, knee, 0.112f, 0.099f, 10, colour, 1, 0.0f, true);
@@ -160,9 +160,10 @@ void addLeg(const HospitalProps& props, const FigurePose& f, float N)
     addTube(list, knee, foot + f.B * (0.085f * f.S), 0.099f, 0.076f, 10, colour, 1, 0.0f, true);
 
     const Basis bodyFrame{{f.R, f.Y, f.B}};
-    addFramedBlob(list, foot, bodyFrame, f.S, {0.0f, -0.044f, 0.0f}, {0.11f, 0.05f, 0.19f}, 0x58403B, material::floorGrid, 8, 5);
-    addFramedBlob(list, foot, bodyFrame, f.S, {}, {0.105f, 0.083f, 0.181f}, f.kind <= 2 ? 0xBB6C32 : 0xFFFBF0, material::stripedFloor, 10,
-                  7);
+    addFramedBlob(list, foot, bodyFrame, f.S, {0.0f, -0.044f, 0.0f}, {0.11f, 0.05f, 0.19f}, 0x58403B,
+                  material::floorGrid, 8, 5);
+    addFramedBlob(list, foot, bodyFrame, f.S, {}, {0.105f, 0.083f, 0.181f}, f.kind <= 2 ? 0xBB6C32 : 0xFFFBF0,
+                  material::stripedFloor, 10, 7);
 }
 
 // The hand target of side N in the body frame.
@@ -204,8 +205,7 @@ Vec3 handTarget(const HospitalProps& props, const FigurePose& f, float N)
         break;
     case 4: t = {0.237f * N, 1.077f + 0.08f * std::cos(c) - 0.187f * G, -0.366f - 0.139f * G}; break;
     case 5:
-        t = {N * (0.221f + 0.04f * std::sin(2.0f * c)), 1.166f + 0.081f * std::cos(2.0f * c + N),
-             -0.432f - 0.048f * G};
+        t = {N * (0.221f + 0.04f * std::sin(2.0f * c)), 1.166f + 0.081f * std::cos(2.0f * c + N), -0.432f - 0.048f * G};
         break;
     default: break;
     }
@@ -243,17 +243,19 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
         if (right) {
             const float a = 0.118f + 0.099f * std::cos(f.c);
             const Basis tipped{{f.R, f.Y * std::cos(a) - f.B * std::sin(a), f.Y * std::sin(a) + f.B * std::cos(a)}};
-            appendModel(list, hospitalPropBase + propScanTablet, palm - f.R * 0.134f + Vec3{0.0f, 0.053f, 0.0f} - f.B * 0.064f,
-                        tipped, 1.0f);
+            appendModel(list, hospitalPropBase + propScanTablet,
+                        palm - f.R * 0.134f + Vec3{0.0f, 0.053f, 0.0f} - f.B * 0.064f, tipped, 1.0f);
         }
         break;
     case 3:
         if (!right && !(f.treating && smoothstep01(f.q) > 0.64f)) {
             const Vec3 g = palm - f.B * 0.069f;
             const Vec3 bottom = g - Vec3{0.0f, 0.052f, 0.0f};
-            addTube(list, bottom, pointAbove(bottom, 0.235f), 0.067f, 0.092f, 18, 0x9AD842, material::stripedFloor, 0.0f, true);
+            addTube(list, bottom, pointAbove(bottom, 0.235f), 0.067f, 0.092f, 18, 0x9AD842, material::stripedFloor,
+                    0.0f, true);
             const Vec3 rim = pointAbove(g, 0.159f);
-            addTube(list, rim, pointAbove(rim, 0.024f), 0.095f, 0.093f, 18, 0xFFFBF0, material::stripedFloor, 0.0f, true);
+            addTube(list, rim, pointAbove(rim, 0.024f), 0.095f, 0.093f, 18, 0xFFFBF0, material::stripedFloor, 0.0f,
+                    true);
             addTube(list, pointAbove(g, 0.17f), g + f.R * 0.058f + Vec3{0.0f, 0.364f, 0.0f}, 0.011f, 0.011f, 8,
                     0xEE704C, material::stripedFloor, 0.0f, true);
             addCareGlyph(list, 5, g - f.B * 0.089f + Vec3{0.0f, 0.068f, 0.0f}, 0.061f, 0xFFFBF0, f.R, f.Y);
@@ -263,12 +265,13 @@ void addHeldObject(const HospitalProps& props, const FigurePose& f, float N, Vec
         if (!right) {
             const float a = 0.26f + 0.757f * f.G;
             const Basis tipped{{f.R, f.Y * std::cos(a) - f.B * std::sin(a), f.Y * std::sin(a) + f.B * std::cos(a)}};
-            appendModel(list, hospitalPropBase + propPillow, palm + f.R * 0.222f - f.B * 0.037f + Vec3{0.0f, 0.137f, 0.0f},
-                        tipped, 0.883f);
+            appendModel(list, hospitalPropBase + propPillow,
+                        palm + f.R * 0.222f - f.B * 0.037f + Vec3{0.0f, 0.137f, 0.0f}, tipped, 0.883f);
         }
         break;
     case 5:
-        addTube(list, hand, f.body(0.23f * N, 0.88f, -0.394f), 0.029f, 0.032f, 10, 0xF0AC42, material::metal, 0.0f, true);
+        addTube(list, hand, f.body(0.23f * N, 0.88f, -0.394f), 0.029f, 0.032f, 10, 0xF0AC42, material::metal, 0.0f,
+                true);
         addBlob(list, pointAbove(palm, 0.066f), {0.051f, 0.049f, 0.055f}, 0x107777, material::stripedFloor, 8, 5, 0.0f);
         break;
     case 9:
@@ -308,7 +311,8 @@ void addArm(const HospitalProps& props, const FigurePose& f, float N)
     addTube(list, shoulder, elbow, 0.105f, 0.082f, 10, coat, 1, 0.0f, true);
     addBlob(list, elbow, {0.085f, 0.088f, 0.085f}, coat, 1, 8, 5, 0.0f);
     addTube(list, elbow, sleeveEnd, 0.085f, 0.081f, 10, coat, 1, 0.0f, true);
-    addTube(list, sleeveEnd, sleeveEnd + (hand - elbow) * 0.048f, 0.082f, 0.082f, 10, 0xFFFBF0, material::floorGrid, 0.0f, true);
+    addTube(list, sleeveEnd, sleeveEnd + (hand - elbow) * 0.048f, 0.082f, 0.082f, 10, 0xFFFBF0, material::floorGrid,
+            0.0f, true);
     addTube(list, sleeveEnd, hand, 0.072f, 0.046f, 10, skin, 5, 0.0f, true);
     addBlob(list, palm, {0.081f, 0.087f, 0.074f}, skin, 5, 10, 6, 0.0f);
 
@@ -376,10 +380,10 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
     f.sway = 0.019f * std::sin(f.c) + 0.049f * gaitAmplitude * std::sin(gaitPhase);
     const float bob = 0.008f * std::sin(1.42f * f.c) + 0.046f * gaitAmplitude * std::fabs(std::sin(gaitPhase));
     f.idle = smoothstep01(std::clamp(1.0f - 0.87f * std::fabs(std::fmod(1.2f * k + t, 6.5f) - 2.0f), 0.0f, 1.0f));
-    f.eyeOpen = kind == 8 ? 0.0f
-                          : 1.0f - smoothstep01(std::clamp(
-                                       1.0f - std::fabs(std::fmod(0.79f * k + t + 7.0f, 3.46f) - 0.21f) / 0.116f,
-                                       0.0f, 1.0f));
+    f.eyeOpen =
+        kind == 8 ? 0.0f
+                  : 1.0f - smoothstep01(std::clamp(
+                               1.0f - std::fabs(std::fmod(0.79f * k + t + 7.0f, 3.46f) - 0.21f) / 0.116f, 0.0f, 1.0f));
     const float d = vectorLength(props.camera.eye - point);
     f.near = d < 8.0f;
 
@@ -398,11 +402,12 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
     }
 
     // Head and its look at the viewer.
-    f.head = f.base + (f.R * f.sway + f.Y * (1.652f + 0.012f * std::sin(2.0f * f.c)) + f.B * (-0.023f - 0.052f * f.G)) *
-                          f.S;
+    f.head =
+        f.base + (f.R * f.sway + f.Y * (1.652f + 0.012f * std::sin(2.0f * f.c)) + f.B * (-0.023f - 0.052f * f.G)) * f.S;
     const Vec3 e = props.camera.eye - f.head;
     const float bearing = std::atan2(-dot(f.R, e), dot(f.B, -e));
-    float look = smoothstep01((1.63f - std::fabs(bearing)) * 2.14f) * smoothstep01(std::clamp((9.6f - d) * 0.34f, 0.0f, 1.0f));
+    float look =
+        smoothstep01((1.63f - std::fabs(bearing)) * 2.14f) * smoothstep01(std::clamp((9.6f - d) * 0.34f, 0.0f, 1.0f));
     if (seated) {
         look = 0.0f;
     }
@@ -422,8 +427,8 @@ void addHospitalFigure(const HospitalProps& props, int kind, Vec3 point, float y
     f.headFrame = composeBasis(yawBasis(yaw + f.headYaw), composeBasis(pitchBasis(pitch), rollBasis(roll)));
 
     // Models.
-    appendModel(list, 2 * kind + 1, f.base + f.R * (0.55f * f.S * f.sway), composeBasis(yawBasis(yaw), rollBasis(-0.3f * f.sway)),
-                f.S);
+    appendModel(list, 2 * kind + 1, f.base + f.R * (0.55f * f.S * f.sway),
+                composeBasis(yawBasis(yaw), rollBasis(-0.3f * f.sway)), f.S);
     appendModel(list, 2 * kind, f.head, f.headFrame, f.S);
 
     for (const float N : {-1.0f, 1.0f}) {

@@ -5,8 +5,8 @@
 namespace talq {
 namespace {
 
-using testing::HospitalTest;
 using testing::countColour;
+using testing::HospitalTest;
 
 constexpr std::uint32_t shutEye = 0x27202B;
 constexpr std::uint32_t shadow = 0x836A50;

@@ -16,8 +16,10 @@ void addCapsule(VertexList& list, Vec3 P, Vec3 D)
 {
     addTube(list, P - D * 0.284f, P + D * 0.284f, 0.18f, 0.18f, 10, 0xFFC51A, material::stripedFloor, 0.0f, true);
     for (const float c : {-1.0f, 1.0f}) {
-        addTube(list, P + D * (0.236f * c), P + D * (0.306f * c), 0.187f, 0.186f, 10, 0xF0AC42, material::metal, 0.0f, true);
-        addTube(list, P + D * (0.306f * c), P + D * (0.353f * c), 0.167f, 0.095f, 10, 0xFFC51A, material::stripedFloor, 0.0f, true);
+        addTube(list, P + D * (0.236f * c), P + D * (0.306f * c), 0.187f, 0.186f, 10, 0xF0AC42, material::metal, 0.0f,
+                true);
+        addTube(list, P + D * (0.306f * c), P + D * (0.353f * c), 0.167f, 0.095f, 10, 0xFFC51A, material::stripedFloor,
+                0.0f, true);
     }
     addTube(list, P - D * 0.041f, P + D * 0.041f, 0.184f, 0.184f, 10, 0xEE704C, material::stripedFloor, 0.0f, true);
 }
@@ -99,9 +101,10 @@ void buildFrontHallProps(const HospitalProps& props)
             if (std::cos(f) > 0.0f) {
                 yaw += pi;
             }
-            placeHospitalProp(props, propSmallFish,
-                              {28.802f * a, 1.857f + 0.789f * std::sin(5.247f * fk + 0.92f * t), 3.55f * std::sin(f) - 23.0f},
-                              yaw, 1.22f);
+            placeHospitalProp(
+                props, propSmallFish,
+                {28.802f * a, 1.857f + 0.789f * std::sin(5.247f * fk + 0.92f * t), 3.55f * std::sin(f) - 23.0f}, yaw,
+                1.22f);
         }
     }
 
@@ -110,14 +113,14 @@ void buildFrontHallProps(const HospitalProps& props)
         const float z = (n / 4) % 2 == 1 ? -28.0f : -18.0f;
         const float yaw = n % 8 < 4 ? 0.0f : pi;
         const int kind = n == 2 ? 6 : n == 7 ? 8 : 7;
-        addHospitalFigure(props, kind, {(static_cast<float>(n % 4) - 1.5f) * 1.36f + w, 0.0f, z}, yaw, true, 0.0f, 0.0f);
+        addHospitalFigure(props, kind, {(static_cast<float>(n % 4) - 1.5f) * 1.36f + w, 0.0f, z}, yaw, true, 0.0f,
+                          0.0f);
     }
 
     for (const float b : {-1.0f, 1.0f}) {
         const float c = 0.57f * t + b;
         addHospitalFigure(props, b < 0.0f ? 9 : 1, {b * (12.03f + 2.09f * std::sin(c)), 5.434f, -17.9f},
-                          -b * (pi / 2.0f) * std::tanh(8.0f * std::cos(c)), false, std::fabs(std::cos(c)),
-                          5.4f * t);
+                          -b * (pi / 2.0f) * std::tanh(8.0f * std::cos(c)), false, std::fabs(std::cos(c)), 5.4f * t);
         placeHospitalProp(props, propLeafyPalm, {9.78f * b, 5.43f, -19.23f}, 0.78f * b, 1.2f);
         placeHospitalProp(props, propLeafyPalm, {12.92f * b, 5.43f, -20.7f}, 1.11f * b, 1.63f);
         const Vec3 chair{5.69f * b, 0.0f, -25.42f};
@@ -132,7 +135,8 @@ void buildFrontHallProps(const HospitalProps& props)
             for (int j = 0; j < 16; ++j) {
                 const float u = fractionalPart(0.799f * t + static_cast<float>(j) / 16.0f);
                 const float r = 1.962f * u + 0.13f;
-                addBlob(list, {24.0f + r * std::sin(alpha), 1.34f + (3.26f - 3.909f * u) * u, -6.0f + r * std::cos(alpha)},
+                addBlob(list,
+                        {24.0f + r * std::sin(alpha), 1.34f + (3.26f - 3.909f * u) * u, -6.0f + r * std::cos(alpha)},
                         {0.044f, 0.068f, 0.044f}, 0x62EFEE, material::noisy, 6, 4, 0.0f);
             }
         }

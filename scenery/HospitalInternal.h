@@ -22,7 +22,7 @@ struct HospitalProps {
     Camera camera;
     bool throughPortal = false;
     CareState care;
-    float time = 0.0f;                // seconds, the game state's total time
+    float time = 0.0f;                   // seconds, the game state's total time
     const CareRules* settings = nullptr; // Zirivivide Vuverada's care block
 };
 

@@ -39,8 +39,8 @@ void buildExamRoomProps(const HospitalProps& props)
         const bool scanning = props.care.careStage == 3 && props.care.calledRoom == 1;
         const float k = scanning ? 1.0f : 0.27f;
         for (int i = 0; i < 9; ++i) {
-            addArc(list, {8.0f, 1.75f, -6.211f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 2.07f, 0.095f, 9, glow, 4, 0.35f,
-                   k * 2.11f * t + fullTurn * static_cast<float>(i) / 9.0f);
+            addArc(list, {8.0f, 1.75f, -6.211f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 2.07f, 0.095f, 9, glow, 4,
+                   0.35f, k * 2.11f * t + fullTurn * static_cast<float>(i) / 9.0f);
         }
         addArc(list, {8.0f, 1.34f + 1.05f * std::sin(2.875f * t), -6.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 1.25f,
                0.037f, 46, glow, 3, fullTurn, 0.0f);
@@ -53,8 +53,8 @@ void buildExamRoomProps(const HospitalProps& props)
         const Vec3 v{std::sin(psi), 0.0f, std::cos(psi)};
         for (int i = 0; i < 6; ++i) {
             const float fi = static_cast<float>(i);
-            addArc(list, {7.45f, A + 0.239f - 0.073f * fi, -7.83f}, u, v, 0.247f - 0.043f * std::fabs(fi - 2.0f), 0.013f,
-                   24, glow, 3, 5.54f, 0.39f);
+            addArc(list, {7.45f, A + 0.239f - 0.073f * fi, -7.83f}, u, v, 0.247f - 0.043f * std::fabs(fi - 2.0f),
+                   0.013f, 24, glow, 3, 5.54f, 0.39f);
         }
         addBar(list, {7.45f, A - 0.347f, -7.83f}, {7.45f, A + 0.331f, -7.83f}, 0.024f, glow, 3, 0.0f);
         if (const VertexList* pip = hospitalModel(hospitalPropBase + propPip)) {

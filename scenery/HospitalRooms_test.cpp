@@ -5,8 +5,8 @@
 namespace talq {
 namespace {
 
-using testing::HospitalTest;
 using testing::countColour;
+using testing::HospitalTest;
 
 constexpr std::uint32_t capsuleBand = 0xEE704C;
 constexpr std::uint32_t glow = 0x62EFEE;
@@ -54,7 +54,8 @@ TEST_F(HospitalTest, WaitingPatientsSitAtTheirBenches)
     const struct {
         int body;
         float x, z, yaw;
-    } patients[] = {{13, -19.32f, -18, 0}, {17, -17.96f, -28, 3.14159265f}, {15, 19.32f, -18, 0}, {15, 19.32f, -28, 3.14159265f}};
+    } patients[] = {
+        {13, -19.32f, -18, 0}, {17, -17.96f, -28, 3.14159265f}, {15, 19.32f, -18, 0}, {15, 19.32f, -28, 3.14159265f}};
     HospitalProps p = props();
     for (const auto& patient : patients) {
         list.clear();
@@ -117,7 +118,7 @@ protected:
     void cube(float (&offset)[8], std::uint32_t (&colour)[8])
     {
         list.clear();
-        game.totalTime = 0.0f; // the first axis is +x
+        game.totalTime = 0.0f;    // the first axis is +x
         look({22, 2, -14}, 0.0f); // surgeon out of range, cube in range
         buildEastWingProps(props());
         ASSERT_GE(list.size(), 8u * 36u);

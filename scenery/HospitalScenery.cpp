@@ -53,7 +53,8 @@ HospitalRegions hospitalRegionsAt(float x, float z)
 const VertexList* hospitalModel(int index)
 {
     const auto& models = assetTable()[worldIndex(World::Bounceback)].models;
-    if (index < 0 || static_cast<std::size_t>(index) >= models.size() || models[static_cast<std::size_t>(index)].empty()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= models.size() ||
+        models[static_cast<std::size_t>(index)].empty()) {
         return nullptr;
     }
     return &models[static_cast<std::size_t>(index)];
@@ -91,8 +92,7 @@ float careStageSeconds(const CareState& care, const CareRules& settings)
     case 3: return settings.durations[2];
     case 5:
         if (care.treatment >= 0 && care.treatment <= 2) {
-            return care.podChosen ? settings.podTime
-                                  : settings.durations[static_cast<std::size_t>(3 + care.treatment)];
+            return care.podChosen ? settings.podTime : settings.durations[static_cast<std::size_t>(3 + care.treatment)];
         }
         return 0.0f;
     default: return 0.0f;

@@ -8,9 +8,9 @@
 namespace talq {
 namespace {
 
-using testing::HospitalTest;
 using testing::countColour;
 using testing::hospitalModelColour;
+using testing::HospitalTest;
 
 TEST(HospitalRegions, CameraPositionChoosesTheRegionBuilders)
 {
@@ -19,10 +19,10 @@ TEST(HospitalRegions, CameraPositionChoosesTheRegionBuilders)
         bool hall, exam, west, ward, east;
     };
     const Case cases[] = {
-        {0, 5, false, true, true, true, true},     {0, 12, false, false, true, true, true},
-        {0, 0, true, true, false, false, false},   {-30, 5, false, true, true, false, false},
+        {0, 5, false, true, true, true, true},      {0, 12, false, false, true, true, true},
+        {0, 0, true, true, false, false, false},    {-30, 5, false, true, true, false, false},
         {22, 20, false, false, false, false, true}, {0, -27, true, false, false, false, false},
-        {0.5f, 3, false, true, true, true, true},  {-1, 3, false, true, true, true, false},
+        {0.5f, 3, false, true, true, true, true},   {-1, 3, false, true, true, true, false},
     };
     for (const Case& c : cases) {
         const HospitalRegions r = hospitalRegionsAt(c.x, c.z);
@@ -79,9 +79,9 @@ TEST(HospitalCare, StageSecondsFollowTheStageAndTreatment)
         bool pod;
         float seconds;
     };
-    const Case cases[] = {{1, 3, false, 2.5f}, {3, 3, false, 4.0f}, {5, 0, false, 3.0f}, {5, 1, false, 8.0f},
-                          {5, 2, false, 12.0f}, {5, 1, true, 1.0f}, {5, 3, false, 0.0f}, {0, 1, false, 0.0f},
-                          {2, 1, false, 0.0f},  {4, 2, true, 0.0f}, {6, 2, false, 0.0f}};
+    const Case cases[] = {{1, 3, false, 2.5f},  {3, 3, false, 4.0f}, {5, 0, false, 3.0f}, {5, 1, false, 8.0f},
+                          {5, 2, false, 12.0f}, {5, 1, true, 1.0f},  {5, 3, false, 0.0f}, {0, 1, false, 0.0f},
+                          {2, 1, false, 0.0f},  {4, 2, true, 0.0f},  {6, 2, false, 0.0f}};
     for (const Case& c : cases) {
         CareState care;
         care.careStage = c.stage;

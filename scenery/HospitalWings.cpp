@@ -40,8 +40,8 @@ void addTonicTanks(const HospitalProps& props)
             const float h = 1.33f * (u - 0.5f);
             const float s = 0.58f * std::sin(31.88f * fj + 31.4f * u);
             const float r = std::sqrt(std::max(0.0f, 0.812f - h * h - s * s));
-            addArc(*props.list, {T.x + r, T.y + h, T.z + s}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 0.019f + 0.039f * u,
-                   0.009f, 10, 0xFFF2D6, material::glow, fullTurn, 0.0f);
+            addArc(*props.list, {T.x + r, T.y + h, T.z + s}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f},
+                   0.019f + 0.039f * u, 0.009f, 10, 0xFFF2D6, material::glow, fullTurn, 0.0f);
         }
     }
 }
@@ -55,7 +55,8 @@ void addServedDrink(const HospitalProps& props, float p)
     VertexList& list = *props.list;
     const float k = e - 0.64f;
     const Vec3 G{-23.95f + 4.05f * k, 1.384f, 18.914f - 0.37f * k};
-    addTube(list, G - Vec3{0.0f, 0.14f, 0.0f}, pointAbove(G, 0.082f), 0.069f, 0.103f, 18, 0xA5DF53, material::stripedFloor, 0.0f, true);
+    addTube(list, G - Vec3{0.0f, 0.14f, 0.0f}, pointAbove(G, 0.082f), 0.069f, 0.103f, 18, 0xA5DF53,
+            material::stripedFloor, 0.0f, true);
     for (int i = 0; i < 12; ++i) {
         const float fi = static_cast<float>(i);
         const float w = fractionalPart(1.3f * props.time + fi / 12.0f);
@@ -81,8 +82,8 @@ void addSleepingPatient(const HospitalProps& props, float x, float z, float sigm
         appendTransformed(list, *head, H, frame, 1.0f);
     }
     for (int j = 0; j < 7; ++j) {
-        addBlob(list, H - Vec3{sigma * (0.245f * static_cast<float>(j) + 0.39f), 0.159f, 0.0f}, {0.236f, 0.189f, 0.596f},
-                blanket, 1, 8, 5, 0.0f);
+        addBlob(list, H - Vec3{sigma * (0.245f * static_cast<float>(j) + 0.39f), 0.159f, 0.0f},
+                {0.236f, 0.189f, 0.596f}, blanket, 1, 8, 5, 0.0f);
     }
 }
 
@@ -108,8 +109,8 @@ void addRobotArm(VertexList& list, float v, float s, bool surgery, Vec3 C, float
     addTube(list, E, W, 0.123f, 0.086f, 14, 0xFFF2D6, material::stripedFloor, 0.0f, true);
     for (const Vec3 joint : {P0, E, W}) {
         addBlob(list, joint, {0.213f, 0.213f, 0.213f}, 0xEE704C, material::stripedFloor, 14, 9, 0.0f);
-        addTube(list, joint - Vec3{0.0f, 0.0f, 0.147f}, joint - Vec3{0.0f, 0.0f, 0.23f}, 0.126f, 0.114f, 12, gold, 7, 0.0f,
-                true);
+        addTube(list, joint - Vec3{0.0f, 0.0f, 0.147f}, joint - Vec3{0.0f, 0.0f, 0.23f}, 0.126f, 0.114f, 12, gold, 7,
+                0.0f, true);
     }
     for (const float u : {-1.0f, 1.0f}) {
         const Vec3 K = W + Vec3{-0.243f * v, -0.162f, 0.19f * u};
@@ -158,7 +159,9 @@ void buildSeabreezeWard(const HospitalProps& props)
 
     if (treating) {
         for (int i = 0; i < 6; ++i) {
-            addBlob(list, {x + sigma * (0.184f * static_cast<float>(i) - 0.689f), 1.035f + 0.032f * std::cos(2.77f * props.time), z},
+            addBlob(list,
+                    {x + sigma * (0.184f * static_cast<float>(i) - 0.689f),
+                     1.035f + 0.032f * std::cos(2.77f * props.time), z},
                     {0.171f, 0.181f, 0.69f}, blanket, 1, 12, 8, 0.0f);
         }
     }
@@ -171,7 +174,8 @@ void buildSeabreezeWard(const HospitalProps& props)
             continue;
         }
         if (inUse && b == care.wardBed) {
-            addBlob(list, {bx + 2.62f * side, 2.027f, bz + 1.28f}, {0.186f, 0.183f, 0.186f}, 0x89FFAF, material::brightGlow, 12, 7, 0.0f);
+            addBlob(list, {bx + 2.62f * side, 2.027f, bz + 1.28f}, {0.186f, 0.183f, 0.186f}, 0x89FFAF,
+                    material::brightGlow, 12, 7, 0.0f);
         } else if (b == 0 || b == 4) {
             addSleepingPatient(props, bx, bz, side);
         }
@@ -199,8 +203,8 @@ void buildEastWingProps(const HospitalProps& props)
         const float sx = (i & 1) != 0 ? 1.0f : -1.0f;
         const float sy = (i & 2) != 0 ? 1.0f : -1.0f;
         const float sz = (i & 4) != 0 ? 1.0f : -1.0f;
-        const float B = surgery ? 1.0f - smoothstep01(std::clamp(2.46f * p - 0.19f * static_cast<float>(i), 0.0f, 1.0f))
-                                : 0.25f;
+        const float B =
+            surgery ? 1.0f - smoothstep01(std::clamp(2.46f * p - 0.19f * static_cast<float>(i), 0.0f, 1.0f)) : 0.25f;
         const bool closed = B < 0.1f;
         addBox(list, C + (A1 * sx + A2 * sy + A3 * sz) * (0.077f + 0.124f * B), A1 * 0.072f, A2 * 0.072f, A3 * 0.072f,
                closed ? 0xFFC51A : 0xF0AC42, closed ? 3 : 7);

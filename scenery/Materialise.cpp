@@ -84,8 +84,7 @@ void buildMaterialiseCloud(MaterialiseCloud& cloud, float height, std::uint32_t 
     cloud.scattered = true;
 }
 
-void drawMaterialise(const MaterialiseCloud& cloud, VertexList& out, Vec3 origin, float yaw, float progress,
-                     bool ring)
+void drawMaterialise(const MaterialiseCloud& cloud, VertexList& out, Vec3 origin, float yaw, float progress, bool ring)
 {
     if (!(progress < 1.0f))
         return;
@@ -130,15 +129,15 @@ void drawMaterialise(const MaterialiseCloud& cloud, VertexList& out, Vec3 origin
         return;
     const Vec3 centre = origin + Vec3{0.0f, r * cloud.height, 0.0f};
     const float radius = (0.44f + 0.097f * std::sin(pi * r)) * scale;
-    addArc(out, centre, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, radius, 0.007f * scale, 56, cloud.colour, 3,
-           fullTurn, 0.0f);
+    addArc(out, centre, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, radius, 0.007f * scale, 56, cloud.colour, 3, fullTurn,
+           0.0f);
     for (int i = 0; i < 6; ++i) {
         const float alpha = fullTurn * static_cast<float>(i) / 6.0f + 4.0f * r;
         const float sa = std::sin(alpha);
         const float ca = std::cos(alpha);
         addBar(out, centre + Vec3{radius * sa, 0.0f, radius * ca},
-               centre + Vec3{0.85f * radius * sa, 0.072f * scale, 0.85f * radius * ca}, 0.008f * scale,
-               cloud.colour, 4);
+               centre + Vec3{0.85f * radius * sa, 0.072f * scale, 0.85f * radius * ca}, 0.008f * scale, cloud.colour,
+               4);
     }
 }
 

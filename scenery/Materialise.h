@@ -19,8 +19,8 @@ struct MaterialisePoint {
 
 struct MaterialiseCloud {
     std::vector<MaterialisePoint> points;
-    VertexList mesh;     // the body's triangles in its own frame, feet at height 0; filled by the owner
-    VertexList restMesh; // creator preview: the part of the figure not being revealed
+    VertexList mesh;        // the body's triangles in its own frame, feet at height 0; filled by the owner
+    VertexList restMesh;    // creator preview: the part of the figure not being revealed
     bool built = false;     // set by buildMaterialiseCloud; the owner clears it to ask for a new build
     bool scattered = false; // set by buildMaterialiseCloud; cleared by the owner
     float cell = 0.041f;    // grid spacing, metres
@@ -39,7 +39,6 @@ void buildMaterialiseCloud(MaterialiseCloud& cloud, float height, std::uint32_t 
 // Appends the cloud at progress 0 (every point in place) to 1 (every point gone; nothing is
 // appended at 1 or more), placed at origin and turned by yaw about +y. ring adds the rising
 // ring of an arrival.
-void drawMaterialise(const MaterialiseCloud& cloud, VertexList& out, Vec3 origin, float yaw, float progress,
-                     bool ring);
+void drawMaterialise(const MaterialiseCloud& cloud, VertexList& out, Vec3 origin, float yaw, float progress, bool ring);
 
 } // namespace talq

@@ -196,8 +196,9 @@ TEST(DrawMaterialise, AtProgressZeroEveryPointIsInPlaceAtFullSize)
         for (std::size_t i = 0; i < cloud.points.size(); ++i) {
             const Vec3 p = cloud.points[i].position;
             // In place, turned by yaw: the body's +z runs along (sin yaw, 0, cos yaw).
-            const Vec3 place = origin + Vec3{p.x * std::cos(yaw) + p.z * std::sin(yaw),
-                                             std::max(p.y, 0.51f * cloud.cell), -p.x * std::sin(yaw) + p.z * std::cos(yaw)};
+            const Vec3 place =
+                origin + Vec3{p.x * std::cos(yaw) + p.z * std::sin(yaw), std::max(p.y, 0.51f * cloud.cell),
+                              -p.x * std::sin(yaw) + p.z * std::cos(yaw)};
             Vec3 low{1e9f, 1e9f, 1e9f};
             Vec3 high{-1e9f, -1e9f, -1e9f};
             for (std::size_t k = 36 * i; k < 36 * i + 36; ++k) {
@@ -205,8 +206,7 @@ TEST(DrawMaterialise, AtProgressZeroEveryPointIsInPlaceAtFullSize)
                 EXPECT_EQ(v.colour, 0x123456u);
                 EXPECT_EQ(v.material, 31.0f);
                 low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y), std::min(low.z, v.position.z)};
-                high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y),
-                        std::max(high.z, v.position.z)};
+                high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y), std::max(high.z, v.position.z)};
             }
             const Vec3 centre = (low + high) * 0.5f;
             EXPECT_NEAR(centre.x, place.x, 1e-5f);
@@ -228,9 +228,8 @@ TEST(DrawMaterialise, PointsFlashLeaveShrinkAndVanish)
     };
     // Flash: x 1.5 within 0.026 of the delay; after it each channel falls by 1 - 0.45 m.
     const Case cases[] = {
-        {-1.0f, 36, 0x808080, 31}, {0.2f, 36, 0x808080, 31},  {0.337f, 36, 0xc0c0c0, 3},
-        {0.36f, 36, 0xc0c0c0, 3},  {0.5f, 36, 0x6c6c6c, 31},  {0.806f, 36, 0x464646, 31},
-        {0.808f, 0, 0, 0},         {0.95f, 0, 0, 0},
+        {-1.0f, 36, 0x808080, 31}, {0.2f, 36, 0x808080, 31},   {0.337f, 36, 0xc0c0c0, 3}, {0.36f, 36, 0xc0c0c0, 3},
+        {0.5f, 36, 0x6c6c6c, 31},  {0.806f, 36, 0x464646, 31}, {0.808f, 0, 0, 0},         {0.95f, 0, 0, 0},
     };
     for (const Case& c : cases) {
         VertexList out;

@@ -10,8 +10,8 @@
 
 namespace talq {
 
-void buildMuzzleEffect(VertexList& list, std::int32_t code, Vec3 origin, Vec3 forward, Vec3 up, Vec3 side,
-                       float scale, float timer)
+void buildMuzzleEffect(VertexList& list, std::int32_t code, Vec3 origin, Vec3 forward, Vec3 up, Vec3 side, float scale,
+                       float timer)
 {
     if (!isRangedWeapon(code) || !(timer >= 0.061f))
         return;
@@ -26,8 +26,8 @@ void buildMuzzleEffect(VertexList& list, std::int32_t code, Vec3 origin, Vec3 fo
         const Vec3 muzzle = origin + (up * h + forward * length) * scale;
         addTube(list, muzzle, muzzle + forward * (0.205f * o), 0.031f * o, 0.002f, 7, family, 24, 0.0f, true);
         addPanel(list, muzzle + forward * 0.028f, up, side, 0.068f * o, 0xfff3cc, material::unlitGlow);
-        addArc(list, muzzle + forward * (0.02f + 0.29f * e), up, side, 0.027f + 0.069f * e, 0.006f * o, 16, family,
-               56, fullTurn, 0.0f);
+        addArc(list, muzzle + forward * (0.02f + 0.29f * e), up, side, 0.027f + 0.069f * e, 0.006f * o, 16, family, 56,
+               fullTurn, 0.0f);
         for (int i = 0; i < 5; ++i) {
             const float alpha = fullTurn * static_cast<float>(i) / 5.0f + 2.0f * e;
             const Vec3 d = side * std::sin(alpha) + up * std::cos(alpha);

@@ -96,8 +96,8 @@ constexpr std::array<Vec3, 6> attendantSpots = {Vec3{-12.0f, 0.0f, -47.0f}, Vec3
 
 void addAttendant(VertexList& list, const Camera& camera, const ViewAxes& axes, float t, int e)
 {
-    const Vec3 spot = parkPoint(attendantSpots[static_cast<std::size_t>(e)].x, 0.0f,
-                                attendantSpots[static_cast<std::size_t>(e)].z);
+    const Vec3 spot =
+        parkPoint(attendantSpots[static_cast<std::size_t>(e)].x, 0.0f, attendantSpots[static_cast<std::size_t>(e)].z);
     const float bob = std::sin(2.0f * t + static_cast<float>(e));
     const float y = 1.18f + 0.063f * bob;
     const float x = spot.x;
@@ -126,7 +126,8 @@ void addAttendant(VertexList& list, const Camera& camera, const ViewAxes& axes, 
     addFlatRing(list, {x, 0.022f, z}, 0.29f + 0.045f * bob, 0.034f, 24, 0x4da2ba, material::glow, fullTurn, 0.0f);
 
     for (float side : {-1.0f, 1.0f}) {
-        addBlob(list, face + 0.23f * f + 0.092f * side * q, {0.044f, 0.067f, 0.044f}, 0x82f9ff, material::brightGlow, 8, 5, 0.0f);
+        addBlob(list, face + 0.23f * f + 0.092f * side * q, {0.044f, 0.067f, 0.044f}, 0x82f9ff, material::brightGlow, 8,
+                5, 0.0f);
         const Vec3 shoulder = at(-0.21f) + 0.32f * side * q;
         const Vec3 elbow = shoulder + 0.22f * side * q - Vec3{0.0f, 0.14f, 0.0f};
         const float wave = side < 0.0f ? 0.0f : smoothstep01(saturate(1.0f - 0.125f * distance));
@@ -184,8 +185,8 @@ void addStationRings(VertexList& list, const ConstructDefinition& pier, float t)
     const std::size_t stations = std::min<std::size_t>(pier.sites.size(), 4);
     for (std::size_t n = 0; n < stations; ++n) {
         for (int l = 0; l < 3; ++l) {
-            addFlatRing(list, pier.sites[n].position + Vec3{0.0f, 0.034f, 0.0f}, 1.67f, 0.083f, 22, 0xffdf85, material::brightGlow, 1.24f,
-                        0.62f * t + fullTurn * static_cast<float>(l) / 3.0f);
+            addFlatRing(list, pier.sites[n].position + Vec3{0.0f, 0.034f, 0.0f}, 1.67f, 0.083f, 22, 0xffdf85,
+                        material::brightGlow, 1.24f, 0.62f * t + fullTurn * static_cast<float>(l) / 3.0f);
         }
     }
 }
@@ -222,7 +223,8 @@ void addFireworks(VertexList& list, const Camera& camera, const ViewAxes& axes, 
             const float reach = 6.0f + 5.0f * r3;
             const float fade = smoothstep01(saturate(1.0f - age / 3.0f));
             auto position = [&](float a) {
-                return show.centre + reach * (1.0f - std::exp(-1.43f * a)) * direction - Vec3{0.0f, 0.98f * a * a, 0.0f};
+                return show.centre + reach * (1.0f - std::exp(-1.43f * a)) * direction -
+                       Vec3{0.0f, 0.98f * a * a, 0.0f};
             };
             const Vec3 head = position(age);
             addSegmentBox(list, head, position(0.88f * age), 0.0435f * fade, scaledColour(show.colour, fade), 3);

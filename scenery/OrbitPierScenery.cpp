@@ -72,10 +72,10 @@ void addRocketDrop(VertexList& list, const RidePlacer& placer, const ConstructDe
 {
     const Vec3 base = pier.orbit.tower;
     const float level = base.y + rideHeightProfile(tau);
-    addTube(list, {base.x, level - 0.53f, base.z}, {base.x, level - 0.16f, base.z}, 4.15f, 4.15f, 36, 0x083848, material::metal,
-            0.0f, true);
-    addArc(list, {base.x, level - 0.14f, base.z}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 4.08f, 0.13f, 52, 0xffb749,
-           4, fullTurn, 0.0f);
+    addTube(list, {base.x, level - 0.53f, base.z}, {base.x, level - 0.16f, base.z}, 4.15f, 4.15f, 36, 0x083848,
+            material::metal, 0.0f, true);
+    addArc(list, {base.x, level - 0.14f, base.z}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 4.08f, 0.13f, 52, 0xffb749, 4,
+           fullTurn, 0.0f);
     for (int n = 0; n < 12; ++n) {
         placer.place(dropSeatsModel, dropTowerSeatPose(pier, tau, n));
     }
@@ -93,7 +93,8 @@ void addTideSwings(VertexList& list, const RidePlacer& placer, const ConstructDe
         const Vec3 side = cross(pose.up, pose.forward);
         for (float sigma : {-1.0f, 1.0f}) {
             const Vec3 foot = pose.position + 0.46f * sigma * side;
-            addTube(list, foot + 0.13f * pose.up, foot + 6.96f * pose.up, 0.022f, 0.022f, 5, 0xecc273, material::metal, 0.0f, false);
+            addTube(list, foot + 0.13f * pose.up, foot + 6.96f * pose.up, 0.022f, 0.022f, 5, 0xecc273, material::metal,
+                    0.0f, false);
             for (int j = 1; j <= 6; ++j) {
                 const Vec3 lamp = foot + (0.13f + static_cast<float>(j) + 0.18f) * pose.up;
                 const Vec3 half{0.0f, 0.062f, 0.0f};

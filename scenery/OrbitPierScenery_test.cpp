@@ -33,8 +33,11 @@ protected:
     {
         pier().track.clear();
         for (int i = 0; i <= 10; ++i) {
-            pier().track.push_back({{10.0f * static_cast<float>(i), 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
-                                    10.0f * static_cast<float>(i), 5.0f * static_cast<float>(i)});
+            pier().track.push_back({{10.0f * static_cast<float>(i), 2.0f, 0.0f},
+                                    {1.0f, 0.0f, 0.0f},
+                                    {0.0f, 1.0f, 0.0f},
+                                    10.0f * static_cast<float>(i),
+                                    5.0f * static_cast<float>(i)});
         }
     }
 
@@ -121,7 +124,7 @@ TEST_F(PierRides, CarsFollowAt369MetresAndWrapNearTheStart)
     installModels();
     camera.eye = {50.0f, 30.0f, -60.0f};
     camera.forward = normalise(Vec3{0.0f, -0.3f, 1.0f}); // sees the whole track
-    game.rides.idleRideClocks[0] = 1.65f + 1.0f;               // 2 m along the track
+    game.rides.idleRideClocks[0] = 1.65f + 1.0f;         // 2 m along the track
     const VertexList out = rides();
     const std::vector<Vec3> locomotive = placed(out, 0x100);
     const std::vector<Vec3> carriages = placed(out, 0x101);
@@ -232,7 +235,8 @@ TEST_F(PierDressing, TheRightHandWavesOnlyNearTheEye)
         camera.eye = {spot.x, 1.18f, spot.z - distance};
         float top = -1e9f;
         for (const Vertex& v : dressing(0.0f)) {
-            if (v.colour == 0xffebc9 && std::fabs(v.position.x - spot.x) < 2.0f && std::fabs(v.position.z - spot.z) < 2.0f) {
+            if (v.colour == 0xffebc9 && std::fabs(v.position.x - spot.x) < 2.0f &&
+                std::fabs(v.position.z - spot.z) < 2.0f) {
                 top = std::max(top, v.position.y);
             }
         }

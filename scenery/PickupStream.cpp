@@ -26,8 +26,10 @@ void buildPickupStream(VertexList& list, const GameState& game, const Camera& ca
         auto arc = [&](float p) { return start + (arrival - start) * p + bend * std::sin(pi * p); };
 
         if (i == 0 && g > 0.01f) {
-            addArc(list, arrival, axes.right, axes.up, 0.044f * g, 0.002f * g, 24, 0xffbd4c, material::unlitGlow, fullTurn, 0.0f);
-            addPanel(list, arrival - axes.forward * 0.014f, axes.right, axes.up, 0.022f * g, 0xffedb9, material::unlitGlow);
+            addArc(list, arrival, axes.right, axes.up, 0.044f * g, 0.002f * g, 24, 0xffbd4c, material::unlitGlow,
+                   fullTurn, 0.0f);
+            addPanel(list, arrival - axes.forward * 0.014f, axes.right, axes.up, 0.022f * g, 0xffedb9,
+                     material::unlitGlow);
         }
         if (t >= 1.0f) {
             continue;

@@ -23,10 +23,9 @@ struct PortalFrame {
     Vec3 forward;
 
     PortalFrame(const Portal& p, VertexList& l)
-        : portal(p), list(l), across{std::cos(p.yaw), 0.0f, -std::sin(p.yaw)},
-          forward{std::sin(p.yaw), 0.0f, std::cos(p.yaw)}
-    {
-    }
+        : portal(p),
+          list(l), across{std::cos(p.yaw), 0.0f, -std::sin(p.yaw)}, forward{std::sin(p.yaw), 0.0f, std::cos(p.yaw)}
+    {}
 
     Vec3 point(float a, float up, float f) const { return portalPoint(portal, a, up, f); }
 
@@ -56,10 +55,7 @@ struct PortalFrame {
     }
 };
 
-std::int32_t dangerIndex(World world)
-{
-    return isBuiltInWorld(world) && definitionOf(world).danger ? 1 : 0;
-}
+std::int32_t dangerIndex(World world) { return isBuiltInWorld(world) && definitionOf(world).danger ? 1 : 0; }
 
 void addPosts(const PortalFrame& frame, std::uint32_t colour)
 {
@@ -111,8 +107,8 @@ void addEdgeSparks(const PortalFrame& frame, const GameState& game, std::uint32_
 }
 
 // One cube of the assembling frame; the generator runs on between calls.
-void addGlowElement(const PortalFrame& frame, SceneryRandom& random, float scan, std::uint32_t colour,
-                    bool fare, float a, float y, float z, float size)
+void addGlowElement(const PortalFrame& frame, SceneryRandom& random, float scan, std::uint32_t colour, bool fare,
+                    float a, float y, float z, float size)
 {
     const float u1 = random.next();
     const float u2 = random.next();
@@ -142,9 +138,10 @@ void buildPortalDoor(VertexList& list, const Portal& portal, std::int32_t occupa
     if (portal.leadsHome) {
         frame.quad(0.0f, 3.473f, 0.131f, 0.64f, 0.47f, 0x73fce9, material::unlitGlow);
         frame.quad(0.0f, 3.473f, 0.142f, 0.619f, 0.446f, 0x064743, material::risingGloss);
-        addArc(list, frame.point(0.0f, 3.473f, -0.157f), frame.across, upAxis, 0.126f, 0.034f, 32, 0xf0fffc, material::unlitGlow,
-               5.1532f, 2.1358f);
-        addBar(list, frame.point(0.0f, 3.49f, -0.158f), frame.point(0.0f, 3.643f, -0.158f), 0.034f, 0xf0fffc, material::unlitGlow);
+        addArc(list, frame.point(0.0f, 3.473f, -0.157f), frame.across, upAxis, 0.126f, 0.034f, 32, 0xf0fffc,
+               material::unlitGlow, 5.1532f, 2.1358f);
+        addBar(list, frame.point(0.0f, 3.49f, -0.158f), frame.point(0.0f, 3.643f, -0.158f), 0.034f, 0xf0fffc,
+               material::unlitGlow);
         return;
     }
     frame.quad(0.0f, 3.473f, 0.131f, 2.295f, 0.448f, 0x061c22, material::risingGloss);

@@ -26,8 +26,8 @@ void buildDynamicGeometry(VertexList& list, World world, const Camera& camera, c
 // One VOX figure: a gold body of half-extents scale / sqrt(squash), scale / sqrt(squash) and
 // scale x squash, turned by yaw and pitch. Plain: one box (36 vertices). Detailed: plates,
 // emblem, eyes (with glints while eyeOpen > 0.6), mouth, bevelled sides (360 or 372 vertices).
-void addOrientedSolid(VertexList& list, Vec3 position, float yaw, float pitch, float scale, bool detailed,
-                      float squash, float eyeOpen);
+void addOrientedSolid(VertexList& list, Vec3 position, float yaw, float pitch, float scale, bool detailed, float squash,
+                      float eyeOpen);
 
 // The VOX pickups of the game state's popup list flying to `arrival` (the first-person hand);
 // nothing for an empty list.
@@ -49,8 +49,7 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
                       const std::string& line2);
 
 // The signs of every usable target of World `world`.
-void buildWorldSigns(VertexList& list, const GameState& game, World world, const Camera& camera,
-                     bool throughPortal);
+void buildWorldSigns(VertexList& list, const GameState& game, World world, const Camera& camera, bool throughPortal);
 
 // The ballot and leaderboard boards (The Schematic, Big Market), only while online.
 void placeBallotBoards(VertexList& list, const GameState& game, World world, const Camera& camera);

@@ -45,8 +45,8 @@ void buildShopDisplay(VertexList& list, const GameState& game, const Camera& cam
         if (drop.constructId != id || vectorLength(drop.position - eye) >= 14.0f) {
             continue;
         }
-        addArc(list, {drop.position.x, drop.position.y + 0.032f, drop.position.z}, {1, 0, 0}, {0, 0, 1}, radius,
-               0.013f, 26, 0xffce69, material::brightGlow, fullTurn, 0.0f);
+        addArc(list, {drop.position.x, drop.position.y + 0.032f, drop.position.z}, {1, 0, 0}, {0, 0, 1}, radius, 0.013f,
+               26, 0xffce69, material::brightGlow, fullTurn, 0.0f);
     }
 }
 

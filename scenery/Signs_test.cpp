@@ -63,8 +63,8 @@ TEST_F(WorldSigns, DrawnOnlyWithin21MetresAndFacingTheViewer)
 {
     EXPECT_EQ(sign(gate(15.0f), "G"), boardVertices + postVertices); // text only within 11 m
     EXPECT_EQ(sign(gate(21.5f), "G"), 0u);
-    EXPECT_EQ(sign(gate(-1.0f)), 0u);                             // behind the eye
-    EXPECT_EQ(sign(gate(-0.6f)), boardVertices + postVertices);   // within the 0.7 m margin
+    EXPECT_EQ(sign(gate(-1.0f)), 0u);                           // behind the eye
+    EXPECT_EQ(sign(gate(-0.6f)), boardVertices + postVertices); // within the 0.7 m margin
     EXPECT_GT(sign(gate(5.0f), "G"), boardVertices + postVertices + 72u);
     EXPECT_EQ(sign(gate(5.0f), ""), boardVertices + postVertices); // no line 1, no text
     InteractionTarget none = gate(5.0f);
@@ -184,9 +184,9 @@ TEST_F(WorldSigns, ShopOfferPriceStandsBelowTheNameInsideTheBacking)
     }
     ASSERT_GT(name, 0u);
     ASSERT_GT(price, 0u);
-    EXPECT_LT(priceHigh, nameLow);       // no overlap with the name
+    EXPECT_LT(priceHigh, nameLow);         // no overlap with the name
     EXPECT_GT(priceLow, -0.084f + 0.003f); // above the underline
-    EXPECT_GT(priceLow, -0.109f);        // inside the backing
+    EXPECT_GT(priceLow, -0.109f);          // inside the backing
 }
 
 TEST_F(WorldSigns, TimberfallHasNoneAndThePortalViewShowsIdleSigns)

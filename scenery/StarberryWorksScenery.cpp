@@ -86,7 +86,8 @@ void addBerryWheels(VertexList& list, const Camera& camera, Vec3 forward, float 
             const float phi = fullTurn * static_cast<float>(k) / 6.0f + rates[w] * t;
             const Vec3 end = hub + Vec3{4.58f * std::sin(phi), 0.0f, 4.58f * std::cos(phi)};
             addTube(list, hub, end, 0.11f, 0.082f, 6, 0xf8a637, material::metal, 0.0f, false);
-            addTube(list, end, end - Vec3{0.0f, 0.71f, 0.0f}, 0.045f, 0.045f, 5, 0xf8a637, material::metal, 0.0f, false);
+            addTube(list, end, end - Vec3{0.0f, 0.71f, 0.0f}, 0.045f, 0.045f, 5, 0xf8a637, material::metal, 0.0f,
+                    false);
             const Vec3 berry = end - Vec3{0.0f, 1.01f, 0.0f};
             addBlob(list, berry, {0.33f, 0.45f, 0.33f}, berryColours[(w + k) % 3], 12, 8, 5, 0.0f);
             addArc(list, berry, {1, 0, 0}, {0, 0, 1}, 0.34f, 0.062f, 10, 0xffe992, material::glow, fullTurn, 0.0f);
@@ -107,7 +108,8 @@ void addPaddleRotors(VertexList& list, const Camera& camera, float t)
                 const float phi = 1.84f * t * o * k + fullTurn * static_cast<float>(l) / 6.0f;
                 const Vec3 out{std::sin(phi), 0.0f, std::cos(phi)};
                 const Vec3 across{std::cos(phi), 0.0f, -std::sin(phi)};
-                addBar(list, c + out * 0.14f, c + out * 0.52f + across * 0.21f, 0.125f, 0xf8a637, material::metal, 0.061f);
+                addBar(list, c + out * 0.14f, c + out * 0.52f + across * 0.21f, 0.125f, 0xf8a637, material::metal,
+                       0.061f);
             }
         }
     }
@@ -146,7 +148,8 @@ void addHoppersAndBelts(const Machinery& m)
     for (std::int32_t n = 0; n < 19; ++n) {
         const float fn = static_cast<float>(n);
         const float x = 7.23f + std::fmod(1.008f * fn + 1.92f * t, 19.15f);
-        const float rise = std::min(std::clamp((26.0f - x) / 5.0f, 0.0f, 1.0f), std::clamp((x - 7.15f) / 2.35f, 0.0f, 1.0f));
+        const float rise =
+            std::min(std::clamp((26.0f - x) / 5.0f, 0.0f, 1.0f), std::clamp((x - 7.15f) / 2.35f, 0.0f, 1.0f));
         m.starDropAt({x, 6.985f + 2.34f * rise, 1.0f}, yawFrame(0.54f * t + fn), 1.0f, n, true);
     }
     for (std::int32_t k = 0; k < 11; ++k) {
@@ -170,7 +173,8 @@ void addGearsWhiskPress(const Machinery& m, float mixing)
                 const float phi = fullTurn * static_cast<float>(k) / 6.0f + 3.1f * t;
                 const Vec3 out{std::cos(phi), std::sin(phi), 0.0f};
                 const Vec3 across{-std::sin(phi), std::cos(phi), 0.0f};
-                addBox(list, centre + out * 0.288f, out * 0.199f, across * 0.023f, {0.0f, 0.0f, 0.059f}, 0x44ebff, material::brightGlow);
+                addBox(list, centre + out * 0.288f, out * 0.199f, across * 0.023f, {0.0f, 0.0f, 0.059f}, 0x44ebff,
+                       material::brightGlow);
             }
         }
     }
@@ -268,11 +272,12 @@ void addPackingCounter(const Machinery& m, Vec3 site, float cycle)
                 0.72f * smoothstep01(8.0f * p) * fade);
     }
     const float e = 0.79f - 0.407f * (1.0f - smoothstep01(4.35f * std::fabs(p - 0.77f)));
-    const std::uint32_t trim =
-        order.ingredient >= 0 && order.ingredient <= 2 ? berryColours[static_cast<std::size_t>(order.ingredient)]
-                                                       : berryColours[2];
+    const std::uint32_t trim = order.ingredient >= 0 && order.ingredient <= 2
+                                   ? berryColours[static_cast<std::size_t>(order.ingredient)]
+                                   : berryColours[2];
     for (float k : {-1.0f, 1.0f}) {
-        addBox(*m.list, base + Vec3{e * k, 0.22f, 0.0f}, {0.046f, 0, 0}, {0, 0.22f, 0}, {0, 0, 0.265f}, 0xf8a637, material::metal);
+        addBox(*m.list, base + Vec3{e * k, 0.22f, 0.0f}, {0.046f, 0, 0}, {0, 0.22f, 0}, {0, 0, 0.265f}, 0xf8a637,
+               material::metal);
         addBox(*m.list, base + Vec3{e * k, 0.44f, 0.0f}, {0.0565f, 0, 0}, {0, 0.017f, 0}, {0, 0, 0.27f}, trim, 3);
     }
 }
@@ -288,9 +293,9 @@ void addPorters(const Machinery& m)
         bool carrying;
     };
     const Standing standing[] = {
-        {{-21.4f, 6.0f, 8.63f}, -1.53f, false}, {{-25.67f, 12.0f, 18.55f}, 0.0f, false},
+        {{-21.4f, 6.0f, 8.63f}, -1.53f, false},  {{-25.67f, 12.0f, 18.55f}, 0.0f, false},
         {{26.0f, 12.0f, 20.23f}, 0.074f, false}, {{29.97f, 6.0f, 1.8f}, -1.7f, false},
-        {{27.0f, 0.0f, -23.18f}, 0.0f, false},  {{8.4f, 0.0f, -14.82f}, pi, true},
+        {{27.0f, 0.0f, -23.18f}, 0.0f, false},   {{8.4f, 0.0f, -14.82f}, pi, true},
         {{4.3f, 0.0f, -14.82f}, pi, false},
     };
     for (const Standing& porter : standing) {
@@ -299,13 +304,13 @@ void addPorters(const Machinery& m)
     float sigma = 0.202f * t;
     float alpha = sigma + 0.176f * std::sin(2.0f * sigma);
     drawPorter(list, models, t, {9.7f * std::sin(alpha) - 3.0f, 12.0f, 20.0f + 1.08f * std::cos(alpha)},
-               std::atan2(9.7f * std::cos(alpha), -1.08f * std::sin(alpha)), 26.0f * sigma - 0.42f * std::sin(2.0f * sigma),
-               true);
+               std::atan2(9.7f * std::cos(alpha), -1.08f * std::sin(alpha)),
+               26.0f * sigma - 0.42f * std::sin(2.0f * sigma), true);
     sigma = 0.196f * t + 1.6f;
     alpha = sigma + 0.176f * std::sin(2.0f * sigma);
     drawPorter(list, models, t, {1.02f * std::cos(alpha) - 10.72f, 0.0f, 1.38f + 9.5f * std::sin(alpha)},
-               std::atan2(-1.02f * std::sin(alpha), 9.5f * std::cos(alpha)), 26.0f * sigma - 0.42f * std::sin(2.0f * sigma),
-               true);
+               std::atan2(-1.02f * std::sin(alpha), 9.5f * std::cos(alpha)),
+               26.0f * sigma - 0.42f * std::sin(2.0f * sigma), true);
 }
 
 } // namespace
@@ -318,14 +323,15 @@ void buildStarberryMachinery(VertexList& list, const GameState& game, const Came
     m.models = &assetTable()[worldIndex(World::StarberryWorks)].models;
     m.t = game.totalTime;
     if (!throughPortal) {
-        m.order = {game.starberry.ingredient, game.starberry.orderStage, game.starberry.glazed, game.starberry.stageTimer, game.starberry.payoutFlash, game.starberry.liftHeight};
+        m.order = {game.starberry.ingredient, game.starberry.orderStage,  game.starberry.glazed,
+                   game.starberry.stageTimer, game.starberry.payoutFlash, game.starberry.liftHeight};
     }
     const ViewAxes axes = viewAxes(camera);
     const float mixCycle = def.batch.cycles[0];
     const float packCycle = def.batch.cycles[2];
     const bool mixingNow = m.order.stage == 2;
-    const float mixing = mixingNow && mixCycle > 0.0f ? smoothstep01(1.0f - m.order.stageTimer / mixCycle)
-                                                      : (mixingNow ? 1.0f : 0.0f);
+    const float mixing =
+        mixingNow && mixCycle > 0.0f ? smoothstep01(1.0f - m.order.stageTimer / mixCycle) : (mixingNow ? 1.0f : 0.0f);
 
     addBerryWheels(list, camera, axes.forward, m.t);
     addPaddleRotors(list, camera, m.t);

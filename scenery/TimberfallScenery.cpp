@@ -38,12 +38,13 @@ void addRopewayCar(VertexList& list, float t, const Camera& camera, Vec3 forward
     addBar(list, p - along * 0.67f, p + along * 0.67f, 0.22f, 0x423f39, material::metal);
     for (float j : {-1.0f, 1.0f}) {
         const Vec3 c = p + along * (0.41f * j);
-        addTube(list, c - Vec3{0.0f, 0.0f, 0.19f}, c + Vec3{0.0f, 0.0f, 0.19f}, 0.226f, 0.226f, 8, 0x936744, material::metal, 0.0f,
-                true);
+        addTube(list, c - Vec3{0.0f, 0.0f, 0.19f}, c + Vec3{0.0f, 0.0f, 0.19f}, 0.226f, 0.226f, 8, 0x936744,
+                material::metal, 0.0f, true);
         for (float side : {-1.0f, 1.0f}) {
             const Vec3 a{k.x + 1.03f * j, k.y, k.z + 0.57f * side};
             addBar(list, c, a, 0.057f, 0x39323a, material::metal);
-            addBox(list, a + Vec3{0.0f, 0.073f, 0.0f}, {0.095f, 0, 0}, {0, 0.165f, 0}, {0, 0, 0.095f}, 0xf5b24e, material::glow);
+            addBox(list, a + Vec3{0.0f, 0.073f, 0.0f}, {0.095f, 0, 0}, {0, 0.165f, 0}, {0, 0, 0.095f}, 0xf5b24e,
+                   material::glow);
         }
     }
     addBox(list, k, {1.19f, 0, 0}, {0, 0.145f, 0}, {0, 0, 0.67f}, 0x6d392a, material::stripedFloor);
@@ -52,22 +53,27 @@ void addRopewayCar(VertexList& list, float t, const Camera& camera, Vec3 forward
         for (int n = 0; n < 3; ++n) {
             const float y = k.y + 0.438f + (n == 2 ? 0.51f : 0.0f);
             const float lz = k.z + offsets[n];
-            addTube(list, {k.x - 1.55f, y, lz}, {k.x + 1.55f, y, lz}, 0.303f, 0.282f, 7, 0xa96230, material::stripedFloor, 0.0f, true);
+            addTube(list, {k.x - 1.55f, y, lz}, {k.x + 1.55f, y, lz}, 0.303f, 0.282f, 7, 0xa96230,
+                    material::stripedFloor, 0.0f, true);
             for (float l : {-1.0f, 1.0f}) {
-                addTube(list, {k.x + 1.55f * l, y, lz}, {k.x + 1.58f * l, y, lz}, 0.23f, 0.23f, 7, 0xefbe6a, material::plain, 0.0f,
-                        true);
-                addTube(list, {k.x + 0.79f * l, y, lz}, {k.x + 0.93f * l, y, lz}, 0.315f, 0.315f, 7, 0x343335, material::metal,
-                        0.0f, true);
+                addTube(list, {k.x + 1.55f * l, y, lz}, {k.x + 1.58f * l, y, lz}, 0.23f, 0.23f, 7, 0xefbe6a,
+                        material::plain, 0.0f, true);
+                addTube(list, {k.x + 0.79f * l, y, lz}, {k.x + 0.93f * l, y, lz}, 0.315f, 0.315f, 7, 0x343335,
+                        material::metal, 0.0f, true);
             }
         }
     } else {
-        addBox(list, k + Vec3{0.0f, 0.44f, 0.0f}, {1.07f, 0, 0}, {0, 0.365f, 0}, {0, 0, 0.605f}, 0x275766, material::metal);
-        addBox(list, k + Vec3{0.0f, 0.8f, 0.0f}, {1.155f, 0, 0}, {0, 0.0825f, 0}, {0, 0, 0.66f}, 0xeb9637, material::metal);
+        addBox(list, k + Vec3{0.0f, 0.44f, 0.0f}, {1.07f, 0, 0}, {0, 0.365f, 0}, {0, 0, 0.605f}, 0x275766,
+               material::metal);
+        addBox(list, k + Vec3{0.0f, 0.8f, 0.0f}, {1.155f, 0, 0}, {0, 0.0825f, 0}, {0, 0, 0.66f}, 0xeb9637,
+               material::metal);
         for (int n = 0; n < 5; ++n) {
             const float half = n % 2 == 1 ? 0.44f : 0.31f;
             const Vec3 mid{k.x + 0.34f * static_cast<float>(n - 2), k.y + 0.845f, k.z};
-            addTube(list, mid - Vec3{0.0f, half, 0.0f}, mid, 0.0f, 0.6f * half, 5, 0xff9b39, material::brightGlow, 0.28f, false);
-            addTube(list, mid, mid + Vec3{0.0f, half, 0.0f}, 0.6f * half, 0.0f, 5, 0xff9b39, material::brightGlow, 0.28f, false);
+            addTube(list, mid - Vec3{0.0f, half, 0.0f}, mid, 0.0f, 0.6f * half, 5, 0xff9b39, material::brightGlow,
+                    0.28f, false);
+            addTube(list, mid, mid + Vec3{0.0f, half, 0.0f}, 0.6f * half, 0.0f, 5, 0xff9b39, material::brightGlow,
+                    0.28f, false);
         }
     }
 }
@@ -115,7 +121,8 @@ void addTrees(VertexList& list, const GameState& game, const Camera& camera, Vec
         const float f = 0.33f * node.size + 0.78f;
         for (std::int32_t j = 0; j < node.hits; ++j) {
             const Vec3 from = base + up * ((1.15f + 0.135f * static_cast<float>(j)) * f);
-            addTube(list, from, from + up * (0.057f * f), 0.36f * f, 0.357f * f, 9, 0xffc675, material::plain, node.size, true);
+            addTube(list, from, from + up * (0.057f * f), 0.36f * f, 0.357f * f, 9, 0xffc675, material::plain,
+                    node.size, true);
         }
     }
 }

@@ -67,8 +67,8 @@ TEST_F(TimberfallScenery, AFelledCrownTipsShrinksStaysAwayAndGrowsBack)
         float crown; // 0: not drawn
     };
     // 0.2 s after felling still whole; from 1.03 s after felling to 1.73 s before regrowth none.
-    for (const Case& c : {Case{0.0f, 1.0f}, Case{13.8f, 1.0f}, Case{12.97f, 0.0f}, Case{6.0f, 0.0f},
-                          Case{1.73f, 0.0f}, Case{1.005f, 0.5f}, Case{0.1f, 1.0f}}) {
+    for (const Case& c : {Case{0.0f, 1.0f}, Case{13.8f, 1.0f}, Case{12.97f, 0.0f}, Case{6.0f, 0.0f}, Case{1.73f, 0.0f},
+                          Case{1.005f, 0.5f}, Case{0.1f, 1.0f}}) {
         game.treeNodes[0].regrowTimer = c.timer;
         list.clear();
         buildTimberfallDynamics(list, game, camera);

@@ -140,8 +140,8 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
         const Vec3 b = p - f * 0.11f - Vec3{0.0f, 1.15f, 0.0f};
         addTube(list, b, b + Vec3{0.0f, 1.12f, 0.0f}, 0.102f, 0.074f, 8, 0x142441, material::metal, 0.0f, true);
         addTube(list, b, b + Vec3{0.0f, 0.12f, 0.0f}, 0.18f, 0.14f, 8, 0xda9840, material::metal, 0.0f, true);
-        addTube(list, b + Vec3{0.0f, 0.85f, 0.0f}, b + Vec3{0.0f, 0.895f, 0.0f}, 0.104f, 0.104f, 8, 0xffbf54, material::glow, 0.0f,
-                true);
+        addTube(list, b + Vec3{0.0f, 0.85f, 0.0f}, b + Vec3{0.0f, 0.895f, 0.0f}, 0.104f, 0.104f, 8, 0xffbf54,
+                material::glow, 0.0f, true);
     }
 
     Basis frame;
@@ -167,8 +167,8 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
     }
     const bool plain = target.kind != TargetKind::ShopOffer;
     const Vec3 panel = p + u * (plain ? 0.389f : 0.403f);
-    addBox(list, panel - n * 0.036f, r * (plain ? 0.337f : 0.527f), u * (plain ? 0.091f : 0.109f), n * 0.049f,
-           0x08182d, material::metal);
+    addBox(list, panel - n * 0.036f, r * (plain ? 0.337f : 0.527f), u * (plain ? 0.091f : 0.109f), n * 0.049f, 0x08182d,
+           material::metal);
     const Vec3 underline = panel - u * 0.084f + n * 0.015f;
     addBar(list, underline - r * 0.31f, underline + r * 0.31f, 0.006f, colour, 3);
     addStrokeText(list, line1, panel + n * 0.017f + u * (plain ? 0.0f : 0.051f), r, u, plain ? 0.094f : 0.062f,
@@ -179,8 +179,7 @@ void buildActionSigns(const SignContext& context, const InteractionTarget& targe
     }
 }
 
-void buildWorldSigns(VertexList& list, const GameState& game, World world, const Camera& camera,
-                     bool throughPortal)
+void buildWorldSigns(VertexList& list, const GameState& game, World world, const Camera& camera, bool throughPortal)
 {
     if (!isBuiltInWorld(world) || world == World::Timberfall) {
         return;
@@ -241,7 +240,7 @@ void addChamferedPanel(VertexList& list, float a, float b, float c, float z, flo
                        std::int32_t material)
 {
     const Vec3 corners[8] = {
-        {c - a, b, z}, {a - c, b, z}, {a, b - c, z},  {a, c - b, z},
+        {c - a, b, z},  {a - c, b, z},  {a, b - c, z},  {a, c - b, z},
         {a - c, -b, z}, {c - a, -b, z}, {-a, c - b, z}, {-a, b - c, z},
     };
     const Vec3 centre{0.0f, 0.0f, z};

@@ -3,7 +3,7 @@
 #include "server/Rules.h"
 #include "server/Store.h"
 
-#include <utility>  // before the asio coroutine headers, which need std::exchange
+#include <utility> // before the asio coroutine headers, which need std::exchange
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -64,17 +64,21 @@ using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Freer<EVP_PKEY_CTX, EVP_PKEY_CT
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, Freer<EVP_MD_CTX, EVP_MD_CTX_free>>;
 using SigPtr = std::unique_ptr<ECDSA_SIG, Freer<ECDSA_SIG, ECDSA_SIG_free>>;
 
-void require(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string("game server: ") + what);
+void require(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("game server: ") + what);
 }
 
-PkeyPtr newP256Key() {
+PkeyPtr newP256Key()
+{
     PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     require(key != nullptr, "key generation failed");
     return key;
 }
 
-void addExtension(X509* certificate, X509* issuer, int nid, const char* value) {
+void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
+{
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
@@ -84,7 +88,8 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(extension);
 }
 
-X509Ptr newCertificate(EVP_PKEY* subjectKey, const char* commonName, X509* issuer, int validDays) {
+X509Ptr newCertificate(EVP_PKEY* subjectKey, const char* commonName, X509* issuer, int validDays)
+{
     X509Ptr certificate(X509_new());
     require(certificate != nullptr, "certificate allocation failed");
     X509_set_version(certificate.get(), 2);
@@ -103,7 +108,8 @@ X509Ptr newCertificate(EVP_PKEY* subjectKey, const char* commonName, X509* issue
     return certificate;
 }
 
-std::string pemOf(X509* certificate) {
+std::string pemOf(X509* certificate)
+{
     BioPtr bio(BIO_new(BIO_s_mem()));
     require(bio && PEM_write_bio_X509(bio.get(), certificate) == 1, "PEM output failed");
     char* data = nullptr;
@@ -111,7 +117,8 @@ std::string pemOf(X509* certificate) {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::string pemOf(EVP_PKEY* key) {
+std::string pemOf(EVP_PKEY* key)
+{
     BioPtr bio(BIO_new(BIO_s_mem()));
     require(bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
             "PEM output failed");
@@ -120,16 +127,21 @@ std::string pemOf(EVP_PKEY* key) {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::optional<std::vector<unsigned char>> fromLowerHex(const std::string& text) {
-    if (text.size() % 2 != 0) return std::nullopt;
+std::optional<std::vector<unsigned char>> fromLowerHex(const std::string& text)
+{
+    if (text.size() % 2 != 0)
+        return std::nullopt;
     std::vector<unsigned char> bytes;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         int value = 0;
         for (std::size_t j = i; j < i + 2; ++j) {
             const char c = text[j];
-            if (c >= '0' && c <= '9') value = value * 16 + (c - '0');
-            else if (c >= 'a' && c <= 'f') value = value * 16 + (c - 'a' + 10);
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                value = value * 16 + (c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value = value * 16 + (c - 'a' + 10);
+            else
+                return std::nullopt;
         }
         bytes.push_back(static_cast<unsigned char>(value));
     }
@@ -138,8 +150,10 @@ std::optional<std::vector<unsigned char>> fromLowerHex(const std::string& text) 
 
 // Checks an r || s signature by the public key X || Y over the SHA-256 of the message.
 bool verifySignature(const std::vector<unsigned char>& publicXY, const std::vector<unsigned char>& rs,
-                     const std::string& message) {
-    if (publicXY.size() != 64 || rs.size() != 64) return false;
+                     const std::string& message)
+{
+    if (publicXY.size() != 64 || rs.size() != 64)
+        return false;
     unsigned char point[65];
     point[0] = 0x04;
     std::copy(publicXY.begin(), publicXY.end(), point + 1);
@@ -165,7 +179,8 @@ bool verifySignature(const std::vector<unsigned char>& publicXY, const std::vect
     }
     unsigned char* der = nullptr;
     const int derLength = i2d_ECDSA_SIG(signature.get(), &der);
-    if (derLength <= 0) return false;
+    if (derLength <= 0)
+        return false;
     MdCtxPtr digest(EVP_MD_CTX_new());
     const bool ok = digest && EVP_DigestVerifyInit(digest.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
                     EVP_DigestVerify(digest.get(), der, static_cast<std::size_t>(derLength),
@@ -177,55 +192,68 @@ bool verifySignature(const std::vector<unsigned char>& publicXY, const std::vect
 // ---- Protocol helpers ------------------------------------------------------------------------
 
 constexpr std::size_t maxActionsPerMessage = 8;
-constexpr std::size_t maxMessageBytes = 32768;  // a longer message closes the connection
+constexpr std::size_t maxMessageBytes = 32768; // a longer message closes the connection
 constexpr std::size_t maxPresenceWord = 24;
 constexpr std::size_t maxActionWord = 16;
 
-std::vector<std::string> splitOn(const std::string& text, char separator) {
+std::vector<std::string> splitOn(const std::string& text, char separator)
+{
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find(separator, start);
         parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return parts;
+        if (end == std::string::npos)
+            return parts;
         start = end + 1;
     }
 }
 
-std::optional<long long> wholeNumber(const std::string& word) {
-    if (word.empty() || word.size() > 19) return std::nullopt;
+std::optional<long long> wholeNumber(const std::string& word)
+{
+    if (word.empty() || word.size() > 19)
+        return std::nullopt;
     std::size_t used = 0;
     try {
         const long long value = std::stoll(word, &used);
-        if (used != word.size()) return std::nullopt;
+        if (used != word.size())
+            return std::nullopt;
         return value;
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<float> decimal(const std::string& word) {
-    if (word.empty() || word.size() > maxPresenceWord) return std::nullopt;
+std::optional<float> decimal(const std::string& word)
+{
+    if (word.empty() || word.size() > maxPresenceWord)
+        return std::nullopt;
     char* end = nullptr;
     const float value = std::strtof(word.c_str(), &end);
-    if (end != word.c_str() + word.size() || !std::isfinite(value)) return std::nullopt;
+    if (end != word.c_str() + word.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
 // The presence line's words when every field has its form and range, so that relaying it as a
 // "V" line can never make the other client refuse the reply.
-std::optional<std::vector<std::string>> readPresence(const std::string& line) {
+std::optional<std::vector<std::string>> readPresence(const std::string& line)
+{
     std::vector<std::string> words;
     std::istringstream in(line);
     for (std::string word; in >> word;) {
-        if (words.size() == 15 || word.size() > maxPresenceWord) return std::nullopt;
+        if (words.size() == 15 || word.size() > maxPresenceWord)
+            return std::nullopt;
         words.push_back(word);
     }
-    if (words.size() != 15 || words[0] != "P") return std::nullopt;
+    if (words.size() != 15 || words[0] != "P")
+        return std::nullopt;
     for (const int field : {1, 6, 7, 9, 11, 13})
-        if (!wholeNumber(words[static_cast<std::size_t>(field)])) return std::nullopt;
+        if (!wholeNumber(words[static_cast<std::size_t>(field)]))
+            return std::nullopt;
     for (const int field : {2, 3, 4, 5, 8, 10, 12, 14})
-        if (!decimal(words[static_cast<std::size_t>(field)])) return std::nullopt;
+        if (!decimal(words[static_cast<std::size_t>(field)]))
+            return std::nullopt;
     const float x = *decimal(words[2]), y = *decimal(words[3]), z = *decimal(words[4]);
     const long long movement = *wholeNumber(words[6]), held = *wholeNumber(words[7]), ride = *wholeNumber(words[9]);
     const bool heldValid = held == -1 || held == 0 || held == 11 ||
@@ -236,21 +264,23 @@ std::optional<std::vector<std::string>> readPresence(const std::string& line) {
     return words;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct Place {
     bool taken = false;
     std::string cardId;
-    std::vector<std::string> presence;  // the last presence line's words, "P" first
+    std::vector<std::string> presence; // the last presence line's words, "P" first
 };
 
-}  // namespace
+} // namespace
 
 // ---- Certificates ----------------------------------------------------------------------------
 
-ServerCertificates makeTestCertificates(const std::string& hostName, int validDays) {
+ServerCertificates makeTestCertificates(const std::string& hostName, int validDays)
+{
     ServerCertificates result;
     PkeyPtr serverKey = newP256Key();
     X509Ptr authority;
@@ -278,23 +308,26 @@ ServerCertificates makeTestCertificates(const std::string& hostName, int validDa
 
 namespace {
 
-X509Ptr readCertificate(const std::string& pem) {
+X509Ptr readCertificate(const std::string& pem)
+{
     BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     require(certificate != nullptr, "unreadable certificate");
     return certificate;
 }
 
-}  // namespace
+} // namespace
 
-std::string subjectHashName(const std::string& certificatePem) {
+std::string subjectHashName(const std::string& certificatePem)
+{
     const X509Ptr certificate = readCertificate(certificatePem);
     char name[16];
     std::snprintf(name, sizeof name, "%08lx", X509_subject_name_hash(certificate.get()));
     return name;
 }
 
-bool certificateValidFor(const std::string& certificatePem, long seconds) {
+bool certificateValidFor(const std::string& certificatePem, long seconds)
+{
     const X509Ptr certificate = readCertificate(certificatePem);
     std::time_t then = std::time(nullptr) + seconds;
     return X509_cmp_time(X509_get0_notAfter(certificate.get()), &then) > 0 &&
@@ -306,23 +339,26 @@ bool certificateValidFor(const std::string& certificatePem, long seconds) {
 struct GameServer::State {
     explicit State(const ServerSettings& settings)
         : store(settings.database), rules(GameRules::builtInDefinitions(), seedFromRandom()),
-          idleTimeout(settings.idleTimeout), recording(settings.keepRecord) {
+          idleTimeout(settings.idleTimeout), recording(settings.keepRecord)
+    {
         rules.setBallotWeek(static_cast<std::int64_t>(std::time(nullptr)));
         StoredState stored = store.load(rules.ballot().id);
         travellers = std::move(stored.travellers);
         cardOfKey = std::move(stored.cardOfKey);
         revokedKeys = std::move(stored.revokedKeys);
         nextCard = stored.nextCard;
-        for (const auto& [card, board] : stored.votes) rules.recordVote(card, board);
+        for (const auto& [card, board] : stored.votes)
+            rules.recordVote(card, board);
     }
 
-    static std::uint32_t seedFromRandom() {
+    static std::uint32_t seedFromRandom()
+    {
         std::uint32_t seed = 1;
         require(RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) == 1, "no random bytes");
         return seed;
     }
 
-    mutable std::mutex mutex;  // guards everything below up to the io_context
+    mutable std::mutex mutex; // guards everything below up to the io_context
     ServerFaults faults;
     ServerRecord record;
     TravellerStore store;
@@ -330,10 +366,10 @@ struct GameServer::State {
     std::chrono::milliseconds idleTimeout;
     bool recording = true;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::map<std::string, std::string> cardOfKey;  // public key hex -> card
+    std::map<std::string, std::string> cardOfKey; // public key hex -> card
     std::set<std::string> revokedKeys;
-    std::map<std::string, std::string> legacyCards;  // legacy secret -> card
-    std::map<std::string, ServerTraveller> travellers;  // card -> Traveller
+    std::map<std::string, std::string> legacyCards;    // legacy secret -> card
+    std::map<std::string, ServerTraveller> travellers; // card -> Traveller
     std::array<Place, 2> places;
     unsigned long long nextCard = 1;
 
@@ -342,44 +378,55 @@ struct GameServer::State {
     tcp::acceptor acceptor{io};
     std::thread thread;
 
-    std::string newCard() {
+    std::string newCard()
+    {
         char card[32];
         std::snprintf(card, sizeof card, "%012llu", nextCard++);
         return card;
     }
 
     // Ride role of the Traveller in a place: 0 or 1 on a shared ride by place, 0 alone, -1 not riding.
-    int rideRole(int index) const {
+    int rideRole(int index) const
+    {
         const Place& own = places[index];
-        if (own.presence.size() < 10 || own.presence[9] == "-1") return -1;
+        if (own.presence.size() < 10 || own.presence[9] == "-1")
+            return -1;
         const Place& other = places[1 - index];
         const bool shared = other.taken && other.presence.size() >= 10 && other.presence[9] == own.presence[9];
         return shared ? index : 0;
     }
 
-    std::string profileOf(const ServerTraveller& traveller) const {
-        if (!traveller.styled) return "";
+    std::string profileOf(const ServerTraveller& traveller) const
+    {
+        if (!traveller.styled)
+            return "";
         return std::to_string(traveller.code) + " " + std::to_string(traveller.style) + " " +
                std::to_string(traveller.colour) + " " + walletBody(traveller.wallet) + "|" + traveller.alias;
     }
 
     // Construct id and position of the World a place's Traveller last reported; -1 for none.
-    static std::int64_t constructOf(const Place& place) {
+    static std::int64_t constructOf(const Place& place)
+    {
         return place.presence.size() == 15 ? *wholeNumber(place.presence[1]) : -1;
     }
-    static Vec3 positionOf(const Place& place) {
-        if (place.presence.size() != 15) return {};
+    static Vec3 positionOf(const Place& place)
+    {
+        if (place.presence.size() != 15)
+            return {};
         return {*decimal(place.presence[2]), *decimal(place.presence[3]), *decimal(place.presence[4])};
     }
 
     // Stores a Traveller (and its key) at once; false when the database refused it.
-    bool persist(const ServerTraveller& traveller, const std::string& publicKey, std::optional<std::int32_t> vote) {
+    bool persist(const ServerTraveller& traveller, const std::string& publicKey, std::optional<std::int32_t> vote)
+    {
         try {
             store.begin();
             try {
                 store.saveTraveller(traveller);
-                if (!publicKey.empty()) store.saveKey(publicKey, traveller.cardId);
-                if (vote) store.saveVote(rules.ballot().id, traveller.cardId, *vote);
+                if (!publicKey.empty())
+                    store.saveKey(publicKey, traveller.cardId);
+                if (vote)
+                    store.saveVote(rules.ballot().id, traveller.cardId, *vote);
                 store.commit();
             } catch (...) {
                 store.rollback();
@@ -392,7 +439,8 @@ struct GameServer::State {
     }
 
     // Stores a key replacement; false when the database refused it.
-    bool rotateKey(const std::string& oldKey, const std::string& newKey) {
+    bool rotateKey(const std::string& oldKey, const std::string& newKey)
+    {
         try {
             store.begin();
             try {
@@ -410,17 +458,21 @@ struct GameServer::State {
     }
 
     // Handles one exchange message; returns the reply, or nothing when the connection must drop.
-    std::optional<std::string> exchange(int index, const std::string& message) {
+    std::optional<std::string> exchange(int index, const std::string& message)
+    {
         const std::vector<std::string> lines = splitOn(message, '\n');
-        if (lines.size() > 1 + maxActionsPerMessage) return std::nullopt;
+        if (lines.size() > 1 + maxActionsPerMessage)
+            return std::nullopt;
         const std::optional<std::vector<std::string>> presence = readPresence(lines[0]);
-        if (!presence) return std::nullopt;
+        if (!presence)
+            return std::nullopt;
         places[index].presence = *presence;
         const double now = secondsSince(started);
         rules.setBallotWeek(static_cast<std::int64_t>(std::time(nullptr)));
         std::vector<std::int64_t> occupied;
         for (const Place& place : places)
-            if (place.taken) occupied.push_back(constructOf(place));
+            if (place.taken)
+                occupied.push_back(constructOf(place));
         rules.resetEmptyWorlds(occupied);
 
         ServerTraveller& traveller = travellers[places[index].cardId];
@@ -434,19 +486,23 @@ struct GameServer::State {
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const std::string& line = lines[i];
             const std::size_t space = line.find(' ', 2);
-            if (line.rfind("A ", 0) != 0 || space == std::string::npos) return std::nullopt;
+            if (line.rfind("A ", 0) != 0 || space == std::string::npos)
+                return std::nullopt;
             const std::optional<long long> sequence = wholeNumber(line.substr(2, space - 2));
-            if (!sequence || *sequence < 1) return std::nullopt;
+            if (!sequence || *sequence < 1)
+                return std::nullopt;
             const auto number = static_cast<std::uint64_t>(*sequence);
             const std::string text = line.substr(space + 1);
             const std::string word = actionWord(text);
             if (word.empty() || word.size() > maxActionWord ||
                 !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
                 return std::nullopt;
-            if (number <= traveller.acknowledged) continue;  // already processed
+            if (number <= traveller.acknowledged)
+                continue; // already processed
             const bool voted = word == "VOTE" && !rules.ballot().votes.count(traveller.cardId);
             const bool ok = rules.apply(traveller, constructId, position, text, now);
-            if (ok && voted) vote = rules.ballot().votes.at(traveller.cardId);
+            if (ok && voted)
+                vote = rules.ballot().votes.at(traveller.cardId);
             traveller.acknowledged = number;
             applied.push_back({traveller.cardId, number, text});
             results += "\nR " + std::to_string(number) + " " + word + (ok ? " 1" : " 0");
@@ -457,7 +513,8 @@ struct GameServer::State {
             rules.restoreBallot(ballotBefore);
             return std::nullopt;
         }
-        if (recording) record.actions.insert(record.actions.end(), applied.begin(), applied.end());
+        if (recording)
+            record.actions.insert(record.actions.end(), applied.begin(), applied.end());
         if (faults.dropNextMessage || (faults.dropAfterActions && lines.size() > 1)) {
             faults.dropNextMessage = faults.dropAfterActions = false;
             return std::nullopt;
@@ -470,14 +527,16 @@ struct GameServer::State {
             const ServerTraveller& seen = travellers[other.cardId];
             const std::vector<std::string>& p = other.presence;
             reply += "\nV";
-            for (int field = 1; field <= 11; ++field) reply += " " + p[static_cast<std::size_t>(field)];
+            for (int field = 1; field <= 11; ++field)
+                reply += " " + p[static_cast<std::size_t>(field)];
             reply += " " + std::to_string(rideRole(1 - index)) + " " + std::to_string(seen.code) + " " +
                      std::to_string(seen.style) + " " + std::to_string(seen.colour) + " " + p[14];
         }
         reply += "\n" + GameRules::walletLine(traveller);
         reply += rules.worldLines(traveller, constructId, now);
         reply += results;
-        if (faults.replySize > reply.size() + 1) reply += "\n" + std::string(faults.replySize - reply.size() - 1, 'x');
+        if (faults.replySize > reply.size() + 1)
+            reply += "\n" + std::string(faults.replySize - reply.size() - 1, 'x');
         return reply;
     }
 
@@ -487,22 +546,23 @@ struct GameServer::State {
 
 namespace {
 
-asio::awaitable<std::string> readText(SocketStream& stream) {
+asio::awaitable<std::string> readText(SocketStream& stream)
+{
     beast::flat_buffer buffer;
     co_await stream.async_read(buffer, asio::use_awaitable);
     co_return beast::buffers_to_string(buffer.data());
 }
 
-asio::awaitable<void> sendText(SocketStream& stream, const std::string& text) {
+asio::awaitable<void> sendText(SocketStream& stream, const std::string& text)
+{
     stream.text(true);
     co_await stream.async_write(asio::buffer(text), asio::use_awaitable);
 }
 
-asio::awaitable<void> sendReply(SocketStream& stream, const std::string& text, ReplyForm form) {
+asio::awaitable<void> sendReply(SocketStream& stream, const std::string& text, ReplyForm form)
+{
     switch (form) {
-    case ReplyForm::text:
-        co_await sendText(stream, text);
-        break;
+    case ReplyForm::text: co_await sendText(stream, text); break;
     case ReplyForm::fragmented: {
         stream.text(true);
         const std::size_t third = text.size() / 3;
@@ -516,23 +576,24 @@ asio::awaitable<void> sendReply(SocketStream& stream, const std::string& text, R
         stream.binary(true);
         co_await stream.async_write(asio::buffer(text), asio::use_awaitable);
         break;
-    case ReplyForm::close:
-        co_await stream.async_close(websocket::close_code::normal, asio::use_awaitable);
-        break;
+    case ReplyForm::close: co_await stream.async_close(websocket::close_code::normal, asio::use_awaitable); break;
     }
 }
 
-}  // namespace
+} // namespace
 
-asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
+asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
+{
     int placeIndex = -1;
     // Frees the place however the connection ends.
     struct Release {
         State& state;
         int& index;
-        void now() {
+        void now()
+        {
             std::lock_guard lock(state.mutex);
-            if (index >= 0) state.places[index] = Place{};
+            if (index >= 0)
+                state.places[index] = Place{};
             index = -1;
         }
         ~Release() { now(); }
@@ -564,7 +625,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             co_await http::async_write(tlsStream, response, asio::use_awaitable);
             co_return;
         }
-        beast::get_lowest_layer(tlsStream).expires_never();  // the websocket keeps its own time from here
+        beast::get_lowest_layer(tlsStream).expires_never(); // the websocket keeps its own time from here
         SocketStream stream(std::move(tlsStream));
         websocket::stream_base::timeout timeouts{};
         timeouts.handshake_timeout = idleTimeout;
@@ -575,10 +636,12 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
         co_await stream.async_accept(request, asio::use_awaitable);
         {
             std::lock_guard lock(mutex);
-            if (recording) record.connectedAt.push_back(std::chrono::steady_clock::now());
+            if (recording)
+                record.connectedAt.push_back(std::chrono::steady_clock::now());
         }
         if (now.silent) {
-            for (;;) co_await readText(stream);
+            for (;;)
+                co_await readText(stream);
         }
 
         unsigned char random[32];
@@ -595,7 +658,8 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
         std::string reply;
         {
             std::lock_guard lock(mutex);
-            if (recording) record.answers.push_back(answer);
+            if (recording)
+                record.answers.push_back(answer);
             now = faults;
             const std::vector<std::string> fields = splitOn(answer, ' ');
             std::optional<std::vector<unsigned char>> publicXY, signature;
@@ -610,7 +674,8 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             if (verified) {
                 if (fields.size() == 4) {
                     const auto legacy = legacyCards.find(fields[3]);
-                    if (legacy != legacyCards.end()) card = legacy->second;
+                    if (legacy != legacyCards.end())
+                        card = legacy->second;
                 } else if (cardOfKey.count(fields[1])) {
                     card = cardOfKey[fields[1]];
                 }
@@ -620,13 +685,15 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
                 reply = now.refusal;
             } else if (!verified || (fields.size() == 4 && !known)) {
                 reply = "INVALID";
-            } else if (known && ((places[0].taken && places[0].cardId == card) || (places[1].taken && places[1].cardId == card))) {
+            } else if (known && ((places[0].taken && places[0].cardId == card) ||
+                                 (places[1].taken && places[1].cardId == card))) {
                 reply = "IN_USE";
             } else if (places[0].taken && places[1].taken) {
                 reply = "FULL";
             } else {
                 const bool newTraveller = !known;
-                if (newTraveller) card = newCard();
+                if (newTraveller)
+                    card = newCard();
                 ServerTraveller traveller = travellers.count(card) ? travellers[card] : ServerTraveller{};
                 traveller.cardId = card;
                 // A new card or a key moved onto a card is stored before the welcome names it.
@@ -643,9 +710,11 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
                 }
             }
         }
-        if (reply.empty()) co_return;  // the database refused the new Traveller: no welcome
+        if (reply.empty())
+            co_return; // the database refused the new Traveller: no welcome
         co_await sendText(stream, reply);
-        if (placeIndex < 0) co_return;  // refused: dropped without a close message
+        if (placeIndex < 0)
+            co_return; // refused: dropped without a close message
 
         bool first = true;
         for (;;) {
@@ -655,7 +724,8 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             } catch (const boost::system::system_error& error) {
                 if (error.code() == websocket::error::closed) {
                     std::lock_guard lock(mutex);
-                    if (recording) record.closeCodes.push_back(stream.reason().code);
+                    if (recording)
+                        record.closeCodes.push_back(stream.reason().code);
                 }
                 co_return;
             }
@@ -663,7 +733,8 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             ReplyForm form = ReplyForm::text;
             {
                 std::lock_guard lock(mutex);
-                if (recording) record.messages.push_back(message);
+                if (recording)
+                    record.messages.push_back(message);
                 now = faults;
                 form = now.replyForm;
                 if (first && message.rfind("ROTATE ", 0) == 0) {
@@ -685,7 +756,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
             }
             first = false;
             if (!answerText) {
-                release.now();  // free before the socket closes, so the peer can come straight back
+                release.now(); // free before the socket closes, so the peer can come straight back
                 co_return;
             }
             co_await sendReply(stream, *answerText, form);
@@ -695,7 +766,8 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket) {
     }
 }
 
-asio::awaitable<void> GameServer::State::acceptLoop() {
+asio::awaitable<void> GameServer::State::acceptLoop()
+{
     for (;;) {
         tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
         asio::co_spawn(io, serve(std::move(socket)), asio::detached);
@@ -704,7 +776,8 @@ asio::awaitable<void> GameServer::State::acceptLoop() {
 
 // ---- GameServer ------------------------------------------------------------------------------
 
-GameServer::GameServer(ServerSettings settings) : state(std::make_unique<State>(settings)) {
+GameServer::GameServer(ServerSettings settings) : state(std::make_unique<State>(settings))
+{
     State& s = *state;
     SSL_CTX_set_min_proto_version(s.tls.native_handle(), TLS1_2_VERSION);
     s.tls.use_certificate_chain(asio::buffer(settings.certificatePem));
@@ -718,32 +791,37 @@ GameServer::GameServer(ServerSettings settings) : state(std::make_unique<State>(
     s.thread = std::thread([&s] { s.io.run(); });
 }
 
-GameServer::~GameServer() {
+GameServer::~GameServer()
+{
     state->io.stop();
     state->thread.join();
 }
 
 std::uint16_t GameServer::port() const { return state->acceptor.local_endpoint().port(); }
 
-void GameServer::setFaults(const ServerFaults& faults) {
+void GameServer::setFaults(const ServerFaults& faults)
+{
     std::lock_guard lock(state->mutex);
     state->faults = faults;
 }
 
-void GameServer::addLegacyIdentity(const std::string& secret, const std::string& cardId) {
+void GameServer::addLegacyIdentity(const std::string& secret, const std::string& cardId)
+{
     std::lock_guard lock(state->mutex);
     state->legacyCards[secret] = cardId;
     state->travellers[cardId].cardId = cardId;
 }
 
-void GameServer::forgetTravellers() {
+void GameServer::forgetTravellers()
+{
     std::lock_guard lock(state->mutex);
     state->cardOfKey.clear();
 }
 
-ServerRecord GameServer::record() const {
+ServerRecord GameServer::record() const
+{
     std::lock_guard lock(state->mutex);
     return state->record;
 }
 
-}  // namespace talq
+} // namespace talq

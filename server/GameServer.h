@@ -13,9 +13,9 @@
 namespace talq {
 
 struct ServerCertificates {
-    std::string authorityPem;    // the certificate authority's certificate (its key is gone)
-    std::string certificatePem;  // the server certificate, signed by the authority
-    std::string privateKeyPem;   // the server certificate's private key
+    std::string authorityPem;   // the certificate authority's certificate (its key is gone)
+    std::string certificatePem; // the server certificate, signed by the authority
+    std::string privateKeyPem;  // the server certificate's private key
 };
 
 // Makes a fresh certificate authority, signs a server certificate for the host name with it and
@@ -33,13 +33,13 @@ enum class ReplyForm { text, fragmented, binary, close };
 
 // Faults that tests switch on; every field off means a well-behaved server.
 struct ServerFaults {
-    bool silent = false;             // accepts the websocket, then never sends anything
-    bool declineUpgrade = false;     // answers the upgrade request with 200 OK
-    std::string refusal;             // sent instead of a welcome ("INVALID", "BUSY", ...)
-    bool malformedWelcome = false;   // CR LF after the deaths number
-    bool refuseRotation = false;     // answers ROTATE with "NO"
-    int acknowledgementOffset = 0;   // added to the number of every OK line
-    std::size_t replySize = 0;       // pads exchange replies to this many bytes
+    bool silent = false;           // accepts the websocket, then never sends anything
+    bool declineUpgrade = false;   // answers the upgrade request with 200 OK
+    std::string refusal;           // sent instead of a welcome ("INVALID", "BUSY", ...)
+    bool malformedWelcome = false; // CR LF after the deaths number
+    bool refuseRotation = false;   // answers ROTATE with "NO"
+    int acknowledgementOffset = 0; // added to the number of every OK line
+    std::size_t replySize = 0;     // pads exchange replies to this many bytes
     ReplyForm replyForm = ReplyForm::text;
     // One-shot: the connection is dropped, unanswered, after the next exchange message was applied
     // (dropAfterActions: the next one that carries actions).
@@ -49,10 +49,10 @@ struct ServerFaults {
 
 struct ServerSettings {
     std::string address = "127.0.0.1";
-    std::uint16_t port = 443;  // 0 picks a free port
+    std::uint16_t port = 443; // 0 picks a free port
     std::string certificatePem;
     std::string privateKeyPem;
-    std::filesystem::path database;  // SQLite file of the Travellers; empty: kept in memory only
+    std::filesystem::path database; // SQLite file of the Travellers; empty: kept in memory only
     // A connection that sends nothing for this long is closed and its place freed.
     std::chrono::milliseconds idleTimeout{10000};
     // Keeps the ServerRecord for tests; a long-running server would grow it without end.
@@ -67,11 +67,11 @@ struct AppliedAction {
 
 // What the server has seen so far.
 struct ServerRecord {
-    std::vector<std::chrono::steady_clock::time_point> connectedAt;  // each websocket accepted
-    std::vector<std::string> answers;                                 // each handshake answer
-    std::vector<std::string> messages;                                // each message after the welcome
-    std::vector<AppliedAction> actions;                               // actions processed, in order
-    std::vector<int> closeCodes;                                      // close statuses received
+    std::vector<std::chrono::steady_clock::time_point> connectedAt; // each websocket accepted
+    std::vector<std::string> answers;                               // each handshake answer
+    std::vector<std::string> messages;                              // each message after the welcome
+    std::vector<AppliedAction> actions;                             // actions processed, in order
+    std::vector<int> closeCodes;                                    // close statuses received
     std::string userAgent;
     std::string target;
     std::string host;
@@ -98,4 +98,4 @@ private:
     std::unique_ptr<State> state;
 };
 
-}  // namespace talq
+} // namespace talq

@@ -26,27 +26,33 @@ bool isCellPack(std::int64_t code) { return code >= 16 && code <= 31 && (code & 
 bool readNumber(const std::string& text, std::int64_t& number)
 {
     const std::size_t space = text.find(' ');
-    if (space == std::string::npos) return false;
+    if (space == std::string::npos)
+        return false;
     const std::string digits = text.substr(space + 1);
     const std::size_t start = !digits.empty() && digits[0] == '-' ? 1 : 0;
-    if (digits.size() == start || digits.size() > 20) return false;
+    if (digits.size() == start || digits.size() > 20)
+        return false;
     for (std::size_t i = start; i < digits.size(); ++i)
-        if (digits[i] < '0' || digits[i] > '9') return false;
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(digits.c_str(), &end, 10);
-    if (errno != 0 || end != digits.c_str() + digits.size()) return false;
+    if (errno != 0 || end != digits.c_str() + digits.size())
+        return false;
     number = value;
     return true;
 }
 
 bool aliasAccepted(const std::string& alias)
 {
-    if (alias.empty() || alias.size() > 18 || alias.front() == ' ' || alias.back() == ' ') return false;
+    if (alias.empty() || alias.size() > 18 || alias.front() == ' ' || alias.back() == ' ')
+        return false;
     bool letterOrDigit = false;
     for (const char c : alias) {
         const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (!alnum && c != ' ' && c != '_' && c != '-') return false;
+        if (!alnum && c != ' ' && c != '_' && c != '-')
+            return false;
         letterOrDigit = letterOrDigit || alnum;
     }
     return letterOrDigit;
@@ -60,10 +66,7 @@ std::string floatText(float value)
     return out.str();
 }
 
-std::uint32_t nextRandom(std::uint32_t& state)
-{
-    return state = lcgNext(state);
-}
+std::uint32_t nextRandom(std::uint32_t& state) { return state = lcgNext(state); }
 
 } // namespace
 
@@ -73,9 +76,9 @@ std::string walletBody(const Wallet& w)
 {
     std::ostringstream out;
     out << w.vox << ' ' << w.ownedModules << ' ' << w.fittedModules << ' ' << w.palmCapacity << ' '
-        << (w.sortPalm ? 1 : 0) << ' ' << w.equipped << ' ' << w.vehicles << ' ' << w.weapons << ' '
-        << w.starterTools;
-    for (const std::int32_t c : w.cells) out << ' ' << c;
+        << (w.sortPalm ? 1 : 0) << ' ' << w.equipped << ' ' << w.vehicles << ' ' << w.weapons << ' ' << w.starterTools;
+    for (const std::int32_t c : w.cells)
+        out << ' ' << c;
     out << " 0";
     return out.str();
 }
@@ -113,46 +116,64 @@ const std::array<ConstructDefinition, worldCount>& GameRules::builtInDefinitions
     return read;
 }
 
-std::int32_t GameRules::maximumHealth(const Wallet& wallet) { return isUpgradeInstalled(wallet, shellArmour) ? 125 : 100; }
+std::int32_t GameRules::maximumHealth(const Wallet& wallet)
+{
+    return isUpgradeInstalled(wallet, shellArmour) ? 125 : 100;
+}
 
-float GameRules::maximumShield(const Wallet& wallet) { return isUpgradeInstalled(wallet, shieldCoil) ? 125.0f : 100.0f; }
+float GameRules::maximumShield(const Wallet& wallet)
+{
+    return isUpgradeInstalled(wallet, shieldCoil) ? 125.0f : 100.0f;
+}
 
 // ---- Actions ---------------------------------------------------------------------------------
 
 bool GameRules::apply(ServerTraveller& t, std::int64_t constructId, Vec3 position, const std::string& text, double now)
 {
-    if (text.rfind("STYLE ", 0) == 0) return restyle(t, text);
+    if (text.rfind("STYLE ", 0) == 0)
+        return restyle(t, text);
     std::int64_t n = 0;
-    if (!readNumber(text, n)) return false;
+    if (!readNumber(text, n))
+        return false;
     World where = World::Schematic;
     const bool inWorld = worldOfConstructId(constructId, where);
     const std::string word = actionWord(text);
-    if (word == "BUY") return inWorld && where == World::BigMarket && buy(t, n);
-    if (word == "EQUIP") return equipItem(t, n);
-    if (word == "FIT") return fit(t, n);
+    if (word == "BUY")
+        return inWorld && where == World::BigMarket && buy(t, n);
+    if (word == "EQUIP")
+        return equipItem(t, n);
+    if (word == "FIT")
+        return fit(t, n);
     if (word == "SORT") {
-        if ((n != 0 && n != 1) || !isUpgradeInstalled(t.wallet, itemSorter)) return false;
+        if ((n != 0 && n != 1) || !isUpgradeInstalled(t.wallet, itemSorter))
+            return false;
         t.wallet.sortPalm = n == 1;
         return true;
     }
-    if (word == "FIRE") return inWorld && fire(t, where, n);
-    if (word == "H") return inWorld && where == World::Timberfall && hit(t, position, n, now);
+    if (word == "FIRE")
+        return inWorld && fire(t, where, n);
+    if (word == "H")
+        return inWorld && where == World::Timberfall && hit(t, position, n, now);
     if (word == "LEVER") {
-        if (!inWorld || where != World::CrownFoundry || n < 0 || n > 2) return false;
+        if (!inWorld || where != World::CrownFoundry || n < 0 || n > 2)
+            return false;
         world(World::CrownFoundry).switchBits |= 1u << n;
         return true;
     }
     if (word == "WORK") {
         const bool ok = inWorld && where == World::StarberryWorks && work(t, n);
         if (!ok) {
-            t.order = ServerOrder::none;  // a refused step starts the order again, as on the client
+            t.order = ServerOrder::none; // a refused step starts the order again, as on the client
             t.glazed = false;
         }
         return ok;
     }
-    if (word == "CARE") return inWorld && where == World::Bounceback && care(t, n);
-    if (word == "VOTE") return inWorld && where == World::BigMarket && vote(t, n);
-    if (word == "CLAIM") return inWorld && claim(t, where, position, n);
+    if (word == "CARE")
+        return inWorld && where == World::Bounceback && care(t, n);
+    if (word == "VOTE")
+        return inWorld && where == World::BigMarket && vote(t, n);
+    if (word == "CLAIM")
+        return inWorld && claim(t, where, position, n);
     return false;
 }
 
@@ -164,20 +185,30 @@ bool GameRules::buy(ServerTraveller& t, std::int64_t offer) const
     if (offer < 0 || offer >= static_cast<std::int64_t>(offerCount) || (offer >= 8 && !market.hall.present))
         return false;
     const auto code = static_cast<std::int32_t>(offer);
-    if (owns(w, code)) return false;                                     // "Already owned" / "Palm at maximum"
+    if (owns(w, code))
+        return false; // "Already owned" / "Palm at maximum"
     const ShopOffer& shopOffer = market.offers[static_cast<std::size_t>(offer)];
-    if (shopOffer.price > w.vox) return false;                           // "Not enough VOX"
+    if (shopOffer.price > w.vox)
+        return false; // "Not enough VOX"
     const bool takesCell = code < moduleCount || isWeapon(code) || (code == starterToolsKit && w.starterTools == 0);
-    if (takesCell && usedSlots(w) >= w.palmCapacity) return false;       // "Palm full - fit a module"
+    if (takesCell && usedSlots(w) >= w.palmCapacity)
+        return false; // "Palm full - fit a module"
     const std::size_t cls = isCellPack(code) ? static_cast<std::size_t>(weaponClass(code)) : 0;
-    if (isCellPack(code) && w.cells[cls] + shopOffer.quantity > maxCells) return false; // "Cell reserve full"
+    if (isCellPack(code) && w.cells[cls] + shopOffer.quantity > maxCells)
+        return false; // "Cell reserve full"
 
-    if (code < moduleCount) w.ownedModules |= 1u << code;
-    else if (code == inventoryPlusOne) w.palmCapacity += 1;
-    else if (code >= 8 && code <= 15) w.vehicles |= 1u << (code - 8);
-    else if (code == starterToolsKit) w.starterTools = starterAxeBit | starterPickaxeBit;
-    else if (isWeapon(code)) w.weapons |= weaponBit(code);
-    else if (isCellPack(code)) w.cells[cls] += shopOffer.quantity;
+    if (code < moduleCount)
+        w.ownedModules |= 1u << code;
+    else if (code == inventoryPlusOne)
+        w.palmCapacity += 1;
+    else if (code >= 8 && code <= 15)
+        w.vehicles |= 1u << (code - 8);
+    else if (code == starterToolsKit)
+        w.starterTools = starterAxeBit | starterPickaxeBit;
+    else if (isWeapon(code))
+        w.weapons |= weaponBit(code);
+    else if (isCellPack(code))
+        w.cells[cls] += shopOffer.quantity;
     w.vox -= shopOffer.price;
     return true;
 }
@@ -195,17 +226,21 @@ bool GameRules::equipItem(ServerTraveller& t, std::int64_t code) const
 bool GameRules::fit(ServerTraveller& t, std::int64_t module) const
 {
     Wallet& w = t.wallet;
-    if (module < 0 || module >= moduleCount || !owns(w, static_cast<std::int32_t>(module))) return false;
+    if (module < 0 || module >= moduleCount || !owns(w, static_cast<std::int32_t>(module)))
+        return false;
     const std::uint32_t bit = 1u << module;
     const bool fitted = (w.fittedModules & bit) != 0;
-    if (fitted && usedSlots(w) >= w.palmCapacity) return false;
+    if (fitted && usedSlots(w) >= w.palmCapacity)
+        return false;
     w.fittedModules ^= bit;
     if (module == shellArmour) {
-        if (!fitted) t.health += 25;
+        if (!fitted)
+            t.health += 25;
         t.health = std::min(t.health, maximumHealth(w));
     }
     if (module == shieldCoil) {
-        if (!fitted) t.shield += 25.0f;
+        if (!fitted)
+            t.shield += 25.0f;
         t.shield = std::min(t.shield, maximumShield(w));
     }
     return true;
@@ -222,7 +257,8 @@ bool GameRules::fire(ServerTraveller& t, World where, std::int64_t item) const
         !owns(w, static_cast<std::int32_t>(item)) || w.equipped != item)
         return false;
     std::int32_t& cells = w.cells[static_cast<std::size_t>(weaponClass(static_cast<std::int32_t>(item)))];
-    if (cells <= 0) return false;
+    if (cells <= 0)
+        return false;
     --cells;
     return true;
 }
@@ -234,17 +270,22 @@ bool GameRules::hit(ServerTraveller& t, Vec3 position, std::int64_t index, doubl
     const ConstructDefinition& def = definition(World::Timberfall);
     SharedWorld& shared = world(World::Timberfall);
     const auto trees = static_cast<std::int64_t>(def.trees.size());
-    if (index < 0 || index >= static_cast<std::int64_t>(shared.nodes.size())) return false;
+    if (index < 0 || index >= static_cast<std::int64_t>(shared.nodes.size()))
+        return false;
     const bool ore = index >= trees;
-    if (t.wallet.equipped != (ore ? pickaxeItem : axeItem) || !ownsHoldable(t.wallet, t.wallet.equipped)) return false;
+    if (t.wallet.equipped != (ore ? pickaxeItem : axeItem) || !ownsHoldable(t.wallet, t.wallet.equipped))
+        return false;
     const TreeSpot& spot =
         ore ? def.deposits[static_cast<std::size_t>(index - trees)] : def.trees[static_cast<std::size_t>(index)];
     const Vec3 node{spot.x, spot.y, spot.z};
-    if (horizontalDistance(position, node) > def.harvestFloats[1] + harvestMargin) return false;
+    if (horizontalDistance(position, node) > def.harvestFloats[1] + harvestMargin)
+        return false;
     ServerNode& state = shared.nodes[static_cast<std::size_t>(index)];
-    if (state.regrowUntil > now) return false;
+    if (state.regrowUntil > now)
+        return false;
     state.hits += 1;
-    if (state.hits < def.harvestInts[0]) return true;
+    if (state.hits < def.harvestInts[0])
+        return true;
     state.hits = 0;
     state.regrowUntil = now + def.harvestFloats[0];
     const std::int32_t least = def.harvestInts[1];
@@ -256,9 +297,11 @@ bool GameRules::hit(ServerTraveller& t, Vec3 position, std::int64_t index, doubl
         const float dx = position.x - node.x;
         const float dz = position.z - node.z;
         const float length = std::sqrt(dx * dx + dz * dz);
-        if (length > 0.0f) at = node + Vec3{dx / length * 0.83f, 0.0f, dz / length * 0.83f};
+        if (length > 0.0f)
+            at = node + Vec3{dx / length * 0.83f, 0.0f, dz / length * 0.83f};
     }
-    if (shared.drops.size() >= maxDrops) shared.drops.erase(shared.drops.begin());
+    if (shared.drops.size() >= maxDrops)
+        shared.drops.erase(shared.drops.begin());
     shared.drops.push_back({nextDropId++, at, amount});
     return true;
 }
@@ -270,27 +313,33 @@ bool GameRules::work(ServerTraveller& t, std::int64_t station) const
     case 0:
     case 1:
     case 2:
-        if (t.order != ServerOrder::none && t.order != ServerOrder::picked) return false;
+        if (t.order != ServerOrder::none && t.order != ServerOrder::picked)
+            return false;
         t.order = ServerOrder::picked;
         return true;
     case 3:
-        if (t.order != ServerOrder::picked) return false;
+        if (t.order != ServerOrder::picked)
+            return false;
         t.order = ServerOrder::mixing;
         return true;
     case 4:
-        if (t.order != ServerOrder::mixing || t.glazed) return false;
+        if (t.order != ServerOrder::mixing || t.glazed)
+            return false;
         t.glazed = true;
         return true;
     case 5:
-        if (t.order != ServerOrder::mixing) return false;
+        if (t.order != ServerOrder::mixing)
+            return false;
         t.order = ServerOrder::stamping;
         return true;
     case 6:
-        if (t.order != ServerOrder::stamping) return false;
+        if (t.order != ServerOrder::stamping)
+            return false;
         t.order = ServerOrder::packing;
         return true;
     case 7: {
-        if (t.order != ServerOrder::packing) return false;
+        if (t.order != ServerOrder::packing)
+            return false;
         const StarberryBatch& batch = definition(World::StarberryWorks).batch;
         const std::int64_t earned =
             std::min<std::int64_t>(batch.recipe + (t.glazed ? batch.extra : 0), maxVox - t.wallet.vox);
@@ -315,21 +364,26 @@ bool GameRules::care(ServerTraveller& t, std::int64_t station) const
         t.rapidCare = false;
         return true;
     }
-    if (!t.checkedIn) return false;
-    if (station == 1 || station == 2) return true;
+    if (!t.checkedIn)
+        return false;
+    if (station == 1 || station == 2)
+        return true;
     if (station >= 3 && station <= 10) {
         t.treatment = station == 3 ? 0 : station == 4 ? 2 : 1;
         return true;
     }
     if (station == 11 || station == 12) {
-        if (t.treatment < 0 || t.wallet.vox < rules.podPrices[static_cast<std::size_t>(t.treatment)]) return false;
+        if (t.treatment < 0 || t.wallet.vox < rules.podPrices[static_cast<std::size_t>(t.treatment)])
+            return false;
         t.rapidCare = true;
         return true;
     }
-    if (station != 13 || t.treatment < 0) return false;
+    if (station != 13 || t.treatment < 0)
+        return false;
     if (t.rapidCare) {
         const std::int32_t price = rules.podPrices[static_cast<std::size_t>(t.treatment)];
-        if (t.wallet.vox < price) return false;
+        if (t.wallet.vox < price)
+            return false;
         t.wallet.vox -= price;
     }
     t.health = maximumHealth(t.wallet);
@@ -343,7 +397,8 @@ bool GameRules::care(ServerTraveller& t, std::int64_t station) const
 // shows a World.
 bool GameRules::vote(ServerTraveller& t, std::int64_t value)
 {
-    if (value < 0) return false;
+    if (value < 0)
+        return false;
     const std::int64_t id = value / 10;
     const std::int64_t board = value % 10;
     if (id != ballotState.id || board > 2 || ballotState.doors[static_cast<std::size_t>(board)] < 0 ||
@@ -357,7 +412,8 @@ bool GameRules::claim(ServerTraveller& t, World where, Vec3 position, std::int64
 {
     std::vector<ServerDrop>& drops = world(where).drops;
     const auto found = std::find_if(drops.begin(), drops.end(), [&](const ServerDrop& d) { return d.id == id; });
-    if (found == drops.end() || horizontalDistance(found->position, position) > claimReach) return false;
+    if (found == drops.end() || horizontalDistance(found->position, position) > claimReach)
+        return false;
     t.wallet.vox = std::min(maxVox, t.wallet.vox + found->amount);
     drops.erase(found);
     return true;
@@ -367,11 +423,13 @@ bool GameRules::claim(ServerTraveller& t, World where, Vec3 position, std::int64
 bool GameRules::restyle(ServerTraveller& t, const std::string& text)
 {
     const std::size_t bar = text.find('|');
-    if (bar == std::string::npos) return false;
+    if (bar == std::string::npos)
+        return false;
     std::istringstream numbers(text.substr(6, bar - 6));
     int code = 0, style = 0, colour = 0;
     std::string extra;
-    if (!(numbers >> code >> style >> colour) || (numbers >> extra)) return false;
+    if (!(numbers >> code >> style >> colour) || (numbers >> extra))
+        return false;
     const std::string alias = text.substr(bar + 1);
     if (code < 4356 || code > 7235 || style < 0 || style > 5 || colour < 0 || colour > 7 || !aliasAccepted(alias))
         return false;
@@ -394,7 +452,8 @@ std::string GameRules::walletLine(const ServerTraveller& t)
 std::string GameRules::worldLines(const ServerTraveller& t, std::int64_t constructId, double now) const
 {
     World where = World::Schematic;
-    if (!worldOfConstructId(constructId, where)) return "";
+    if (!worldOfConstructId(constructId, where))
+        return "";
     const SharedWorld& shared = world(where);
     std::string lines = "\nZ " + std::to_string(constructId);
     if (where == World::Timberfall) {
@@ -407,7 +466,8 @@ std::string GameRules::worldLines(const ServerTraveller& t, std::int64_t constru
             lines += line;
         }
     }
-    if (where == World::CrownFoundry) lines += "\nF " + std::to_string(shared.switchBits) + " -1 0 0";
+    if (where == World::CrownFoundry)
+        lines += "\nF " + std::to_string(shared.switchBits) + " -1 0 0";
     for (const ServerDrop& d : shared.drops) {
         lines += "\nD " + std::to_string(d.id) + " " + floatText(d.position.x) + " " + floatText(d.position.y) + " " +
                  floatText(d.position.z) + " -1 " + std::to_string(d.amount) + " 0";
@@ -415,13 +475,16 @@ std::string GameRules::worldLines(const ServerTraveller& t, std::int64_t constru
     if (where == World::BigMarket) {
         const ServerBallot& b = ballotState;
         std::array<int, 3> counts{};
-        for (const auto& [card, board] : b.votes) counts[static_cast<std::size_t>(board)] += 1;
+        for (const auto& [card, board] : b.votes)
+            counts[static_cast<std::size_t>(board)] += 1;
         const auto own = b.votes.find(t.cardId);
         lines += "\nC " + std::to_string(b.id) + " " + std::to_string(b.closing) + " " +
                  std::to_string(own == b.votes.end() ? -1 : own->second) + " " + std::to_string(b.featured);
-        for (const std::int32_t door : b.doors) lines += " " + std::to_string(door);
+        for (const std::int32_t door : b.doors)
+            lines += " " + std::to_string(door);
         lines += " -1 -1 -1";
-        for (const int count : counts) lines += " " + std::to_string(count);
+        for (const int count : counts)
+            lines += " " + std::to_string(count);
     }
     return lines;
 }
@@ -429,7 +492,8 @@ std::string GameRules::worldLines(const ServerTraveller& t, std::int64_t constru
 void GameRules::resetEmptyWorlds(const std::vector<std::int64_t>& occupied)
 {
     for (std::size_t i = 0; i < worldCount; ++i) {
-        if (static_cast<World>(i) == World::Timberfall) continue;  // trees grow back on their own time
+        if (static_cast<World>(i) == World::Timberfall)
+            continue; // trees grow back on their own time
         if (std::find(occupied.begin(), occupied.end(), static_cast<std::int64_t>(constructIds[i])) != occupied.end())
             continue;
         worlds[i].drops.clear();
@@ -440,10 +504,12 @@ void GameRules::resetEmptyWorlds(const std::vector<std::int64_t>& occupied)
 void GameRules::setBallotWeek(std::int64_t unixTime)
 {
     const std::int64_t week = unixTime / weekSeconds;
-    if (week == ballotState.id) return;
+    if (week == ballotState.id)
+        return;
     if (ballotState.id != 0 && !ballotState.votes.empty()) {
         std::array<int, 3> counts{};
-        for (const auto& [card, board] : ballotState.votes) counts[static_cast<std::size_t>(board)] += 1;
+        for (const auto& [card, board] : ballotState.votes)
+            counts[static_cast<std::size_t>(board)] += 1;
         const auto best = std::max_element(counts.begin(), counts.end()) - counts.begin();
         ballotState.featured = ballotState.doors[static_cast<std::size_t>(best)];
     }
@@ -455,4 +521,4 @@ void GameRules::setBallotWeek(std::int64_t unixTime)
     ballotState.votes.clear();
 }
 
-}  // namespace talq
+} // namespace talq

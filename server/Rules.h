@@ -21,49 +21,49 @@ enum class ServerOrder : std::int32_t { none, picked, mixing, stamping, packing 
 
 struct ServerTraveller {
     std::string cardId;
-    std::uint64_t acknowledged = 0;  // highest action sequence number processed
+    std::uint64_t acknowledged = 0; // highest action sequence number processed
     std::int32_t deaths = 0;
-    bool styled = false;             // an appearance was stored
-    std::int32_t code = 5868;        // appearance code 4356..7235
-    std::int32_t style = 0;          // hair style 0..5
-    std::int32_t colour = 0;         // hair colour 0..7
+    bool styled = false;      // an appearance was stored
+    std::int32_t code = 5868; // appearance code 4356..7235
+    std::int32_t style = 0;   // hair style 0..5
+    std::int32_t colour = 0;  // hair colour 0..7
     std::string alias;
-    Wallet wallet;                   // possessions; its drop list stays empty (drops lie in Worlds)
+    Wallet wallet; // possessions; its drop list stays empty (drops lie in Worlds)
     std::int32_t health = 100;
     float shield = 100.0f;
 
     // Not stored in the database: the order and the care visit in progress.
     ServerOrder order = ServerOrder::none;
     bool glazed = false;
-    bool checkedIn = false;          // "CARE 0" seen
-    std::int32_t treatment = -1;     // 0 tonic bar, 1 ward bed, 2 surgery; -1 none chosen
-    bool rapidCare = false;          // a rapid-care pod was chosen
+    bool checkedIn = false;      // "CARE 0" seen
+    std::int32_t treatment = -1; // 0 tonic bar, 1 ward bed, 2 surgery; -1 none chosen
+    bool rapidCare = false;      // a rapid-care pod was chosen
 };
 
 struct ServerNode {
-    std::int32_t hits = 0;      // 0..hits per node - 1
-    double regrowUntil = 0.0;   // server clock, seconds; standing again from then on
+    std::int32_t hits = 0;    // 0..hits per node - 1
+    double regrowUntil = 0.0; // server clock, seconds; standing again from then on
 };
 
 struct ServerDrop {
     std::int64_t id = 0;
     Vec3 position;
-    std::int64_t amount = 0;    // VOX
+    std::int64_t amount = 0; // VOX
 };
 
 // What every Traveller in a World shares.
 struct SharedWorld {
-    std::vector<ServerNode> nodes;   // Timberfall: trees, then ores
-    std::vector<ServerDrop> drops;   // at most maxDrops, oldest first
-    std::uint32_t switchBits = 0;    // Crown Foundry: bit 0 coolant, bits 1-2 relays
+    std::vector<ServerNode> nodes; // Timberfall: trees, then ores
+    std::vector<ServerDrop> drops; // at most maxDrops, oldest first
+    std::uint32_t switchBits = 0;  // Crown Foundry: bit 0 coolant, bits 1-2 relays
 };
 
 // The Big Market ballot of the current week.
 struct ServerBallot {
     std::int64_t id = 0;
-    std::int64_t closing = 0;                // seconds since 1970, UTC
-    std::int32_t featured = -1;              // World
-    std::array<std::int32_t, 3> doors{};     // Worlds on the three boards
+    std::int64_t closing = 0;                  // seconds since 1970, UTC
+    std::int32_t featured = -1;                // World
+    std::array<std::int32_t, 3> doors{};       // Worlds on the three boards
     std::map<std::string, std::int32_t> votes; // card -> board
 };
 
@@ -130,4 +130,4 @@ private:
 // The built-in World whose Construct id this is; false for any other id.
 bool worldOfConstructId(std::int64_t constructId, World& world);
 
-}  // namespace talq
+} // namespace talq

@@ -14,35 +14,41 @@
 namespace talq {
 namespace {
 
-constexpr std::int64_t schematic = 0, bigMarket = 4, timberfall = 5, foundry = 1008, starberry = 1012, bounceback = 1010;
+constexpr std::int64_t schematic = 0, bigMarket = 4, timberfall = 5, foundry = 1008, starberry = 1012,
+                       bounceback = 1010;
 
 GameRules newRules() { return GameRules(GameRules::builtInDefinitions(), 7); }
 
-ServerTraveller traveller(std::int64_t vox = 0) {
+ServerTraveller traveller(std::int64_t vox = 0)
+{
     ServerTraveller t;
     t.cardId = "000000000001";
     t.wallet.vox = vox;
     return t;
 }
 
-Vec3 nodePosition(const GameRules& rules, std::size_t index) {
+Vec3 nodePosition(const GameRules& rules, std::size_t index)
+{
     const ConstructDefinition& def = rules.definition(World::Timberfall);
     const TreeSpot& s = index < def.trees.size() ? def.trees[index] : def.deposits[index - def.trees.size()];
     return {s.x, s.y, s.z};
 }
 
 // The lines of a reply text that start with the tag.
-std::vector<std::string> linesTagged(const std::string& text, const std::string& tag) {
+std::vector<std::string> linesTagged(const std::string& text, const std::string& tag)
+{
     std::vector<std::string> found;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(tag + " ", 0) == 0) found.push_back(line);
+        if (line.rfind(tag + " ", 0) == 0)
+            found.push_back(line);
     return found;
 }
 
-TEST(ServerRules, PurchaseDecisionsMatchTheClientsChecks) {
+TEST(ServerRules, PurchaseDecisionsMatchTheClientsChecks)
+{
     definitionTable()[static_cast<std::size_t>(World::BigMarket)] = GameRules::builtInDefinitions()[1];
-    Wallet full;  // every cell taken by stowed modules and the tools
+    Wallet full; // every cell taken by stowed modules and the tools
     full.vox = 100000;
     full.ownedModules = 0x7f;
     full.palmCapacity = 8;
@@ -81,18 +87,19 @@ TEST(ServerRules, PurchaseDecisionsMatchTheClientsChecks) {
     EXPECT_GT(bought, 40);
 }
 
-TEST(ServerRules, PurchaseEffects) {
+TEST(ServerRules, PurchaseEffects)
+{
     struct Case {
         std::int32_t offer;
         std::int32_t capacity, cells2;
         std::uint32_t owned, vehicles, weapons;
     };
     const Case cases[] = {
-        {6, 8, 0, 1u << 6, 0, 0},         // a module
-        {7, 9, 0, 0, 0, 0},               // one more palm cell
-        {10, 8, 0, 0, 1u << 2, 0},        // a vehicle
-        {25, 8, 0, 0, 0, weaponBit(25)},  // a weapon
-        {27, 8, 9, 0, 0, 0},              // nine cells of class 2
+        {6, 8, 0, 1u << 6, 0, 0},        // a module
+        {7, 9, 0, 0, 0, 0},              // one more palm cell
+        {10, 8, 0, 0, 1u << 2, 0},       // a vehicle
+        {25, 8, 0, 0, 0, weaponBit(25)}, // a weapon
+        {27, 8, 9, 0, 0, 0},             // nine cells of class 2
     };
     for (const Case& c : cases) {
         GameRules rules = newRules();
@@ -106,21 +113,22 @@ TEST(ServerRules, PurchaseEffects) {
     }
 }
 
-TEST(ServerRules, ActionsOnlyCountInTheirWorld) {
+TEST(ServerRules, ActionsOnlyCountInTheirWorld)
+{
     struct Case {
         const char* text;
         std::int64_t where;
     };
     const Case cases[] = {
-        {"BUY 6", bigMarket}, {"LEVER 0", foundry}, {"WORK 0", starberry}, {"CARE 0", bounceback},
-        {"H 0", timberfall},
+        {"BUY 6", bigMarket}, {"LEVER 0", foundry}, {"WORK 0", starberry}, {"CARE 0", bounceback}, {"H 0", timberfall},
     };
     for (const Case& c : cases) {
         for (const std::int64_t elsewhere : {schematic, static_cast<std::int64_t>(-1), static_cast<std::int64_t>(2)}) {
             GameRules rules = newRules();
             ServerTraveller t = traveller(5000);
             t.wallet.equipped = axeItem;
-            EXPECT_FALSE(rules.apply(t, elsewhere, nodePosition(rules, 0), c.text, 0.0)) << c.text << " in " << elsewhere;
+            EXPECT_FALSE(rules.apply(t, elsewhere, nodePosition(rules, 0), c.text, 0.0))
+                << c.text << " in " << elsewhere;
         }
         GameRules rules = newRules();
         ServerTraveller t = traveller(5000);
@@ -129,7 +137,8 @@ TEST(ServerRules, ActionsOnlyCountInTheirWorld) {
     }
 }
 
-TEST(ServerRules, MalformedAndUnknownActionsAreRefused) {
+TEST(ServerRules, MalformedAndUnknownActionsAreRefused)
+{
     for (const char* text : {"DANCE 1", "EQUIP", "EQUIP x", "EQUIP 1 2", "EQUIP 99999999999999999999", "EQUIP -", "",
                              "STYLE 5868 0 0", "STYLE 36 0 0|North", "STYLE 5868 0 0| North", "STYLE 5868 9 0|North"}) {
         GameRules rules = newRules();
@@ -141,7 +150,8 @@ TEST(ServerRules, MalformedAndUnknownActionsAreRefused) {
     }
 }
 
-TEST(ServerRules, HandItemsAndModules) {
+TEST(ServerRules, HandItemsAndModules)
+{
     struct Case {
         const char* text;
         bool ok;
@@ -151,11 +161,11 @@ TEST(ServerRules, HandItemsAndModules) {
     };
     // The Traveller owns the Item sorter (3), the Shell armour (1) fitted and the Edge axe (25).
     const Case cases[] = {
-        {"EQUIP 0", true, 0, 125, 0x2, false},     {"EQUIP 11", true, 11, 125, 0x2, false},
-        {"EQUIP 25", true, 25, 125, 0x2, false},   {"EQUIP 24", false, -1, 125, 0x2, false},
-        {"EQUIP -1", true, -1, 125, 0x2, false},   {"EQUIP 28", false, -1, 125, 0x2, false},
-        {"FIT 3", true, -1, 125, 0xa, false},      {"FIT 1", true, -1, 100, 0x0, false},
-        {"FIT 5", false, -1, 125, 0x2, false},     {"SORT 1", false, -1, 125, 0x2, false},
+        {"EQUIP 0", true, 0, 125, 0x2, false},   {"EQUIP 11", true, 11, 125, 0x2, false},
+        {"EQUIP 25", true, 25, 125, 0x2, false}, {"EQUIP 24", false, -1, 125, 0x2, false},
+        {"EQUIP -1", true, -1, 125, 0x2, false}, {"EQUIP 28", false, -1, 125, 0x2, false},
+        {"FIT 3", true, -1, 125, 0xa, false},    {"FIT 1", true, -1, 100, 0x0, false},
+        {"FIT 5", false, -1, 125, 0x2, false},   {"SORT 1", false, -1, 125, 0x2, false},
     };
     for (const Case& c : cases) {
         GameRules rules = newRules();
@@ -191,22 +201,24 @@ TEST(ServerRules, HandItemsAndModules) {
     EXPECT_EQ(t.wallet.fittedModules, 0x08u);
 }
 
-TEST(ServerRules, FiringSpendsOneCellOfTheHeldWeapon) {
+TEST(ServerRules, FiringSpendsOneCellOfTheHeldWeapon)
+{
     GameRules rules = newRules();
     ServerTraveller t = traveller();
     t.wallet.weapons = weaponBit(16);
     t.wallet.cells = {2, 5, 0, 0};
-    EXPECT_FALSE(rules.apply(t, foundry, {}, "FIRE 16", 0.0));  // not in the hand
+    EXPECT_FALSE(rules.apply(t, foundry, {}, "FIRE 16", 0.0)); // not in the hand
     t.wallet.equipped = 16;
     EXPECT_TRUE(rules.apply(t, foundry, {}, "FIRE 16", 0.0));
     EXPECT_TRUE(rules.apply(t, schematic, {}, "FIRE 16", 0.0));
-    EXPECT_FALSE(rules.apply(t, foundry, {}, "FIRE 16", 0.0));  // no cells left
+    EXPECT_FALSE(rules.apply(t, foundry, {}, "FIRE 16", 0.0)); // no cells left
     EXPECT_EQ(t.wallet.cells, (std::array<std::int32_t, 4>{0, 5, 0, 0}));
-    EXPECT_TRUE(rules.apply(t, foundry, {}, "FIRE 0", 0.0));    // the axe strikes without cells
+    EXPECT_TRUE(rules.apply(t, foundry, {}, "FIRE 0", 0.0)); // the axe strikes without cells
     EXPECT_FALSE(rules.apply(t, timberfall, {}, "FIRE 0", 0.0));
 }
 
-TEST(ServerRules, ThirdHitFellsTheTreeForEveryoneAndDropsVox) {
+TEST(ServerRules, ThirdHitFellsTheTreeForEveryoneAndDropsVox)
+{
     GameRules rules = newRules();
     const ConstructDefinition& def = rules.definition(World::Timberfall);
     ASSERT_GE(def.harvestInts[0], 2);
@@ -255,7 +267,8 @@ TEST(ServerRules, ThirdHitFellsTheTreeForEveryoneAndDropsVox) {
     EXPECT_TRUE(linesTagged(rules.worldLines(a, timberfall, 3.0), "D").empty());
 }
 
-TEST(ServerRules, HarvestNeedsTheMatchingToolInReach) {
+TEST(ServerRules, HarvestNeedsTheMatchingToolInReach)
+{
     GameRules rules = newRules();
     const std::size_t ore = rules.definition(World::Timberfall).trees.size();
     struct Case {
@@ -265,7 +278,7 @@ TEST(ServerRules, HarvestNeedsTheMatchingToolInReach) {
         bool ok;
     };
     const Case cases[] = {
-        {axeItem, 0, 2.0f, true},      {pickaxeItem, 0, 2.0f, false}, {emptyHand, 0, 2.0f, false},
+        {axeItem, 0, 2.0f, true},       {pickaxeItem, 0, 2.0f, false}, {emptyHand, 0, 2.0f, false},
         {pickaxeItem, ore, 2.0f, true}, {axeItem, ore, 2.0f, false},   {axeItem, 0, 12.0f, false},
     };
     for (const Case& c : cases) {
@@ -279,10 +292,12 @@ TEST(ServerRules, HarvestNeedsTheMatchingToolInReach) {
     ServerTraveller t = traveller();
     t.wallet.equipped = axeItem;
     EXPECT_FALSE(rules.apply(t, timberfall, {}, "H -1", 0.0));
-    EXPECT_FALSE(rules.apply(t, timberfall, {}, "H " + std::to_string(rules.world(World::Timberfall).nodes.size()), 0.0));
+    EXPECT_FALSE(
+        rules.apply(t, timberfall, {}, "H " + std::to_string(rules.world(World::Timberfall).nodes.size()), 0.0));
 }
 
-TEST(ServerRules, StarberryOrdersPayOnlyInOrder) {
+TEST(ServerRules, StarberryOrdersPayOnlyInOrder)
+{
     const StarberryBatch& batch = GameRules::builtInDefinitions()[5].batch;
     struct Case {
         std::vector<const char*> steps;
@@ -291,9 +306,12 @@ TEST(ServerRules, StarberryOrdersPayOnlyInOrder) {
     };
     const Case cases[] = {
         {{"WORK 1", "WORK 3", "WORK 5", "WORK 6", "WORK 7"}, {true, true, true, true, true}, batch.recipe},
-        {{"WORK 0", "WORK 3", "WORK 4", "WORK 5", "WORK 6", "WORK 7"}, {true, true, true, true, true, true},
+        {{"WORK 0", "WORK 3", "WORK 4", "WORK 5", "WORK 6", "WORK 7"},
+         {true, true, true, true, true, true},
          batch.recipe + batch.extra},
-        {{"WORK 2", "WORK 0", "WORK 3", "WORK 5", "WORK 6", "WORK 7"}, {true, true, true, true, true, true}, batch.recipe},
+        {{"WORK 2", "WORK 0", "WORK 3", "WORK 5", "WORK 6", "WORK 7"},
+         {true, true, true, true, true, true},
+         batch.recipe},
         {{"WORK 7"}, {false}, 0},
         {{"WORK 1", "WORK 5"}, {true, false}, 0},
         {{"WORK 1", "WORK 3", "WORK 4", "WORK 4"}, {true, true, true, false}, 0},
@@ -313,34 +331,37 @@ TEST(ServerRules, StarberryOrdersPayOnlyInOrder) {
     }
 }
 
-TEST(ServerRules, CareVisitRestoresHealthAndChargesThePod) {
+TEST(ServerRules, CareVisitRestoresHealthAndChargesThePod)
+{
     struct Case {
         std::vector<const char*> steps;
-        std::int64_t vox;        // before
+        std::int64_t vox; // before
         bool finished;
         std::int64_t voxAfter;
     };
     const Case cases[] = {
         {{"CARE 0", "CARE 1", "CARE 3", "CARE 13"}, 0, true, 0},
-        {{"CARE 0", "CARE 2", "CARE 7", "CARE 11", "CARE 13"}, 5, true, 3},  // ward bed pod: 2 VOX
-        {{"CARE 0", "CARE 1", "CARE 4", "CARE 12", "CARE 13"}, 5, true, 2},  // surgery pod: 3 VOX
-        {{"CARE 0", "CARE 1", "CARE 4", "CARE 12"}, 2, false, 2},            // too little for the pod
-        {{"CARE 13"}, 9, false, 9},                                          // never checked in
-        {{"CARE 0", "CARE 13"}, 9, false, 9},                                // no treatment chosen
+        {{"CARE 0", "CARE 2", "CARE 7", "CARE 11", "CARE 13"}, 5, true, 3}, // ward bed pod: 2 VOX
+        {{"CARE 0", "CARE 1", "CARE 4", "CARE 12", "CARE 13"}, 5, true, 2}, // surgery pod: 3 VOX
+        {{"CARE 0", "CARE 1", "CARE 4", "CARE 12"}, 2, false, 2},           // too little for the pod
+        {{"CARE 13"}, 9, false, 9},                                         // never checked in
+        {{"CARE 0", "CARE 13"}, 9, false, 9},                               // no treatment chosen
     };
     for (const Case& c : cases) {
         GameRules rules = newRules();
         ServerTraveller t = traveller(c.vox);
         t.health = 40;
         bool last = false;
-        for (const char* step : c.steps) last = rules.apply(t, bounceback, {}, step, 0.0);
+        for (const char* step : c.steps)
+            last = rules.apply(t, bounceback, {}, step, 0.0);
         EXPECT_EQ(last, c.finished) << c.steps.back();
         EXPECT_EQ(t.health, c.finished ? 100 : 40) << c.steps.back();
         EXPECT_EQ(t.wallet.vox, c.voxAfter) << c.steps.back();
     }
 }
 
-TEST(ServerRules, OneVotePerTravellerOnTheCurrentBallot) {
+TEST(ServerRules, OneVotePerTravellerOnTheCurrentBallot)
+{
     GameRules rules = newRules();
     rules.setBallotWeek(1797206400);
     const ServerBallot ballot = rules.ballot();
@@ -372,7 +393,8 @@ TEST(ServerRules, OneVotePerTravellerOnTheCurrentBallot) {
     EXPECT_TRUE(rules.apply(a, bigMarket, {}, "VOTE " + std::to_string(rules.ballot().id * 10), 0.0));
 }
 
-TEST(ServerRules, LeversAreSharedInTheFoundryUntilItEmpties) {
+TEST(ServerRules, LeversAreSharedInTheFoundryUntilItEmpties)
+{
     GameRules rules = newRules();
     ServerTraveller a = traveller();
     EXPECT_EQ(linesTagged(rules.worldLines(a, foundry, 0.0), "F")[0], "F 0 -1 0 0");
@@ -388,7 +410,8 @@ TEST(ServerRules, LeversAreSharedInTheFoundryUntilItEmpties) {
     EXPECT_EQ(rules.worldLines(a, 2, 0.0), "");
 }
 
-TEST(ServerRules, WalletLineHasTheClientsBodyForm) {
+TEST(ServerRules, WalletLineHasTheClientsBodyForm)
+{
     ServerTraveller t = traveller();
     EXPECT_EQ(GameRules::walletLine(t), "W 100 100 0 0 0 0 8 0 -1 0 0 2049 0 0 0 0 0");
     t.wallet.vox = 9999999999999;

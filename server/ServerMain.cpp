@@ -32,20 +32,24 @@ namespace fs = std::filesystem;
 constexpr int localCertificateDays = 397;
 constexpr long renewalSeconds = 7 * 86400;
 
-std::string readWhole(const fs::path& path) {
+std::string readWhole(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
 // Writes through a ".tmp" file that is flushed and renamed over the target.
-void writeWhole(const fs::path& path, const std::string& text, mode_t mode) {
+void writeWhole(const fs::path& path, const std::string& text, mode_t mode)
+{
     const fs::path temporary = path.string() + ".tmp";
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) throw std::runtime_error("cannot write " + path.string());
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path.string());
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -54,15 +58,18 @@ void writeWhole(const fs::path& path, const std::string& text, mode_t mode) {
     }
 }
 
-void makePrivateFolder(const fs::path& folder) {
+void makePrivateFolder(const fs::path& folder)
+{
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder)) throw std::runtime_error("cannot create the folder " + folder.string());
+    if (error || !fs::is_directory(folder))
+        throw std::runtime_error("cannot create the folder " + folder.string());
     ::chmod(folder.c_str(), 0700);
 }
 
 // The certificate and key in the data folder, made afresh when missing or about to expire.
-void useDataFolder(const fs::path& folder, talq::ServerSettings& settings) {
+void useDataFolder(const fs::path& folder, talq::ServerSettings& settings)
+{
     makePrivateFolder(folder);
     const fs::path certificate = folder / "server.pem", key = folder / "server-key.pem",
                    authority = folder / "authority.pem", certs = folder / "certs";
@@ -89,34 +96,46 @@ void useDataFolder(const fs::path& folder, talq::ServerSettings& settings) {
     writeWhole(certs / (talq::subjectHashName(authorityPem) + ".0"), authorityPem, 0644);
     settings.certificatePem = readWhole(certificate);
     settings.privateKeyPem = readWhole(key);
-    if (settings.database.empty()) settings.database = folder / "travellers.db";
+    if (settings.database.empty())
+        settings.database = folder / "travellers.db";
 }
 
-int usage() {
+int usage()
+{
     std::cerr << "usage: talq_gameserver [--address A] [--port N] [--database FILE] "
                  "(--data-dir DIR | --cert FILE --key FILE | --authority-out FILE)\n";
     return 2;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         talq::ServerSettings settings;
         settings.keepRecord = false;
         std::string certPath, keyPath, authorityOut, dataDir;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
-            if (i + 1 >= argc) return usage();
+            if (i + 1 >= argc)
+                return usage();
             const std::string value = argv[++i];
-            if (option == "--address") settings.address = value;
-            else if (option == "--port") settings.port = static_cast<std::uint16_t>(std::stoul(value));
-            else if (option == "--cert") certPath = value;
-            else if (option == "--key") keyPath = value;
-            else if (option == "--authority-out") authorityOut = value;
-            else if (option == "--data-dir") dataDir = value;
-            else if (option == "--database") settings.database = value;
-            else return usage();
+            if (option == "--address")
+                settings.address = value;
+            else if (option == "--port")
+                settings.port = static_cast<std::uint16_t>(std::stoul(value));
+            else if (option == "--cert")
+                certPath = value;
+            else if (option == "--key")
+                keyPath = value;
+            else if (option == "--authority-out")
+                authorityOut = value;
+            else if (option == "--data-dir")
+                dataDir = value;
+            else if (option == "--database")
+                settings.database = value;
+            else
+                return usage();
         }
         if (!dataDir.empty()) {
             useDataFolder(dataDir, settings);
@@ -124,7 +143,8 @@ int main(int argc, char** argv) {
             const talq::ServerCertificates made = talq::makeTestCertificates("localhost");
             std::ofstream out(authorityOut, std::ios::binary | std::ios::trunc);
             out << made.authorityPem;
-            if (!out.flush()) throw std::runtime_error("cannot write " + authorityOut);
+            if (!out.flush())
+                throw std::runtime_error("cannot write " + authorityOut);
             settings.certificatePem = made.certificatePem;
             settings.privateKeyPem = made.privateKeyPem;
         } else if (!certPath.empty() && !keyPath.empty()) {
@@ -137,7 +157,7 @@ int main(int argc, char** argv) {
         sigemptyset(&signals);
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the server thread starts
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before the server thread starts
         talq::GameServer server(settings);
         std::cout << "TALQ game server on " << settings.address << ":" << server.port() << std::endl;
         int received = 0;

@@ -28,29 +28,34 @@ using namespace std::chrono_literals;
 constexpr std::int64_t timberfall = 5, bigMarket = 4;
 
 // A presence line standing in a World at a point, otherwise at rest.
-std::string presenceAt(std::int64_t constructId, Vec3 p) {
+std::string presenceAt(std::int64_t constructId, Vec3 p)
+{
     std::ostringstream line;
     line << "P " << constructId << " " << p.x << " " << p.y << " " << p.z << " 0 0 -1 0 -1 0 -1 0 0 0";
     return line.str();
 }
 
-void setPresence(Session& session, const std::string& line) {
+void setPresence(Session& session, const std::string& line)
+{
     std::lock_guard lock(session.mutex);
     session.presenceLine = line;
 }
 
 // Everything that reached the inbox since the last call.
-std::string drain(Session& session) {
+std::string drain(Session& session)
+{
     std::lock_guard lock(session.mutex);
     std::string all;
-    for (const std::string& reply : session.inbox) all += reply + "\n";
+    for (const std::string& reply : session.inbox)
+        all += reply + "\n";
     session.inbox.clear();
     return all;
 }
 
 // Queues the actions and waits until they are acknowledged and their results are in; returns
 // the replies that carried them.
-std::string perform(Session& session, const std::vector<std::string>& texts) {
+std::string perform(Session& session, const std::vector<std::string>& texts)
+{
     drain(session);
     std::uint64_t last = 0;
     for (const std::string& text : texts) {
@@ -70,15 +75,18 @@ std::string perform(Session& session, const std::vector<std::string>& texts) {
 }
 
 // The last line of the replies with the tag.
-std::string lastLine(const std::string& replies, const std::string& tag) {
+std::string lastLine(const std::string& replies, const std::string& tag)
+{
     std::istringstream in(replies);
     std::string found;
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(tag + " ", 0) == 0) found = line;
+        if (line.rfind(tag + " ", 0) == 0)
+            found = line;
     return found;
 }
 
-std::int64_t voxOf(const std::string& replies) {
+std::int64_t voxOf(const std::string& replies)
+{
     std::istringstream w(lastLine(replies, "W"));
     std::string tag, health, shield, deaths;
     std::int64_t vox = -1;
@@ -86,14 +94,16 @@ std::int64_t voxOf(const std::string& replies) {
     return vox;
 }
 
-Vec3 nodePosition(std::size_t index) {
+Vec3 nodePosition(std::size_t index)
+{
     const ConstructDefinition& def = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::Timberfall)];
     const TreeSpot& s = def.trees[index];
     return {s.x, s.y, s.z};
 }
 
 // Fells trees and claims their drops until the balance reaches `target`; returns the balance.
-std::int64_t earn(Session& session, std::int64_t target) {
+std::int64_t earn(Session& session, std::int64_t target)
+{
     const ConstructDefinition& def = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::Timberfall)];
     std::int64_t vox = voxOf(perform(session, {"EQUIP 0"}));
     for (std::size_t tree = 0; tree < def.trees.size() && vox < target; ++tree) {
@@ -101,7 +111,8 @@ std::int64_t earn(Session& session, std::int64_t target) {
         std::vector<std::string> hits(static_cast<std::size_t>(def.harvestInts[0]), "H " + std::to_string(tree));
         const std::string felled = perform(session, hits);
         const std::string drop = lastLine(felled, "D");
-        if (drop.empty()) continue;  // a tree still growing back from an earlier run
+        if (drop.empty())
+            continue; // a tree still growing back from an earlier run
         std::istringstream fields(drop.substr(2));
         std::int64_t id = 0;
         Vec3 at;
@@ -115,24 +126,28 @@ std::int64_t earn(Session& session, std::int64_t target) {
 }
 
 // The cheapest module in the Big Market.
-std::int32_t cheapestModule() {
+std::int32_t cheapestModule()
+{
     const ConstructDefinition& market = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)];
     std::int32_t best = 0;
     for (std::int32_t m = 1; m < 7; ++m)
-        if (market.offers[static_cast<std::size_t>(m)].price < market.offers[static_cast<std::size_t>(best)].price) best = m;
+        if (market.offers[static_cast<std::size_t>(m)].price < market.offers[static_cast<std::size_t>(best)].price)
+            best = m;
     return best;
 }
 
 class ServerPeers : public Loopback {
 protected:
-    ServerPeers() {
+    ServerPeers()
+    {
         ServerSettings settings = loopbackSettings(localhostCertificates());
         settings.idleTimeout = 800ms;
         server = std::make_unique<GameServer>(settings);
     }
 
     // A raw connection that has proved a fresh key; returns the server's answer to it.
-    std::string handshake(WebSocket& socket, TravellerKey& key) {
+    std::string handshake(WebSocket& socket, TravellerKey& key)
+    {
         std::atomic<int> status{0};
         socket.connect(status, endpoint());
         key.generateKey();
@@ -141,28 +156,31 @@ protected:
     }
 
     // The well-behaved session still gets its actions acknowledged and answered.
-    void stillServed(Session& session) {
+    void stillServed(Session& session)
+    {
         ASSERT_EQ(session.status.load(), SessionStatus::online);
         const std::string replies = perform(session, {"EQUIP -1"});
         EXPECT_NE(replies.find(" EQUIP 1"), std::string::npos);
     }
 };
 
-TEST_F(ServerPeers, HostileMessagesCloseOnlyTheirOwnConnection) {
+TEST_F(ServerPeers, HostileMessagesCloseOnlyTheirOwnConnection)
+{
     auto good = start("good");
     ASSERT_TRUE(reaches(*good, SessionStatus::online));
     const std::string presence = defaultPresenceLine;
     const std::string hostile[] = {
-        "P x",                                               // malformed presence
-        "P 5 0 0 0 0 9 -1 0 -1 0 -1 0 0 0",                  // movement out of range
-        "P 5 300 0 0 0 0 -1 0 -1 0 -1 0 0 0",                // beyond the World's edge
-        "P 5 nan 0 0 0 0 -1 0 -1 0 -1 0 0 0",                // not a number
-        presence + "\nA 1 BUY 6\nA 2 BUY 6\nA 3 BUY 6\nA 4 BUY 6\nA 5 BUY 6\nA 6 BUY 6\nA 7 BUY 6\nA 8 BUY 6\nA 9 BUY 6",
-        presence + "\nB 1 BUY 6",                            // not an action line
-        presence + "\nA x BUY 6",                            // no sequence number
-        presence + "\nA 1 buy 6",                            // not an action word
-        presence + "\nA 1 " + std::string(40, 'W') + " 6",   // a word too long to echo
-        presence + "\n" + std::string(40000, 'x'),           // longer than any message may be
+        "P x",                                // malformed presence
+        "P 5 0 0 0 0 9 -1 0 -1 0 -1 0 0 0",   // movement out of range
+        "P 5 300 0 0 0 0 -1 0 -1 0 -1 0 0 0", // beyond the World's edge
+        "P 5 nan 0 0 0 0 -1 0 -1 0 -1 0 0 0", // not a number
+        presence +
+            "\nA 1 BUY 6\nA 2 BUY 6\nA 3 BUY 6\nA 4 BUY 6\nA 5 BUY 6\nA 6 BUY 6\nA 7 BUY 6\nA 8 BUY 6\nA 9 BUY 6",
+        presence + "\nB 1 BUY 6",                          // not an action line
+        presence + "\nA x BUY 6",                          // no sequence number
+        presence + "\nA 1 buy 6",                          // not an action word
+        presence + "\nA 1 " + std::string(40, 'W') + " 6", // a word too long to echo
+        presence + "\n" + std::string(40000, 'x'),         // longer than any message may be
     };
     for (const std::string& message : hostile) {
         WebSocket socket;
@@ -177,7 +195,8 @@ TEST_F(ServerPeers, HostileMessagesCloseOnlyTheirOwnConnection) {
     }
 }
 
-TEST_F(ServerPeers, UnknownActionsAreRefusedAndReplayedNumbersIgnored) {
+TEST_F(ServerPeers, UnknownActionsAreRefusedAndReplayedNumbersIgnored)
+{
     auto good = start("good");
     ASSERT_TRUE(reaches(*good, SessionStatus::online));
     WebSocket socket;
@@ -199,7 +218,8 @@ TEST_F(ServerPeers, UnknownActionsAreRefusedAndReplayedNumbersIgnored) {
     stillServed(*good);
 }
 
-TEST_F(ServerPeers, ThirdDeviceIsFullAndSilentPeersLoseTheirPlace) {
+TEST_F(ServerPeers, ThirdDeviceIsFullAndSilentPeersLoseTheirPlace)
+{
     auto good = start("good");
     ASSERT_TRUE(reaches(*good, SessionStatus::online));
     {
@@ -209,7 +229,7 @@ TEST_F(ServerPeers, ThirdDeviceIsFullAndSilentPeersLoseTheirPlace) {
         mute.connect({boost::asio::ip::make_address("127.0.0.1"), server->port()});
         WebSocket silent;
         TravellerKey silentKey;
-        ASSERT_EQ(handshake(silent, silentKey).substr(0, 3), "ID ");  // holds the second place, then says nothing
+        ASSERT_EQ(handshake(silent, silentKey).substr(0, 3), "ID "); // holds the second place, then says nothing
         WebSocket third;
         TravellerKey thirdKey;
         EXPECT_EQ(handshake(third, thirdKey), "FULL");
@@ -227,23 +247,26 @@ TEST_F(ServerPeers, ThirdDeviceIsFullAndSilentPeersLoseTheirPlace) {
     stillServed(*good);
 }
 
-TEST_F(ServerPeers, HarvestAndPurchaseThroughTheSession) {
+TEST_F(ServerPeers, HarvestAndPurchaseThroughTheSession)
+{
     auto session = start("buyer");
     ASSERT_TRUE(reaches(*session, SessionStatus::online));
     const std::int32_t module = cheapestModule();
-    const std::int32_t price =
-        GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)].offers[static_cast<std::size_t>(module)].price;
+    const std::int32_t price = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)]
+                                   .offers[static_cast<std::size_t>(module)]
+                                   .price;
     setPresence(*session, presenceAt(bigMarket, {}));
-    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos);  // no VOX yet
+    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos); // no VOX yet
     const std::int64_t earned = earn(*session, price);
     ASSERT_GE(earned, price);
     setPresence(*session, presenceAt(timberfall, {}));
-    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos);  // not in the market
+    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"),
+              std::string::npos); // not in the market
     setPresence(*session, presenceAt(bigMarket, {}));
     const std::string bought = perform(*session, {"BUY " + std::to_string(module)});
     EXPECT_NE(bought.find(" BUY 1"), std::string::npos);
     EXPECT_EQ(voxOf(bought), earned - price);
-    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos);  // owned now
+    EXPECT_NE(perform(*session, {"BUY " + std::to_string(module)}).find(" BUY 0"), std::string::npos); // owned now
 }
 
 // The server program over a data folder in the scratch folder, on a free port.
@@ -251,9 +274,11 @@ struct ServerProcess {
     pid_t pid = -1;
     std::uint16_t port = 0;
 
-    explicit ServerProcess(const std::filesystem::path& data) {
+    explicit ServerProcess(const std::filesystem::path& data)
+    {
         int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe");
         pid = ::fork();
         if (pid == 0) {
             ::dup2(out[1], 1);
@@ -266,21 +291,25 @@ struct ServerProcess {
         FILE* text = ::fdopen(out[0], "r");
         char line[256] = {};
         if (text && std::fgets(line, sizeof line, text)) {
-            const std::string started = line;  // "TALQ game server on 127.0.0.1:PORT"
+            const std::string started = line; // "TALQ game server on 127.0.0.1:PORT"
             port = static_cast<std::uint16_t>(std::stoul(started.substr(started.rfind(':') + 1)));
         }
-        if (text) std::fclose(text);
+        if (text)
+            std::fclose(text);
     }
     ~ServerProcess() { kill(SIGTERM); }
-    void kill(int signal) {
-        if (pid <= 0) return;
+    void kill(int signal)
+    {
+        if (pid <= 0)
+            return;
         ::kill(pid, signal);
         ::waitpid(pid, nullptr, 0);
         pid = -1;
     }
 };
 
-TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance) {
+TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance)
+{
     const std::filesystem::path folder = testFolder("killed");
     const std::filesystem::path data = folder / "server";
     const std::int32_t module = cheapestModule();
@@ -298,14 +327,15 @@ TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance) {
         startSession(session, folder / "key");
         ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
         perform(session, {"STYLE 6012 3 4|Killed once"});
-        const std::int32_t price =
-            GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)].offers[static_cast<std::size_t>(module)].price;
+        const std::int32_t price = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)]
+                                       .offers[static_cast<std::size_t>(module)]
+                                       .price;
         ASSERT_GE(earn(session, price), price);
         setPresence(session, presenceAt(bigMarket, {}));
         const std::string bought = perform(session, {"BUY " + std::to_string(module)});
         ASSERT_NE(bought.find(" BUY 1"), std::string::npos);
         vox = voxOf(bought);
-        process.kill(SIGKILL);  // at once, with the result just acknowledged
+        process.kill(SIGKILL); // at once, with the result just acknowledged
         std::lock_guard lock(session.mutex);
         card = session.cardId;
         acknowledged = session.lastSequence;
@@ -333,7 +363,8 @@ TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart) {
+TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart)
+{
     const std::filesystem::path folder = testFolder("damaged");
     std::filesystem::create_directories(folder / "server");
     std::ofstream(folder / "server" / "travellers.db", std::ios::binary) << std::string(8192, '\x17');
@@ -351,12 +382,14 @@ TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart) {
     ::close(err[1]);
     std::string message;
     char buffer[512];
-    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
     ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    EXPECT_EQ(message.rfind("talq_gameserver: Traveller database " + (folder / "server" / "travellers.db").string() + ": ", 0),
+    EXPECT_EQ(message.rfind(
+                  "talq_gameserver: Traveller database " + (folder / "server" / "travellers.db").string() + ": ", 0),
               0u)
         << message;
     EXPECT_EQ(std::filesystem::file_size(folder / "server" / "travellers.db"), 8192u);

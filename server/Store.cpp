@@ -33,17 +33,21 @@ struct Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     explicit operator bool() const { return s != nullptr; }
-    void text(int i, const std::string& v) { sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void text(int i, const std::string& v)
+    {
+        sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     void integer(int i, long long v) { sqlite3_bind_int64(s, i, v); }
     void real(int i, double v) { sqlite3_bind_double(s, i, v); }
     long long column(int i) const { return sqlite3_column_int64(s, i); }
-    std::string columnText(int i) const {
+    std::string columnText(int i) const
+    {
         const unsigned char* t = sqlite3_column_text(s, i);
         return t ? reinterpret_cast<const char*>(t) : "";
     }
 };
 
-}  // namespace
+} // namespace
 
 TravellerStore::TravellerStore(const std::filesystem::path& file) : name(file.empty() ? ":memory:" : file.string())
 {
@@ -59,9 +63,12 @@ TravellerStore::TravellerStore(const std::filesystem::path& file) : name(file.em
         // A damaged file is refused here rather than replaced by a fresh one.
         {
             Statement check(db, "PRAGMA quick_check");
-            if (!check) fail(std::string("cannot be read (") + sqlite3_errmsg(db) + ")");
-            if (sqlite3_step(check.s) != SQLITE_ROW) fail(std::string("cannot be read (") + sqlite3_errmsg(db) + ")");
-            if (check.columnText(0) != "ok") fail("damaged (integrity check failed)");
+            if (!check)
+                fail(std::string("cannot be read (") + sqlite3_errmsg(db) + ")");
+            if (sqlite3_step(check.s) != SQLITE_ROW)
+                fail(std::string("cannot be read (") + sqlite3_errmsg(db) + ")");
+            if (check.columnText(0) != "ok")
+                fail("damaged (integrity check failed)");
         }
         if (!file.empty()) {
             Statement mode(db, "PRAGMA journal_mode=WAL");
@@ -100,10 +107,12 @@ void TravellerStore::run(const char* sql)
 StoredState TravellerStore::load(std::int64_t ballotId)
 {
     StoredState state;
-    Statement rows(db, "SELECT card, acknowledged, deaths, styled, code, style, colour, alias, vox, owned, fitted, "
-                       "capacity, sorted, equipped, vehicles, weapons, tools, cells0, cells1, cells2, cells3, health, "
-                       "shield FROM travellers");
-    if (!rows) fail(sqlite3_errmsg(db));
+    Statement rows(db,
+                   "SELECT card, acknowledged, deaths, styled, code, style, colour, alias, vox, owned, fitted, "
+                   "capacity, sorted, equipped, vehicles, weapons, tools, cells0, cells1, cells2, cells3, health, "
+                   "shield FROM travellers");
+    if (!rows)
+        fail(sqlite3_errmsg(db));
     int step = 0;
     while ((step = sqlite3_step(rows.s)) == SQLITE_ROW) {
         ServerTraveller t;
@@ -125,29 +134,38 @@ StoredState TravellerStore::load(std::int64_t ballotId)
         w.vehicles = static_cast<std::uint32_t>(rows.column(14));
         w.weapons = static_cast<std::uint32_t>(rows.column(15));
         w.starterTools = static_cast<std::uint32_t>(rows.column(16));
-        for (int c = 0; c < 4; ++c) w.cells[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rows.column(17 + c));
+        for (int c = 0; c < 4; ++c)
+            w.cells[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rows.column(17 + c));
         t.health = static_cast<std::int32_t>(rows.column(21));
         t.shield = static_cast<float>(sqlite3_column_double(rows.s, 22));
         const unsigned long long number = std::strtoull(t.cardId.c_str(), nullptr, 10);
-        if (number >= state.nextCard) state.nextCard = number + 1;
+        if (number >= state.nextCard)
+            state.nextCard = number + 1;
         state.travellers[t.cardId] = t;
     }
-    if (step != SQLITE_DONE) fail(sqlite3_errmsg(db));
+    if (step != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
 
     Statement keys(db, "SELECT public_key, card, revoked FROM keys");
-    if (!keys) fail(sqlite3_errmsg(db));
+    if (!keys)
+        fail(sqlite3_errmsg(db));
     while ((step = sqlite3_step(keys.s)) == SQLITE_ROW) {
-        if (keys.column(2) != 0) state.revokedKeys.insert(keys.columnText(0));
-        else state.cardOfKey[keys.columnText(0)] = keys.columnText(1);
+        if (keys.column(2) != 0)
+            state.revokedKeys.insert(keys.columnText(0));
+        else
+            state.cardOfKey[keys.columnText(0)] = keys.columnText(1);
     }
-    if (step != SQLITE_DONE) fail(sqlite3_errmsg(db));
+    if (step != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
 
     Statement votes(db, "SELECT card, board FROM votes WHERE ballot = ?");
-    if (!votes) fail(sqlite3_errmsg(db));
+    if (!votes)
+        fail(sqlite3_errmsg(db));
     votes.integer(1, ballotId);
     while ((step = sqlite3_step(votes.s)) == SQLITE_ROW)
         state.votes[votes.columnText(0)] = static_cast<std::int32_t>(votes.column(1));
-    if (step != SQLITE_DONE) fail(sqlite3_errmsg(db));
+    if (step != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
     return state;
 }
 
@@ -160,7 +178,8 @@ void TravellerStore::rollback() noexcept { sqlite3_exec(db, "ROLLBACK", nullptr,
 void TravellerStore::saveTraveller(const ServerTraveller& t)
 {
     Statement row(db, "INSERT OR REPLACE INTO travellers VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    if (!row) fail(sqlite3_errmsg(db));
+    if (!row)
+        fail(sqlite3_errmsg(db));
     const Wallet& w = t.wallet;
     row.text(1, t.cardId);
     row.integer(2, static_cast<long long>(t.acknowledged));
@@ -179,37 +198,45 @@ void TravellerStore::saveTraveller(const ServerTraveller& t)
     row.integer(15, w.vehicles);
     row.integer(16, w.weapons);
     row.integer(17, w.starterTools);
-    for (int c = 0; c < 4; ++c) row.integer(18 + c, w.cells[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < 4; ++c)
+        row.integer(18 + c, w.cells[static_cast<std::size_t>(c)]);
     row.integer(22, t.health);
     row.real(23, t.shield);
-    if (sqlite3_step(row.s) != SQLITE_DONE) fail(sqlite3_errmsg(db));
+    if (sqlite3_step(row.s) != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
 }
 
 void TravellerStore::saveKey(const std::string& publicKey, const std::string& cardId)
 {
     Statement row(db, "INSERT OR REPLACE INTO keys VALUES (?, ?, 0)");
-    if (!row) fail(sqlite3_errmsg(db));
+    if (!row)
+        fail(sqlite3_errmsg(db));
     row.text(1, publicKey);
     row.text(2, cardId);
-    if (sqlite3_step(row.s) != SQLITE_DONE) fail(sqlite3_errmsg(db));
+    if (sqlite3_step(row.s) != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
 }
 
 void TravellerStore::revokeKey(const std::string& publicKey)
 {
     Statement row(db, "UPDATE keys SET revoked = 1 WHERE public_key = ?");
-    if (!row) fail(sqlite3_errmsg(db));
+    if (!row)
+        fail(sqlite3_errmsg(db));
     row.text(1, publicKey);
-    if (sqlite3_step(row.s) != SQLITE_DONE) fail(sqlite3_errmsg(db));
+    if (sqlite3_step(row.s) != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
 }
 
 void TravellerStore::saveVote(std::int64_t ballotId, const std::string& cardId, std::int32_t board)
 {
     Statement row(db, "INSERT OR REPLACE INTO votes VALUES (?, ?, ?)");
-    if (!row) fail(sqlite3_errmsg(db));
+    if (!row)
+        fail(sqlite3_errmsg(db));
     row.integer(1, ballotId);
     row.text(2, cardId);
     row.integer(3, board);
-    if (sqlite3_step(row.s) != SQLITE_DONE) fail(sqlite3_errmsg(db));
+    if (sqlite3_step(row.s) != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
 }
 
-}  // namespace talq
+} // namespace talq

@@ -15,10 +15,10 @@ struct sqlite3;
 namespace talq {
 
 struct StoredState {
-    std::map<std::string, ServerTraveller> travellers;  // by card
-    std::map<std::string, std::string> cardOfKey;       // public key hex -> card
+    std::map<std::string, ServerTraveller> travellers; // by card
+    std::map<std::string, std::string> cardOfKey;      // public key hex -> card
     std::set<std::string> revokedKeys;
-    std::map<std::string, std::int32_t> votes;          // card -> board, for the ballot asked
+    std::map<std::string, std::int32_t> votes; // card -> board, for the ballot asked
     unsigned long long nextCard = 1;
 };
 
@@ -49,7 +49,7 @@ private:
     [[noreturn]] void fail(const std::string& what) const;
 
     sqlite3* db = nullptr;
-    std::string name;  // for messages
+    std::string name; // for messages
 };
 
-}  // namespace talq
+} // namespace talq

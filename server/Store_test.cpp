@@ -15,16 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() /
-                            ("talq-store-" + std::to_string(::getpid()) + "-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+fs::path scratch(const std::string& name)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("talq-store-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder / name;
 }
 
-ServerTraveller sample() {
+ServerTraveller sample()
+{
     ServerTraveller t;
     t.cardId = "004200000017";
     t.acknowledged = 123456789012ull;
@@ -50,7 +52,8 @@ ServerTraveller sample() {
     return t;
 }
 
-std::string journalMode(const fs::path& file) {
+std::string journalMode(const fs::path& file)
+{
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* s = nullptr;
@@ -61,7 +64,8 @@ std::string journalMode(const fs::path& file) {
     return mode;
 }
 
-TEST(TravellerStore, CommittedTravellersKeysAndVotesComeBack) {
+TEST(TravellerStore, CommittedTravellersKeysAndVotesComeBack)
+{
     const fs::path file = scratch("travellers.db");
     const ServerTraveller t = sample();
     {
@@ -102,7 +106,8 @@ TEST(TravellerStore, CommittedTravellersKeysAndVotesComeBack) {
     EXPECT_EQ(state.nextCard, 4200000018ull);
 }
 
-TEST(TravellerStore, UnusableFilesAreRefusedAndLeftAsTheyWere) {
+TEST(TravellerStore, UnusableFilesAreRefusedAndLeftAsTheyWere)
+{
     const fs::path folder = scratch("x").parent_path();
     const fs::path garbage = folder / "garbage.db";
     std::ofstream(garbage, std::ios::binary) << std::string(4096, '\x5a');
@@ -126,7 +131,8 @@ TEST(TravellerStore, UnusableFilesAreRefusedAndLeftAsTheyWere) {
             TravellerStore store(file);
             ADD_FAILURE() << file << " was opened";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()).rfind("Traveller database " + file.string() + ": ", 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("Traveller database " + file.string() + ": ", 0), 0u)
+                << error.what();
         }
         EXPECT_EQ(fs::exists(file), existed) << file;
         if (existed && fs::is_regular_file(file)) {
@@ -135,7 +141,8 @@ TEST(TravellerStore, UnusableFilesAreRefusedAndLeftAsTheyWere) {
     }
 }
 
-TEST(TravellerStore, EmptyPathKeepsNothing) {
+TEST(TravellerStore, EmptyPathKeepsNothing)
+{
     {
         TravellerStore store("");
         store.begin();

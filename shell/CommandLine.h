@@ -7,19 +7,19 @@
 namespace talq {
 
 enum class Role {
-    SecondClient,    // "--second-client"
-    ReplaceKey,      // "--replace-key" <key file>
+    SecondClient, // "--second-client"
+    ReplaceKey,   // "--replace-key" <key file>
     VerifyNext,
     VerifyNetwork,
     Proof,
     VerifyStarberry,
-    VerifyHospital,  // with an optional Construct file
+    VerifyHospital, // with an optional Construct file
     VerifyFoundry,
-    VerifyMarket,    // with a Construct file
-    ClientChecks,    // "--verify" or "--smoke"
+    VerifyMarket, // with a Construct file
+    ClientChecks, // "--verify" or "--smoke"
     VerifyPier,
     VerifyPierFile,
-    VerifyRoom,      // with a Construct file
+    VerifyRoom, // with a Construct file
     UnknownOption,
     TooManyFiles,
     KeyFile,
@@ -28,8 +28,8 @@ enum class Role {
 };
 
 struct CommandLine {
-    std::string rawLine;            // everything after the program name
-    std::vector<std::string> args;  // element 0 is the program itself
+    std::string rawLine;           // everything after the program name
+    std::vector<std::string> args; // element 0 is the program itself
 };
 
 // The raw line: the arguments after the program name joined by single blanks, as given, even

@@ -86,9 +86,7 @@ void runRole(Player& player, const CommandLine& line)
         openConstructFile(player.graphics.replacedWorld, args[2], false);
         verifyPier(player);
         break;
-    case Role::VerifyRoom:
-        roomCheck(player, args[2]);
-        break;
+    case Role::VerifyRoom: roomCheck(player, args[2]); break;
     case Role::UnknownOption: throw std::runtime_error("Unknown option");
     case Role::TooManyFiles: throw std::runtime_error("Open one Construct at a time.");
     case Role::KeyFile:

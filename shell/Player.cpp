@@ -100,9 +100,8 @@ Player::~Player()
 
 void Player::restoreShownItem()
 {
-    gameState.shownItem = gameState.world == World::CrownFoundry && gameState.foundry.temporaryAxe
-                              ? axeItem
-                              : gameState.wallet.equipped;
+    gameState.shownItem =
+        gameState.world == World::CrownFoundry && gameState.foundry.temporaryAxe ? axeItem : gameState.wallet.equipped;
     gameState.itemRaise = 1.0f;
 }
 
@@ -116,8 +115,8 @@ void Player::create(bool test)
     } else {
         WorkArea area = displayWorkArea();
         clientSizeForWorkArea(area.width, area.height, width, height);
-        window = createWindow("TALQ", area.x + (area.width - width) / 2, area.y + (area.height - height) / 2,
-                              width, height);
+        window =
+            createWindow("TALQ", area.x + (area.width - width) / 2, area.y + (area.height - height) / 2, width, height);
         setMinimumSize(window, 800, 520);
         std::span<const std::uint8_t> iconBytes = findResource(101);
         if (!iconBytes.empty()) {
@@ -267,7 +266,8 @@ bool Player::updateOnlineStage(float dt)
             if (!applySession(session, profile, gameState))
                 return false;
             if (session.keyRotated.exchange(false))
-                showInformationBox(window, "Your replacement key is active. Keep a backup. Old copies are now disabled.",
+                showInformationBox(window,
+                                   "Your replacement key is active. Keep a backup. Old copies are now disabled.",
                                    "TALQ  /  Traveller");
             setUiMode(UiMode::IdCard);
             elapsed = 1.37f;
@@ -332,8 +332,8 @@ void Player::updateHolds(float dt)
     }
 
     float raiseTarget = 0.0f;
-    if (gameState.openPanel != OpenPanel::None || gameState.palmRaise > 0.0f ||
-        gameState.summoning || (gameState.portal.open && gameState.portalOpenTime < 1.12f))
+    if (gameState.openPanel != OpenPanel::None || gameState.palmRaise > 0.0f || gameState.summoning ||
+        (gameState.portal.open && gameState.portalOpenTime < 1.12f))
         raiseTarget = 1.0f;
     else if (holdKind != HoldKind::None)
         raiseTarget = std::clamp((holdTime - 0.14f) / 0.22f, 0.0f, 1.0f);

@@ -23,7 +23,7 @@ struct NativeWindow;
 
 // Time-step rules of the frame loop.
 float clampFrameStep(float seconds, bool background); // 0.0001..0.1, or 0.001..0.15 in the background
-int substepCount(float dt);                            // max(1, ceil(120 dt)), in float
+int substepCount(float dt);                           // max(1, ceil(120 dt)), in float
 
 // Client size of the interactive window for a work area: min((h - 135) 16 / 9, w - 90, 1600)
 // wide, 16:9.
@@ -76,7 +76,7 @@ struct Player {
     TravellerAvatar editedAvatar; // edited on the ID card screen; its alias is the typed text
     TravellerAvatar ownAvatar;    // handed to the renderer for the world view
     CardReaction cardReaction;    // the ID card preview's reaction to the last edit
-    float dissolveTimer = 1.56f; // seconds; the screen dissolve runs while below 1.56
+    float dissolveTimer = 1.56f;  // seconds; the screen dissolve runs while below 1.56
     bool titleCard = false;
     std::filesystem::path storageFolder; // empty in test mode
     bool mouseCaptured = false;          // the left button is captured by the window (a drag or hold)

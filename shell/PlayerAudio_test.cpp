@@ -89,7 +89,8 @@ TEST_F(PlayerAudio, AnEffectPlaysTheCurrentWorldsClip)
     player.testMode = 1;
     ALint buffer = 0;
     alGetSourcei(player.audio.effectSources[0], AL_BUFFER, &buffer);
-    const std::size_t slot = static_cast<std::size_t>(World::Timberfall) * soundCount + static_cast<std::size_t>(Sound::Materialise);
+    const std::size_t slot =
+        static_cast<std::size_t>(World::Timberfall) * soundCount + static_cast<std::size_t>(Sound::Materialise);
     EXPECT_EQ(static_cast<std::uint32_t>(buffer), player.audio.buffers[slot]);
     EXPECT_NE(buffer, 0);
 }

@@ -139,8 +139,9 @@ TEST_F(PlayerFirstPerson, PalmInventorySpotsSitOnTheStandingFigure)
         EXPECT_LT(c.y, 0.95f * H) << i;
         EXPECT_EQ(player.overlay.target.palmPoints[static_cast<std::size_t>(2 + i)].x, c.x) << i;
         for (int j = 0; j < i; ++j)
-            EXPECT_GT(std::hypot(c.x - spots[static_cast<std::size_t>(j)].x, c.y - spots[static_cast<std::size_t>(j)].y),
-                      4.0f)
+            EXPECT_GT(
+                std::hypot(c.x - spots[static_cast<std::size_t>(j)].x, c.y - spots[static_cast<std::size_t>(j)].y),
+                4.0f)
                 << i << " and " << j;
     }
     EXPECT_LT(spots[0].y, spots[1].y); // head above chest
@@ -158,20 +159,56 @@ TEST(FirstPersonVisibility, CareCameraAndRideSeatsHideTheHands)
     };
     const Case cases[] = {
         {"The Schematic", [](GameState&) {}, true},
-        {"a Foundry ride value", [](GameState& g) { g.world = World::CrownFoundry; g.rides.ride = 1; }, true},
+        {"a Foundry ride value",
+         [](GameState& g) {
+             g.world = World::CrownFoundry;
+             g.rides.ride = 1;
+         },
+         true},
         {"Orbit Pier on foot", [](GameState& g) { g.world = World::OrbitPier; }, true},
-        {"Orbit Pier seated", [](GameState& g) { g.world = World::OrbitPier; g.rides.ride = 0; }, false},
-        {"Orbit Pier override", [](GameState& g) { g.world = World::OrbitPier; g.cameraOverride = true; }, false},
+        {"Orbit Pier seated",
+         [](GameState& g) {
+             g.world = World::OrbitPier;
+             g.rides.ride = 0;
+         },
+         false},
+        {"Orbit Pier override",
+         [](GameState& g) {
+             g.world = World::OrbitPier;
+             g.cameraOverride = true;
+         },
+         false},
         {"Bounceback walking", [](GameState& g) { g.world = World::Bounceback; }, true},
         {"Bounceback examination",
-         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::Examination; }, false},
+         [](GameState& g) {
+             g.world = World::Bounceback;
+             g.care.careStage = CareStage::Examination;
+         },
+         false},
         {"Bounceback treatment",
-         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::TreatmentRunning; }, false},
+         [](GameState& g) {
+             g.world = World::Bounceback;
+             g.care.careStage = CareStage::TreatmentRunning;
+         },
+         false},
         {"Bounceback offered",
-         [](GameState& g) { g.world = World::Bounceback; g.care.careStage = CareStage::TreatmentOffered; }, true},
-        {"Bounceback bench", [](GameState& g) { g.world = World::Bounceback; g.care.bench = 3; }, false},
+         [](GameState& g) {
+             g.world = World::Bounceback;
+             g.care.careStage = CareStage::TreatmentOffered;
+         },
+         true},
+        {"Bounceback bench",
+         [](GameState& g) {
+             g.world = World::Bounceback;
+             g.care.bench = 3;
+         },
+         false},
         {"Bounceback override",
-         [](GameState& g) { g.world = World::Bounceback; g.cameraOverride = true; }, false},
+         [](GameState& g) {
+             g.world = World::Bounceback;
+             g.cameraOverride = true;
+         },
+         false},
     };
     for (const Case& c : cases) {
         GameState game;

@@ -13,9 +13,10 @@ namespace {
 // The random alias generator: one per run, seeded from the clock.
 std::uint32_t& aliasGenerator()
 {
-    static std::uint32_t state = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count()) | 1u;
+    static std::uint32_t state = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                std::chrono::steady_clock::now().time_since_epoch())
+                                                                .count()) |
+                                 1u;
     return state;
 }
 

@@ -69,12 +69,12 @@ TEST_F(PlayerIdCard, AliasTypingRules)
         std::string typed;
         std::string alias;
     } cases[] = {
-        {" Ae", "Ae"},                                         // a leading blank is refused
+        {" Ae", "Ae"}, // a leading blank is refused
         {"Lu na", "Lu na"},
         {"a-b_c9 Z", "a-b_c9 Z"},
-        {"ab!@#.,\x7f", "ab"},                                  // other characters are ignored
-        {"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQR"},          // 18 characters at most
-        {"abc\b\bd", "ad"},                                    // Backspace removes the last one
+        {"ab!@#.,\x7f", "ab"},                         // other characters are ignored
+        {"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQR"}, // 18 characters at most
+        {"abc\b\bd", "ad"},                            // Backspace removes the last one
         {"\b\b", ""},
     };
     for (const Case& c : cases) {
@@ -200,7 +200,10 @@ TEST_F(PlayerIdCard, AliasRuleRefusalsShowTheNotice)
         alias() = bad;
         card().aliasEditing = 0;
         player.handleIdCardInput(cardConfirm);
-        EXPECT_EQ(card().notice, "Use 1\xE2\x80\x93" "18 letters, numbers, spaces, _ or -.") << bad;
+        EXPECT_EQ(card().notice,
+                  "Use 1\xE2\x80\x93"
+                  "18 letters, numbers, spaces, _ or -.")
+            << bad;
         EXPECT_FLOAT_EQ(card().noticeTime, 4.0f);
         EXPECT_EQ(card().aliasEditing, 1);
         EXPECT_EQ(player.profile.adopted, 0);
@@ -331,8 +334,8 @@ FaceButtonPixels faceButtonPixels(Player& player, int face, std::uint32_t colour
             const float dy = static_cast<float>(y) + 0.5f - cy;
             if (dx * dx + dy * dy > radius * radius)
                 continue;
-            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                             static_cast<std::size_t>(x)) * 4];
+            const std::uint8_t* p =
+                &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
             const int b = p[0], g = p[1], r = p[2];
             auto near = [](int a, std::uint32_t c) { return std::abs(a - static_cast<int>(c & 0xFF)) <= 20; };
             out.matching += near(r, colour >> 16) && near(g, colour >> 8) && near(b, colour);
@@ -399,13 +402,13 @@ TEST_F(PlayerIdCard, FirstAndLastOfEveryEditorRange)
         int first, last; // control ids
         int firstValue, lastValue;
     } cases[] = {
-        {model, 21, 22, 1, 2},     {base, 40, 47, 0, 7},       {highlight, 50, 58, 0, 8},
-        {face, 60, 79, 0, 19},     {hairStyle, 80, 85, 0, 5},  {hairColour, 90, 97, 0, 7},
+        {model, 21, 22, 1, 2}, {base, 40, 47, 0, 7},      {highlight, 50, 58, 0, 8},
+        {face, 60, 79, 0, 19}, {hairStyle, 80, 85, 0, 5}, {hairColour, 90, 97, 0, 7},
     };
     for (const Case& c : cases) {
         // first, last, first again: each click after the first changes the value
-        for (const auto& [control, value] : {std::pair{c.first, c.firstValue}, std::pair{c.last, c.lastValue},
-                                             std::pair{c.first, c.firstValue}}) {
+        for (const auto& [control, value] :
+             {std::pair{c.first, c.firstValue}, std::pair{c.last, c.lastValue}, std::pair{c.first, c.firstValue}}) {
             click(control);
             EXPECT_EQ(valueOf(c.field), value) << control;
         }

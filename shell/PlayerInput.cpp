@@ -118,19 +118,11 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
             }
         }
         return 0;
-    case WM_CHAR:
-        handleCharacter(static_cast<std::uint32_t>(wParam));
-        return 0;
+    case WM_CHAR: handleCharacter(static_cast<std::uint32_t>(wParam)); return 0;
     case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-        handlePointer(message, lParam);
-        return 0;
-    case WM_LBUTTONUP:
-        handleDrop(lParam);
-        return 0;
-    case WM_RBUTTONDOWN:
-        beginHold(HoldKind::RightButton);
-        return 0;
+    case WM_LBUTTONDOWN: handlePointer(message, lParam); return 0;
+    case WM_LBUTTONUP: handleDrop(lParam); return 0;
+    case WM_RBUTTONDOWN: beginHold(HoldKind::RightButton); return 0;
     case WM_RBUTTONUP:
         if (holdKind == HoldKind::RightButton) {
             holdKind = HoldKind::None;
@@ -145,8 +137,7 @@ LRESULT Player::handleMessage(std::uint32_t message, WPARAM wParam, LPARAM lPara
         gameState.draggedItem = -1;
         clearHoldState(gameState);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -356,8 +347,8 @@ void Player::beginHold(HoldKind kind)
 {
     const GameState& game = gameState;
     if (careSceneRunning(game) || game.materialiseTimer > 0.0f || seatedOnRide(game) || heldByVehicle(game) ||
-        game.holding || overlay.uiMode == UiMode::IdCard || game.shatterTimer > 0.0f ||
-        holdKind != HoldKind::None || game.summoning || dragRow >= 0)
+        game.holding || overlay.uiMode == UiMode::IdCard || game.shatterTimer > 0.0f || holdKind != HoldKind::None ||
+        game.summoning || dragRow >= 0)
         return;
     holdKind = kind;
     holdTime = 0.0f;

@@ -178,13 +178,10 @@ TEST_F(PlayerInput, SeatedOnARideTheLookTurnsWithinTheSeatLimits)
         int dx, dy;
         float yaw, pitch;
     } cases[] = {
-        {900, 0, 1.89f, 0.0f},   // within reach
-        {1000, 0, 1.94f, 0.0f},  // 2.1 rad asked
-        {-1000, 0, -1.94f, 0.0f},
-        {0, -500, 0.0f, 1.05f},  // moving up raises the pitch
-        {0, -700, 0.0f, 1.26f},
-        {0, 500, 0.0f, -1.05f},
-        {0, 600, 0.0f, -1.09f},
+        {900, 0, 1.89f, 0.0f},                            // within reach
+        {1000, 0, 1.94f, 0.0f},                           // 2.1 rad asked
+        {-1000, 0, -1.94f, 0.0f}, {0, -500, 0.0f, 1.05f}, // moving up raises the pitch
+        {0, -700, 0.0f, 1.26f},   {0, 500, 0.0f, -1.05f}, {0, 600, 0.0f, -1.09f},
     };
     GameState& game = player.gameState;
     game.world = World::OrbitPier;

@@ -130,13 +130,16 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
     for (const MarketShop& shop : hall.shops)
         for (std::int32_t i = 0; i < shop.offerCount && offer < 0; ++i) {
             const std::int32_t id = shop.offerIds[static_cast<std::size_t>(i)];
-            if (id < moduleCount && definitionOf(World::BigMarket).offers[static_cast<std::size_t>(id)].price <= startingVox)
+            if (id < moduleCount &&
+                definitionOf(World::BigMarket).offers[static_cast<std::size_t>(id)].price <= startingVox)
                 offer = id;
         }
     ASSERT_GE(offer, 0);
-    const MarketShop& shop = hall.shops[static_cast<std::size_t>(definitionOf(World::BigMarket).offers[static_cast<std::size_t>(offer)].shop)];
+    const MarketShop& shop = hall.shops[static_cast<std::size_t>(
+        definitionOf(World::BigMarket).offers[static_cast<std::size_t>(offer)].shop)];
     const InteractionTarget plate = shopTarget(offer);
-    const Vec3 before{plate.position.x + plate.facing.x * 1.1f, shop.position.y, plate.position.z + plate.facing.z * 1.1f};
+    const Vec3 before{plate.position.x + plate.facing.x * 1.1f, shop.position.y,
+                      plate.position.z + plate.facing.z * 1.1f};
     standAt(before, 0.0f);
     face(plate.position);
     ASSERT_EQ(findTarget(game()).index, offer);
@@ -218,7 +221,9 @@ TEST_F(PlayerOnline, CareVisitHealsOnlyWithTheServersResult)
     EXPECT_EQ(game().care.pretendReading, 0);
 
     // The treatment runs, then waits for the server, whose result and wallet finish the visit.
-    const std::int32_t station = game().care.treatment == 0 ? 3 : game().care.treatment == 2 ? 4 : 5 + game().care.bedChoice;
+    const std::int32_t station = game().care.treatment == 0   ? 3
+                                 : game().care.treatment == 2 ? 4
+                                                              : 5 + game().care.bedChoice;
     standAt(treatmentSpot(game()), 0.0f);
     game().grounded = true;
     ASSERT_TRUE(atCareStation(game(), station));

@@ -22,7 +22,10 @@ using namespace talq;
 
 TEST(FrameSteps, SubstepsAreComputedInFloat)
 {
-    struct Case { float dt; int substeps; } cases[] = {
+    struct Case {
+        float dt;
+        int substeps;
+    } cases[] = {
         {0.05f, 6}, {0.1f, 12}, {0.0f, 1}, {1.0f / 60.0f, 2}, {1.0f / 120.0f, 1}, {0.0001f, 1},
     };
     for (const Case& c : cases)
@@ -40,8 +43,12 @@ TEST(FrameSteps, StepsAreClampedByWindowState)
 
 TEST(Window, ClientSizeFollowsWorkArea)
 {
-    struct Case { int workW, workH, width, height; } cases[] = {
-        {1920, 1040, 1600, 900}, {1366, 728, 1054, 592}, {1000, 2000, 910, 511},
+    struct Case {
+        int workW, workH, width, height;
+    } cases[] = {
+        {1920, 1040, 1600, 900},
+        {1366, 728, 1054, 592},
+        {1000, 2000, 910, 511},
     };
     for (const Case& c : cases) {
         int w = 0;
@@ -68,7 +75,10 @@ CommandLine lineOf(std::vector<std::string> args)
 
 TEST(CommandLine, FirstMatchingRoleWins)
 {
-    struct Case { std::vector<std::string> args; Role role; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        Role role;
+    } cases[] = {
         {{}, Role::Client},
         {{"--second-client"}, Role::SecondClient},
         {{"--second-client", "x"}, Role::UnknownOption},
@@ -274,7 +284,8 @@ float meanChannel(const std::vector<std::uint8_t>& pixels, int channel, int x0, 
     float sum = 0.0f;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            sum += pixels[(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(channel)];
+            sum += pixels[(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4 +
+                          static_cast<std::size_t>(channel)];
     return sum / static_cast<float>((x1 - x0) * (y1 - y0));
 }
 
@@ -310,14 +321,32 @@ TEST(Player, ControlsAndLandmarksAreInPlainSight)
     };
     const Case cases[] = {
         // the glowing palm print of the middle pad, where a dark panel stood in front of it
-        {"east lift button", World::BigMarket, {18.4f, 1.6f, 0}, {20.42f, 1.17f, 0},
-         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
-        {"west lift button", World::BigMarket, {-18.4f, 1.6f, 0}, {-20.42f, 1.17f, 0},
-         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
-        {"shuttle stop button", World::Schematic, {34.2f, 1.6f, 0}, {36.84f, 1.17f, 0},
-         [](const std::array<float, 3>& c) { return std::min({c[0], c[1], c[2]}) > 150.0f; }},
+        {"east lift button",
+         World::BigMarket,
+         {18.4f, 1.6f, 0},
+         {20.42f, 1.17f, 0},
+         [](const std::array<float, 3>& c) {
+             return std::min({c[0], c[1], c[2]}) > 150.0f;
+         }},
+        {"west lift button",
+         World::BigMarket,
+         {-18.4f, 1.6f, 0},
+         {-20.42f, 1.17f, 0},
+         [](const std::array<float, 3>& c) {
+             return std::min({c[0], c[1], c[2]}) > 150.0f;
+         }},
+        {"shuttle stop button",
+         World::Schematic,
+         {34.2f, 1.6f, 0},
+         {36.84f, 1.17f, 0},
+         [](const std::array<float, 3>& c) {
+             return std::min({c[0], c[1], c[2]}) > 150.0f;
+         }},
         // the open entrance gate glows in its own blue
-        {"blue gate", World::CrownFoundry, {0, 2.4f, -38}, {0, 2.4f, -46},
+        {"blue gate",
+         World::CrownFoundry,
+         {0, 2.4f, -38},
+         {0, 2.4f, -46},
          [](const std::array<float, 3>& c) { return c[2] > 150.0f && c[2] > c[0] + 60.0f; }},
     };
     for (const Case& c : cases) {
@@ -330,8 +359,7 @@ TEST(Player, StarberryWheelsShowThroughTheKettleFrame)
 {
     Player player;
     player.create(true);
-    const std::vector<std::uint8_t> pixels =
-        viewOf(player, World::StarberryWorks, {-14, 12.5f, -14}, {0, 26, 1}, 1.2f);
+    const std::vector<std::uint8_t> pixels = viewOf(player, World::StarberryWorks, {-14, 12.5f, -14}, {0, 26, 1}, 1.2f);
     // Berries and the wheels' glowing rims: strong reds the kettle's pale pink never gives.
     std::size_t red = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 4)

@@ -86,8 +86,7 @@ void addBedFigure(VertexList& list, TravellerAvatar& avatar, const GameState& ga
     avatar.animKind = kind;
     avatar.walkPhase = phase;
     if (game.care.rapidCare) {
-        transformVertices(list, first, {0.0f, 0.225f, 5.364f}, yawFrame(pi + 0.37f * std::sin(4.0f * t)),
-                          1.0f);
+        transformVertices(list, first, {0.0f, 0.225f, 5.364f}, yawFrame(pi + 0.37f * std::sin(4.0f * t)), 1.0f);
     } else {
         Basis onBack; // head along +z, front up
         onBack.rows[0] = {1.0f, 0.0f, 0.0f};

@@ -22,7 +22,7 @@ namespace {
 
 struct Outcome {
     int exitCode = -1;
-    std::string log;    // build/test.log, empty when absent
+    std::string log; // build/test.log, empty when absent
     std::string stderrText;
     bool buildFolder = false;
     std::string report; // the file named by the caller, empty when absent
@@ -41,8 +41,8 @@ std::string readAll(const fs::path& path)
 Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = false, bool fullDisk = false,
                    const fs::path& report = {})
 {
-    fs::path dir = fs::temp_directory_path() / ("talq-entry-" + std::to_string(getpid()) + "-" +
-                                                std::to_string(std::rand()));
+    fs::path dir =
+        fs::temp_directory_path() / ("talq-entry-" + std::to_string(getpid()) + "-" + std::to_string(std::rand()));
     fs::create_directories(dir);
     // Standard error through a pipe, which a limit on file sizes does not touch.
     int errPipe[2] = {-1, -1};
@@ -62,7 +62,7 @@ Outcome runProgram(const std::vector<std::string>& args, bool buildIsFile = fals
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         if (fullDisk) {
             std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the program
-            rlimit limit {};
+            rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 0;
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -108,8 +108,8 @@ TEST(Entry, ErrorsGoToTheLogOrTheMessageBox)
 {
     struct Case {
         std::vector<std::string> args;
-        std::string log;       // expected build/test.log, empty: none
-        std::string shown;     // expected in the message box (standard error without a display)
+        std::string log;   // expected build/test.log, empty: none
+        std::string shown; // expected in the message box (standard error without a display)
         bool buildFolder;
     } cases[] = {
         {{"--bogus"}, "Error: Unknown option\n", "", true},
@@ -155,11 +155,15 @@ TEST(Entry, WorldRunsRefuseAFileOfAnotherWorld)
         std::string check;
         std::string logStart;
     } cases[] = {
-        {{"--verify-pier", generated + "/schematic.talq"}, "build/pier/check/Results.md",
-         "# Orbit Pier \u00b7 Native play check\n\n", "Direct launch opens the supplied Orbit Pier file",
+        {{"--verify-pier", generated + "/schematic.talq"},
+         "build/pier/check/Results.md",
+         "# Orbit Pier \u00b7 Native play check\n\n",
+         "Direct launch opens the supplied Orbit Pier file",
          "Error: Direct launch opens the supplied Orbit Pier file\n"},
-        {{"--verify-hospital", generated + "/timberfall.talq"}, "build/hospital-external.md",
-         "# Zirivivide Vuverada checks\n\n", "Opened the requested starting world",
+        {{"--verify-hospital", generated + "/timberfall.talq"},
+         "build/hospital-external.md",
+         "# Zirivivide Vuverada checks\n\n",
+         "Opened the requested starting world",
          "Error: Opened the requested starting world (world 2 at "},
     };
     for (const Case& c : cases) {

@@ -98,8 +98,8 @@ ItemPoints poseTraveller(TravellerAvatar& avatar, const GameState* state, std::i
         float a4 = 0.2f + 0.26f * dip + 0.49f * A + 0.044f * D + 0.031f * c;
         float a5 = 0.026f;
         if (minusX) {
-            a1 += 0.99f * ct *
-                  (0.36f * w + 0.048f + 0.12f * D + 1.49f * ph.windUp + 0.53f * ph.strike + 0.49f * P - a1);
+            a1 +=
+                0.99f * ct * (0.36f * w + 0.048f + 0.12f * D + 1.49f * ph.windUp + 0.53f * ph.strike + 0.49f * P - a1);
             a2 += ct * (0.13f * w + 1.21f + 0.22f * D + 1.53f * ph.windUp - 0.296f * ph.strike + 0.64f * P -
                         0.22f * ph.arc - a2);
             a3 += ct * (0.36f + 0.14f * ph.windUp - 0.165f * ph.strike - 0.375f * ph.recover - a3);
@@ -153,8 +153,8 @@ ItemPoints poseTraveller(TravellerAvatar& avatar, const GameState* state, std::i
         } else {
             const Basis U = multiply(multiply(rollMatrix(sigma * a4), rotationX(-elbowPitch)), chest);
             const Basis V = multiply(rotationX(-a5), U);
-            const float omega = sigma * (1.47f * G + 0.17f * (1.0f - G)) - (0.36f - 0.42f * ph.strike) * ct +
-                                0.94f * u * (1.0f - G);
+            const float omega =
+                sigma * (1.47f * G + 0.17f * (1.0f - G)) - (0.36f - 0.42f * ph.strike) * ct + 0.94f * u * (1.0f - G);
             Wa = V.rows[0] * std::sin(omega) + V.rows[2] * std::cos(omega);
             Wb = -V.rows[1];
             Wc = cross(Wa, Wb) * sigma;

@@ -16,10 +16,10 @@ namespace talq {
 struct ArmHand {
     Vec3 position;
     Basis rotation;
-    bool glove = false;     // the leather glove of the -x arm
+    bool glove = false; // the leather glove of the -x arm
     float scale = 1.0f;
-    float closure = 0.0f;   // 0 open .. 1 closed fist
-    float time = 0.0f;      // the avatar's clock, seconds
+    float closure = 0.0f; // 0 open .. 1 closed fist
+    float time = 0.0f;    // the avatar's clock, seconds
 };
 
 // Appends one hand to the list; supplied by the figure builder that owns the hand meshes.

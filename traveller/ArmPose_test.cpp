@@ -42,8 +42,8 @@ TEST(Swing, EnvelopeAndRecoilCurves)
         std::int32_t item;
         float amplitude;
     };
-    for (const KickCase c : {KickCase{29, 1.28f}, KickCase{21, 1.0f}, KickCase{17, 0.47f}, KickCase{16, 0.67f},
-                             KickCase{20, 0.67f}}) {
+    for (const KickCase c :
+         {KickCase{29, 1.28f}, KickCase{21, 1.0f}, KickCase{17, 0.47f}, KickCase{16, 0.67f}, KickCase{20, 0.67f}}) {
         EXPECT_FLOAT_EQ(recoilKick(c.item, 0.0f), 0.0f);
         EXPECT_FLOAT_EQ(recoilKick(c.item, 0.14f), 0.0f);
         EXPECT_FLOAT_EQ(recoilKick(c.item, 0.5f), 0.0f);
@@ -127,7 +127,8 @@ TEST(HeldTool, AFormingItemShowsTheTrianglesBelowTheCutAndSparklesNearIt)
             EXPECT_TRUE(list[i].material == 24.0f || list[i].material == 31.0f);
         }
         for (std::uint32_t colour : colours)
-            EXPECT_TRUE(colour == 0xFFCA6Cu || colour == highlightColours[3] || colour == 0xEBFFFFu) << std::hex << colour;
+            EXPECT_TRUE(colour == 0xFFCA6Cu || colour == highlightColours[3] || colour == 0xEBFFFFu)
+                << std::hex << colour;
         if (progress == 0.5f) {
             EXPECT_TRUE(colours.count(highlightColours[3]) == 1);
         }
@@ -190,7 +191,8 @@ TEST(ArmPose, HandsAreDrawnAndTheirPalmPointsKept)
     EXPECT_GT(list.size(), heldItemMesh(16).size() / 2);
     // Arms keep their bone lengths.
     for (std::size_t j : {3, 4, 9, 10})
-        EXPECT_NEAR(vectorLength(s.joints[j + 1] - s.joints[j]), vectorLength(s.bindJoints[j + 1] - s.bindJoints[j]), 1e-5f);
+        EXPECT_NEAR(vectorLength(s.joints[j + 1] - s.joints[j]), vectorLength(s.bindJoints[j + 1] - s.bindJoints[j]),
+                    1e-5f);
 }
 
 TEST(ArmPose, WithoutAStateNothingIsRaisedAndNoPointsAreGiven)
@@ -218,8 +220,8 @@ TEST(ArmPose, TheSwingTrailDrawsOnlyDuringTheStrike)
         bool trail;
     };
     const Case cases[] = {
-        {0, 0.2f, true},    {11, 0.2f, true},   {24, 0.2f, true},   {0, 0.1f, false},
-        {0, 0.32f, false},  {16, 0.2f, false},  {-1, 0.2f, false},  {11, 0.32f, false},
+        {0, 0.2f, true},   {11, 0.2f, true},  {24, 0.2f, true},  {0, 0.1f, false},
+        {0, 0.32f, false}, {16, 0.2f, false}, {-1, 0.2f, false}, {11, 0.32f, false},
     };
     for (const Case& c : cases) {
         Figure trailed(c.item, 0.52f - c.sinceSwing);
@@ -258,7 +260,8 @@ TEST(ArmPose, ARaisedSwungItemGivesItsTipAndBase)
         EXPECT_LT(vectorLength(p.base - wrist), 0.5f) << item;
         // Poses without a list give the same points.
         Figure again(item, 0.3f);
-        const ItemPoints q = poseTraveller(again.avatar, &again.game, 1, again.avatar.traveller.skeleton, nullptr, 0.0f, {});
+        const ItemPoints q =
+            poseTraveller(again.avatar, &again.game, 1, again.avatar.traveller.skeleton, nullptr, 0.0f, {});
         EXPECT_NEAR(vectorLength(p.tip - q.tip), 0.0f, 1e-6f) << item;
     }
 }
@@ -283,15 +286,51 @@ TEST(ArmPose, ReferencePoses)
         Arm plusX, minusX;
     };
     const Case cases[] = {
-        {0, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-         {{0.408788f, 0.929465f, -0.042517f}, {0.033507f, -0.605518f, 0.795126f}, {0.347155f, -0.738986f, -0.577394f}, 0.343283f},
-         {{-0.177203f, 0.999782f, -0.448534f}, {-0.216313f, -0.655216f, 0.723810f}, {0.049767f, -0.747799f, -0.662058f}, 0.98f}},
-        {21, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-         {{0.323720f, 0.908124f, -0.206979f}, {0.166296f, -0.676923f, 0.717022f}, {0.246135f, -0.675635f, -0.694935f}, 0.343283f},
+        {0,
+         0.3f,
+         0.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         {{0.408788f, 0.929465f, -0.042517f},
+          {0.033507f, -0.605518f, 0.795126f},
+          {0.347155f, -0.738986f, -0.577394f},
+          0.343283f},
+         {{-0.177203f, 0.999782f, -0.448534f},
+          {-0.216313f, -0.655216f, 0.723810f},
+          {0.049767f, -0.747799f, -0.662058f},
+          0.98f}},
+        {21,
+         0.0f,
+         0.1f,
+         0.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         0.0f,
+         {{0.323720f, 0.908124f, -0.206979f},
+          {0.166296f, -0.676923f, 0.717022f},
+          {0.246135f, -0.675635f, -0.694935f},
+          0.343283f},
          {{-0.198540f, 1.235693f, -0.465211f}, {0.0f, -0.951494f, -0.307668f}, {0.0f, 0.307668f, -0.951494f}, 0.98f}},
-        {-1, 0.0f, 0.0f, 0.6f, 0.4f, 0.5f, 0.3f, -2.0f,
-         {{0.412998f, 1.020227f, -0.277591f}, {0.556247f, -0.676828f, 0.482175f}, {0.366919f, -0.320572f, -0.873272f}, 0.261607f},
-         {{-0.353275f, 1.102598f, -0.398473f}, {-0.851964f, -0.498396f, 0.160494f}, {-0.225366f, 0.072375f, -0.971582f}, 0.296636f}},
+        {-1,
+         0.0f,
+         0.0f,
+         0.6f,
+         0.4f,
+         0.5f,
+         0.3f,
+         -2.0f,
+         {{0.412998f, 1.020227f, -0.277591f},
+          {0.556247f, -0.676828f, 0.482175f},
+          {0.366919f, -0.320572f, -0.873272f},
+          0.261607f},
+         {{-0.353275f, 1.102598f, -0.398473f},
+          {-0.851964f, -0.498396f, 0.160494f},
+          {-0.225366f, 0.072375f, -0.971582f},
+          0.296636f}},
     };
     const auto near = [](Vec3 a, Vec3 b, const char* what, std::int32_t item) {
         EXPECT_NEAR(a.x, b.x, 2e-5f) << what << " " << item;

@@ -57,8 +57,7 @@ void raiseWeights(const GameState* state, bool plusSide, float& raise, float& ex
         else if (state->openPanel == OpenPanel::None && state->portal.open)
             raise = std::max(smooth(state->portalOpenTime / 0.2f), smooth(state->palmRaise)) *
                     smooth((1.15f - state->portalOpenTime) / 0.39f);
-    }
-    else if (state->openPanel == OpenPanel::Hands) {
+    } else if (state->openPanel == OpenPanel::Hands) {
         raise = smooth(state->panelClock / 0.24f);
         extraGrip = state->pressBlend;
     }
@@ -92,8 +91,7 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
                 roll = 0.57f + 0.47f * u - 0.065f * v;
                 pitch = -0.54f - 1.24f * u - 0.62f * v - 0.42f * P;
                 bend = -0.76f - 0.23f * u + 0.43f * v;
-            }
-            else {
+            } else {
                 roll = 0.38f;
                 pitch = -1.15f - 0.92f * P;
                 if (isRangedWeapon(avatar.heldItem))
@@ -123,8 +121,7 @@ void addTravellerArm(VertexList& list, TravellerAvatar& avatar, int shoulder, co
         frame.glove = held.glove != 0 ? 1 : 0;
         frame.scale = held.scale;
         grip = 0.33f + 0.59f * smooth(3.0f * state->itemRaise);
-    }
-    else {
+    } else {
         const Basis& W = sk.jointRotations[j + 2];
         const bool destinations = state != nullptr && state->openPanel == OpenPanel::Destinations;
         const float a = R * (destinations ? -1.54f : 1.38f) + 0.18f;
@@ -251,8 +248,7 @@ void addClassicHand(VertexList& list, const HandFrame& frame, const BodyColours&
         for (int k = 0; k < 4; ++k)
             addEllipsoid(list, {(static_cast<float>(k) - 1.5f) * 0.0235f, 0.085f, -0.012f}, {0.014f, 0.021f, 0.0085f},
                          0xE39A69, 54, 12, 5);
-    }
-    else {
+    } else {
         addEllipsoid(list, {0.0f, 0.061f, -0.016f}, {0.048f, 0.046f, 0.013f}, colours.coatTone, 51, 12, 7);
         for (int k = 0; k < 4; ++k) {
             const float o = static_cast<float>(k) - 1.5f;
@@ -309,8 +305,7 @@ void addClassicHand(VertexList& list, const HandFrame& frame, const BodyColours&
     if (glove) {
         addGloveFinger(list, p1, p2, 0.0153f, false);
         addGloveFinger(list, p2, p3, 0.014f, true);
-    }
-    else {
+    } else {
         addFingerSegment(list, p1, p2, {1.0f, 0.0f, 0.0f}, 0.0157f, colours, false);
         addFingerSegment(list, p2, p3, {1.0f, 0.0f, 0.0f}, 0.0147f, colours, true);
     }

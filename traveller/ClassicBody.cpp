@@ -212,8 +212,7 @@ void addClassicTorso(VertexList& list, const BodyColours& colours)
             const Vec3 out{0.14f * s * std::sin(theta), 1.472f + 0.029f * std::sin(theta), -0.129f * std::cos(theta)};
             if (i == 0) {
                 addSpanBox(list, in, out, 0.006f, gold, 52);
-            }
-            else {
+            } else {
                 addTriangle(list, inner, outer, out, collar, 50);
                 addTriangle(list, inner, out, in, collar, 50);
                 addSpanBox(list, outer, out, 0.004f, cream, 50);

@@ -48,13 +48,13 @@ void addClassicShoe(VertexList& list);
 
 // What one coat half is shaped from; the skeleton is borrowed for the call.
 struct CoatParams {
-    float flare = 0.0f;          // how far the front opens
-    float stepWave = 0.0f;       // sin(2 pi walkPhase)
-    float side = 1.0f;           // -1 the -x half, +1 the +x half
-    Vec3 origin;                 // the body point (0, 1.03, 0) carried with the chest
+    float flare = 0.0f;                 // how far the front opens
+    float stepWave = 0.0f;              // sin(2 pi walkPhase)
+    float side = 1.0f;                  // -1 the -x half, +1 the +x half
+    Vec3 origin;                        // the body point (0, 1.03, 0) carried with the chest
     const Skeleton* skeleton = nullptr; // the pelvis rotation gives the coat's axes
-    Vec3 kneeOffset;             // this side's posed knee minus origin
-    float rearKnee = 0.0f;       // how far the rearmost knee lies behind origin, never negative
+    Vec3 kneeOffset;                    // this side's posed knee minus origin
+    float rearKnee = 0.0f;              // how far the rearmost knee lies behind origin, never negative
 };
 
 // The surface point at height u (0 collar, 1 hem) and around v (0 front opening, 1 back centre).
@@ -92,9 +92,9 @@ void buildHead(VertexList& list, const Appearance& look, float hairSway, std::in
 // How a hand is placed. Hand-local +y runs from the wrist toward the finger tips, x across the
 // knuckles, the fingers curl toward +z.
 struct HandFrame {
-    Vec3 position;             // the wrist, model space
-    Basis rotation;            // rows: hand-local x, y, z in model space
-    std::uint8_t glove = 0;    // the leather glove instead of the armoured hand
+    Vec3 position;          // the wrist, model space
+    Basis rotation;         // rows: hand-local x, y, z in model space
+    std::uint8_t glove = 0; // the leather glove instead of the armoured hand
     float scale = 1.0f;
 };
 

@@ -37,13 +37,10 @@ VisorRing visorRing(int i, const VisorShape& shape, std::uint32_t base)
     const int k = i - 12;
     const float normalZ = k <= 3 ? -0.6f : 0.0f;
     switch (k) {
-    case 0:
-        return {scales[k], depths[k], normalZ, darkRing, 51};
+    case 0: return {scales[k], depths[k], normalZ, darkRing, 51};
     case 1:
-    case 4:
-        return {scales[k], depths[k], normalZ, gold, 52};
-    default:
-        return {scales[k], depths[k], normalZ, base, 51};
+    case 4: return {scales[k], depths[k], normalZ, gold, 52};
+    default: return {scales[k], depths[k], normalZ, base, 51};
     }
 }
 
@@ -76,8 +73,7 @@ void addClassicVisor(VertexList& list, const VisorShape& shape, std::uint32_t ba
                 centre.material = material;
                 list.insert(list.end(), {centre, ring[j], ring[(j + 1) % points]});
             }
-        }
-        else if (i > 1) {
+        } else if (i > 1) {
             for (int j = 0; j < points; ++j) {
                 const int j1 = (j + 1) % points;
                 Vertex a = previous[j];
@@ -125,12 +121,9 @@ void addEarPieces(VertexList& list, const Appearance& look, std::uint32_t base, 
 VisorShape visorShapeFor(std::int32_t legacyModel)
 {
     switch (legacyModel) {
-    case 1:
-        return {0.136f, 0.102f, 3.9f};
-    case 2:
-        return {0.128f, 0.104f, 2.45f};
-    default:
-        return {0.132f, 0.116f, 2.0f};
+    case 1: return {0.136f, 0.102f, 3.9f};
+    case 2: return {0.128f, 0.104f, 2.45f};
+    default: return {0.132f, 0.116f, 2.0f};
     }
 }
 

@@ -128,8 +128,7 @@ void buildTraveller(VertexList& out, TravellerAvatar& avatar, const GameState* s
 
     if (textured && state != nullptr) {
         poseFromMotion(sk, *state, models->female(slot));
-    }
-    else {
+    } else {
         float forward = 1.0f, lateral = 0.0f, speed = 1.0f;
         if (state != nullptr) {
             const float length = std::max(

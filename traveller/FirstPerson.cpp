@@ -134,8 +134,8 @@ void addGloveBeams(VertexList& list, const GameState& game, const Camera& camera
         addGloveBeam(list, game, camera, lens, leverHandlePosition(game, game.foundry.leverShown), strength);
     if (game.glove.gloveHolding && game.glove.gloveObject >= 0 &&
         static_cast<std::size_t>(game.glove.gloveObject) < game.glove.gloveObjects.size())
-        addGloveBeam(list, game, camera, lens, game.glove.gloveObjects[static_cast<std::size_t>(game.glove.gloveObject)].position,
-                     strength);
+        addGloveBeam(list, game, camera, lens,
+                     game.glove.gloveObjects[static_cast<std::size_t>(game.glove.gloveObject)].position, strength);
     if (!game.glove.gloveArmed || !isBuiltInWorld(game.world))
         return;
     const std::uint64_t here = constructIds[worldIndex(game.world)];
@@ -162,7 +162,8 @@ void addPalmPulses(VertexList& list, const GameState& game, const Camera& camera
     const Vec3 R = cameraRight(camera);
     const Vec3 U = cameraUp(camera);
     for (int i = 0; i < 2; ++i) {
-        float w = i == 1 ? ss(game.hands.gloveActiveBlend) : ss(game.hands.offerBlend) * (1.0f - ss(game.hands.summonBlend));
+        float w =
+            i == 1 ? ss(game.hands.gloveActiveBlend) : ss(game.hands.offerBlend) * (1.0f - ss(game.hands.summonBlend));
         if (w < 0.02f)
             continue;
         const JointFrame& palm = frame.hands[static_cast<std::size_t>(i)].joints[1];
@@ -273,8 +274,10 @@ void addOfferEffects(VertexList& list, const GameState& game, const Camera& came
 {
     const Vec3 up = cameraUp(camera);
     // An offer number outside the table is skipped rather than read out of range.
-    if (game.market.selectedOffer >= 0 && game.market.selectedOffer < static_cast<std::int32_t>(offerCount) && !inBigMarket(game)) {
-        const Vec3 P = definitionOf(World::BigMarket).offers[static_cast<std::size_t>(game.market.selectedOffer)].displayPosition;
+    if (game.market.selectedOffer >= 0 && game.market.selectedOffer < static_cast<std::int32_t>(offerCount) &&
+        !inBigMarket(game)) {
+        const Vec3 P =
+            definitionOf(World::BigMarket).offers[static_cast<std::size_t>(game.market.selectedOffer)].displayPosition;
         for (int j = 0; j < 3; ++j) {
             float w = std::clamp(1.52f * game.holdProgress - 0.23f * static_cast<float>(j), 0.0f, 1.0f);
             if (w <= 0.0f || w >= 1.0f)
@@ -300,8 +303,7 @@ Vec3 projectToOverlay(const Camera& camera, Vec3 point, float tanHalfFov, float 
     return {dot(v, cameraRight(camera)) * f + uiWidth / 2.0f, uiHeight / 2.0f - dot(v, cameraUp(camera)) * f, 0.0f};
 }
 
-void addGloveBeam(VertexList& list, const GameState& game, const Camera& camera, Vec3 from, Vec3 target,
-                  float strength)
+void addGloveBeam(VertexList& list, const GameState& game, const Camera& camera, Vec3 from, Vec3 target, float strength)
 {
     const Vec3 d = target - from;
     const Vec3 dir = normalise(d);

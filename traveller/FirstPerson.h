@@ -24,18 +24,18 @@ using PalmPoints = std::array<Vec3, 9>;
 
 // What one first-person frame sees and where it writes.
 struct FirstPersonInput {
-    const GameState* game = nullptr;     // borrowed for the call
-    Camera camera;                       // the frame's eye
-    float tanHalfFov = 0.6f;             // tangent of half the vertical view angle
-    float aspect = 16.0f / 9.0f;         // view width / height in pixels
-    float uiWidth = 1440.0f;             // overlay units
+    const GameState* game = nullptr; // borrowed for the call
+    Camera camera;                   // the frame's eye
+    float tanHalfFov = 0.6f;         // tangent of half the vertical view angle
+    float aspect = 16.0f / 9.0f;     // view width / height in pixels
+    float uiWidth = 1440.0f;         // overlay units
     float uiHeight = 810.0f;
     TravellerAvatar* ownAvatar = nullptr; // the palm-inventory figure; null: none shown
 };
 
 struct FirstPersonFrame {
-    std::array<HandPose, 2> hands{};   // 0 left, 1 right
-    std::array<Vec3, 2> palmLens{};    // world positions of the two palm lenses
+    std::array<HandPose, 2> hands{}; // 0 left, 1 right
+    std::array<Vec3, 2> palmLens{};  // world positions of the two palm lenses
 };
 
 // Overlay position of a world point seen by the camera (depth floored at 0.04 m).

@@ -420,8 +420,7 @@ void addHairStrand(HairBuilder& b, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 up, 
             if (std::fabs(dot(T, up)) > 0.975f)
                 reference = std::fabs(T.z) < 0.8f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
             N = normalise(cross(T, reference));
-        }
-        else {
+        } else {
             N = normalise(N - T * dot(N, T));
         }
         const Vec3 Bn = cross(N, T);
@@ -446,8 +445,7 @@ void addHairStrand(HairBuilder& b, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 up, 
                     v.normal = -T;
                 b.list.insert(b.list.end(), fan, fan + 3);
             }
-        }
-        else {
+        } else {
             for (int k = 0; k < 8; ++k) {
                 const int k1 = (k + 1) % 8;
                 b.list.insert(b.list.end(), {previous[k], ring[k], ring[k1], previous[k], ring[k1], previous[k1]});

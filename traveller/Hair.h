@@ -12,8 +12,8 @@ namespace talq {
 
 struct HairBuilder {
     VertexList& list;
-    float sway = 0.0f;          // millimetres
-    std::uint32_t shadow = 0;   // the five tones mixed from the hair colour
+    float sway = 0.0f;        // millimetres
+    std::uint32_t shadow = 0; // the five tones mixed from the hair colour
     std::uint32_t dark = 0;
     std::uint32_t mid = 0;
     std::uint32_t hair = 0;

@@ -43,7 +43,9 @@ SkinBinding handSkinWeights(int model, Vec3 p)
 
 std::array<float, 5> fingerWrapDistances(std::span<const Vec3> positions, const HandPose& pose)
 {
-    auto world = [&](std::size_t joint, Vec3 p) { return pose.offset + pose.scale * applyFrame(pose.joints[joint], p); };
+    auto world = [&](std::size_t joint, Vec3 p) {
+        return pose.offset + pose.scale * applyFrame(pose.joints[joint], p);
+    };
     const Basis item = tiltedFrame(pose);
     const Vec3 axis = item.rows[1];
     const Vec3 grip = world(1, {-0.087f, 0.339f, 0.182f});
@@ -137,8 +139,9 @@ HandMesh readHandModel(int model, std::span<const std::uint8_t> resource, const 
         refuseLayout();
     const std::size_t size = resource.size();
     if (!inside(layout.positions, size, 12) || !inside(layout.normals, size, 12) ||
-        !inside(layout.texcoords, size, 8) || !inside(layout.indices, size, 2) || !inside(layout.normalImage, size, 1) ||
-        !inside(layout.baseImage, size, 1) || !inside(layout.metalImage, size, 1))
+        !inside(layout.texcoords, size, 8) || !inside(layout.indices, size, 2) ||
+        !inside(layout.normalImage, size, 1) || !inside(layout.baseImage, size, 1) ||
+        !inside(layout.metalImage, size, 1))
         refuseLayout();
     const std::size_t count = layout.positions.length / 12;
     if (layout.normals.length / 12 != count || layout.texcoords.length / 8 != count || count > 65536)

@@ -20,13 +20,13 @@ TEST(HandSkin, BindsByWristZoneFingerBandsAndKnuckleZones)
     } cases[] = {
         {0, {0.0f, -0.3f, 0.0f}, {0, 1, 0.0f}},
         {0, {0.0f, -0.1f, 0.0f}, {0, 1, 0.884103f}},
-        {0, {-0.057f, 0.403f, 0.0f}, {1, 8, 0.5f}},  // on the middle knuckle: half way
+        {0, {-0.057f, 0.403f, 0.0f}, {1, 8, 0.5f}}, // on the middle knuckle: half way
         {1, {-0.047f, 0.432f, 0.0f}, {1, 8, 0.5f}},
-        {0, {-0.054f, 0.9f, 0.0f}, {10, 10, 0.0f}},  // past the last knuckle: the tip alone
-        {0, {0.25f, 0.2f, 0.0f}, {15, 16, 0.0f}},    // thumb
-        {0, {-0.3f, 0.5f, 0.0f}, {3, 4, 0.0f}},      // little finger
-        {1, {0.0f, -0.065f, 0.0f}, {1, 8, 0.0f}},    // the wrist zone ends below -0.065
-        {1, {0.02f, 0.4f, 0.0f}, {1, 8, 0.20288f}},  // the middle band is wider on model 1
+        {0, {-0.054f, 0.9f, 0.0f}, {10, 10, 0.0f}}, // past the last knuckle: the tip alone
+        {0, {0.25f, 0.2f, 0.0f}, {15, 16, 0.0f}},   // thumb
+        {0, {-0.3f, 0.5f, 0.0f}, {3, 4, 0.0f}},     // little finger
+        {1, {0.0f, -0.065f, 0.0f}, {1, 8, 0.0f}},   // the wrist zone ends below -0.065
+        {1, {0.02f, 0.4f, 0.0f}, {1, 8, 0.20288f}}, // the middle band is wider on model 1
         {0, {0.02f, 0.4f, 0.0f}, {1, 11, 0.46672f}},
     };
     for (const Case& c : cases) {
@@ -159,8 +159,9 @@ TEST(HandConstants, ViewLensHandleAndLight)
     EXPECT_EQ(handConstants(game, 0, handPose(game, 0, 1.0f, 0.6f), 1.0f, 0.6f).palm[0], -0.085f);
     // Bone rows: scaled axes and the placed origin, row r of joint j at 3 j + r.
     const JointFrame& thumbTip = rest.joints[16];
-    EXPECT_EQ(c.bones[48], (std::array<float, 4>{rest.scale * thumbTip.x.x, rest.scale * thumbTip.y.x,
-                                                 rest.scale * thumbTip.z.x, rest.scale * thumbTip.origin.x + rest.offset.x}));
+    EXPECT_EQ(c.bones[48],
+              (std::array<float, 4>{rest.scale * thumbTip.x.x, rest.scale * thumbTip.y.x, rest.scale * thumbTip.z.x,
+                                    rest.scale * thumbTip.origin.x + rest.offset.x}));
 
     struct Case {
         int hand;

@@ -199,8 +199,9 @@ HandPose handPose(const GameState& game, std::int32_t hand, float aspect, float 
     const float m = std::max(ss(heldRaise / 0.32f) * (1.0f - raiseB), palmGlow0);
     const float panel = ss(game.hands.panelBlend);
     const Vec3 L = right ? Vec3{-0.013f, 0.321f, 0.129f} : Vec3{-0.027f, 0.294f, 0.13f};
-    const float o2 = right ? ss(game.hands.offerBlend)
-                           : std::max(isHoldable(game.shownItem) ? game.itemRaise : 0.0f, ss(game.hands.gloveReadyBlend));
+    const float o2 = right
+                         ? ss(game.hands.offerBlend)
+                         : std::max(isHoldable(game.shownItem) ? game.itemRaise : 0.0f, ss(game.hands.gloveReadyBlend));
     const Vec3 rest{((side + 0.112f) * s + sway) * k * 0.456f,
                     (0.07f * game.sprintBlend + lift - 0.827f - 0.111f * o2) * k * 0.456f, 0.456f};
     const float e = 0.548f + 0.073f * panel - 0.012f * catchLow;

@@ -27,10 +27,10 @@ struct JointFrame {
 // A model point p under joint j sits at scale (joint j applied to p) + offset in camera space.
 struct HandPose {
     std::array<JointFrame, handJointCount> joints{};
-    Vec3 offset;             // camera space: x right, y up, z forward, metres
-    float scale = 0.0f;      // hand size; 0.25, eased to 0.213 while reaching
-    float heldRaise = 0.0f;  // 0..1 raise blend of the held item (right hand only)
-    float palmGlow = 0.0f;   // 0..1 glow of the palm lens
+    Vec3 offset;            // camera space: x right, y up, z forward, metres
+    float scale = 0.0f;     // hand size; 0.25, eased to 0.213 while reaching
+    float heldRaise = 0.0f; // 0..1 raise blend of the held item (right hand only)
+    float palmGlow = 0.0f;  // 0..1 glow of the palm lens
 };
 
 // Knuckle points of the two hand models (model space), finger 0..4 (little, ring, middle,

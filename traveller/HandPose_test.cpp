@@ -194,38 +194,52 @@ TEST(HandPose, SweepsKeepHandednessPivotsAndSmoothFrames)
         GameState game = emptyHands();
         float& up = hand == 0 ? game.hands.offerBlend : game.hands.gloveReadyBlend;
         float& out = hand == 0 ? game.hands.summonBlend : game.hands.gloveActiveBlend;
-        sweep(game, hand, [&up](GameState&, float t) { up = t; }, "palm up", check);
+        sweep(
+            game, hand, [&up](GameState&, float t) { up = t; }, "palm up", check);
         const JointFrame palmUp = handPose(game, hand, wideAspect, std::tan(0.595f)).joints[1];
         EXPECT_GT(palmUp.z.y, 0.7f) << hand;
         EXPECT_TRUE(hand == 0 ? palmUp.x.x < -0.25f : palmUp.x.x > 0.25f) << hand;
-        sweep(game, hand, [&out](GameState&, float t) { out = t; }, "palm out", check);
+        sweep(
+            game, hand, [&out](GameState&, float t) { out = t; }, "palm out", check);
         const JointFrame palmOut = handPose(game, hand, wideAspect, std::tan(0.595f)).joints[1];
         EXPECT_GT(palmOut.z.z, 0.5f) << hand;
         EXPECT_TRUE(hand == 0 ? palmOut.x.x > 0.3f : palmOut.x.x < -0.3f) << hand;
-        sweep(game, hand, [&up, &out](GameState&, float t) { up = out = 1.0f - t; }, "both back", check);
+        sweep(
+            game, hand, [&up, &out](GameState&, float t) { up = out = 1.0f - t; }, "both back", check);
     }
     GameState game = emptyHands();
     game.target.index = 0;
-    sweep(game, 0, [](GameState& g, float t) { g.reach = t; }, "reach out", check);
-    sweep(game, 0, [](GameState& g, float t) { g.reach = 1.0f - t; }, "reach back", check);
+    sweep(
+        game, 0, [](GameState& g, float t) { g.reach = t; }, "reach out", check);
+    sweep(
+        game, 0, [](GameState& g, float t) { g.reach = 1.0f - t; }, "reach back", check);
     for (std::int32_t item : {0, 11, 16, 21, 24, 29}) {
         game = emptyHands();
         game.shownItem = item;
-        sweep(game, 1, [](GameState& g, float t) {
-            g.itemRaise = t;
-            g.hands.gloveReadyBlend = std::clamp(1.0f - 1.82f * t, 0.0f, 1.0f);
-        }, "raise", check);
-        sweep(game, 0, [](GameState& g, float t) { g.totalTime = 2.0f * t; }, "support", check);
-        sweep(game, 1, [](GameState& g, float t) {
-            g.itemRaise = 1.0f - t;
-            g.hands.gloveReadyBlend = std::clamp(1.56f * t, 0.0f, 1.0f);
-        }, "lower", check);
+        sweep(
+            game, 1,
+            [](GameState& g, float t) {
+                g.itemRaise = t;
+                g.hands.gloveReadyBlend = std::clamp(1.0f - 1.82f * t, 0.0f, 1.0f);
+            },
+            "raise", check);
+        sweep(
+            game, 0, [](GameState& g, float t) { g.totalTime = 2.0f * t; }, "support", check);
+        sweep(
+            game, 1,
+            [](GameState& g, float t) {
+                g.itemRaise = 1.0f - t;
+                g.hands.gloveReadyBlend = std::clamp(1.56f * t, 0.0f, 1.0f);
+            },
+            "lower", check);
     }
     game = emptyHands();
     game.walkBlend = 1.0f;
     game.sprintBlend = 1.0f;
-    sweep(game, 0, [](GameState& g, float t) { g.stepPhase = 6.2831853f * t; }, "walk", check);
-    sweep(game, 1, [](GameState& g, float t) { g.stepPhase = 6.2831853f * t; }, "walk", check);
+    sweep(
+        game, 0, [](GameState& g, float t) { g.stepPhase = 6.2831853f * t; }, "walk", check);
+    sweep(
+        game, 1, [](GameState& g, float t) { g.stepPhase = 6.2831853f * t; }, "walk", check);
     EXPECT_EQ(check.failure, "");
     EXPECT_EQ(check.frames, 28 * 121);
 }

@@ -57,8 +57,8 @@ FootTarget footTarget(const GameState& state, Vec3 bindAnkle, float side, bool f
                      g * (bindAnkle.y + 0.051f * V * N + 0.171f * V + 0.011f);
     out.position.z =
         (1.0f - g) * z4 + g * (bindAnkle.z + 0.082f * V + 0.021f - ((0.119f * J + 0.098f) * V + 0.03f) * N);
-    out.rotation = multiply(rotationX((0.48f * V + 0.073f - 0.33f * V * N * J) * g + (1.0f - g) * G),
-                            yawMatrix(-0.105f * m * l));
+    out.rotation =
+        multiply(rotationX((0.48f * V + 0.073f - 0.33f * V * N * J) * g + (1.0f - g) * G), yawMatrix(-0.105f * m * l));
     return out;
 }
 
@@ -145,13 +145,12 @@ void poseFromMotion(Skeleton& skeleton, const GameState& state, bool female)
 
     // Chest and head.
     skeleton.joints[1] = placeChild(pelvis, pelvisRotation, bind[1], bind[0]);
-    const Basis chest = multiply(multiply(rollMatrix(0.026f * C * D + rho), rotationX(0.012f * q + lambda)),
-                                 yawMatrix(-0.88f * tau));
+    const Basis chest =
+        multiply(multiply(rollMatrix(0.026f * C * D + rho), rotationX(0.012f * q + lambda)), yawMatrix(-0.88f * tau));
     skeleton.jointRotations[1] = chest;
     skeleton.joints[2] = placeChild(skeleton.joints[1], chest, bind[2], bind[1]);
-    skeleton.jointRotations[2] =
-        multiply(multiply(rollMatrix(0.28f * rho), rotationX(0.25f * lambda)),
-                 yawMatrix(0.037f * q * std::sin(1.82f * state.totalTime) - 0.18f * tau));
+    skeleton.jointRotations[2] = multiply(multiply(rollMatrix(0.28f * rho), rotationX(0.25f * lambda)),
+                                          yawMatrix(0.037f * q * std::sin(1.82f * state.totalTime) - 0.18f * tau));
 }
 
 } // namespace talq

@@ -60,7 +60,7 @@ TEST(MotionPose, LegsReachTheirTargetsWithKneesForwardAndOut)
         float walk, sprint, forward, lateral, air, vy;
     };
     const Case cases[] = {
-        {1, 0, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}, {1, 1, -1, 0, 0, 0}, {0.6f, 0.3f, 0.2f, 0.9f, 0, 0},
+        {1, 0, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0},     {1, 1, -1, 0, 0, 0}, {0.6f, 0.3f, 0.2f, 0.9f, 0, 0},
         {1, 1, 1, 0, 1, 3}, {1, 0, 1, 0, 0.5f, -6}, {0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -76,7 +76,8 @@ TEST(MotionPose, LegsReachTheirTargetsWithKneesForwardAndOut)
             for (bool female : {false, true}) {
                 Skeleton s;
                 poseFromMotion(s, game, female);
-                const std::string at = std::to_string(c.walk) + "/" + std::to_string(c.sprint) + " k " + std::to_string(k);
+                const std::string at =
+                    std::to_string(c.walk) + "/" + std::to_string(c.sprint) + " k " + std::to_string(k);
                 for (std::size_t hip : {6, 12}) {
                     const float side = hip == 6 ? 1.0f : -1.0f;
                     const float a = vectorLength(s.bindJoints[hip + 1] - s.bindJoints[hip]);
@@ -142,12 +143,38 @@ TEST(MotionPose, ReferencePoses)
         std::array<Vec3, 6> joints; // 0, 2, 7, 8, 13, 14
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0.4f, 0.9f, 0.2f, 1.1f, 0.0f, 0.0f, 1.0f, true,
-         {{{0.010161f, 0.850158f, 0.0f}, {-0.005685f, 1.390500f, -0.043107f}, {0.129403f, 0.488735f, 0.186653f},
-           {0.139312f, 0.196117f, 0.392118f}, {-0.129282f, 0.567260f, -0.284504f}, {-0.124195f, 0.216812f, -0.213095f}}}},
-        {0.6f, 0.8f, 1.0f, 1.0f, 0.0f, 4.0f, 2.5f, 0.3f, -1.0f, false,
-         {{{-0.002577f, 0.856687f, 0.0f}, {0.001028f, 1.388789f, -0.094347f}, {0.150604f, 0.470005f, -0.100254f},
-           {0.135232f, 0.262849f, 0.190932f}, {-0.153654f, 0.538746f, -0.232884f}, {-0.135232f, 0.299143f, 0.032051f}}}},
+        {0.0f,
+         1.0f,
+         0.4f,
+         0.9f,
+         0.2f,
+         1.1f,
+         0.0f,
+         0.0f,
+         1.0f,
+         true,
+         {{{0.010161f, 0.850158f, 0.0f},
+           {-0.005685f, 1.390500f, -0.043107f},
+           {0.129403f, 0.488735f, 0.186653f},
+           {0.139312f, 0.196117f, 0.392118f},
+           {-0.129282f, 0.567260f, -0.284504f},
+           {-0.124195f, 0.216812f, -0.213095f}}}},
+        {0.6f,
+         0.8f,
+         1.0f,
+         1.0f,
+         0.0f,
+         4.0f,
+         2.5f,
+         0.3f,
+         -1.0f,
+         false,
+         {{{-0.002577f, 0.856687f, 0.0f},
+           {0.001028f, 1.388789f, -0.094347f},
+           {0.150604f, 0.470005f, -0.100254f},
+           {0.135232f, 0.262849f, 0.190932f},
+           {-0.153654f, 0.538746f, -0.232884f},
+           {-0.135232f, 0.299143f, 0.032051f}}}},
     };
     const std::size_t picked[6] = {0, 2, 7, 8, 13, 14};
     for (const Case& c : cases) {

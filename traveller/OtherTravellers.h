@@ -15,10 +15,10 @@ namespace talq {
 
 // The smoothed motion this thread keeps of the one other Traveller it last drew.
 struct RemoteSmoothing {
-    GameState proxy;             // position, velocity, yaw, totalTime and the motion blends
+    GameState proxy; // position, velocity, yaw, totalTime and the motion blends
     MaterialiseCloud cloud;
-    std::int32_t world = -2;     // the followed Traveller's World; -2 none yet
-    std::int32_t key = -1;       // its appearance key
+    std::int32_t world = -2; // the followed Traveller's World; -2 none yet
+    std::int32_t key = -1;   // its appearance key
 };
 // This thread's cache (made on first use).
 RemoteSmoothing& remoteSmoothing();

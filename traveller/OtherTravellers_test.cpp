@@ -101,8 +101,8 @@ TEST(OtherTravellers, ArrivingTravellersMaterialiseAboveTheThreshold)
         r.effectTime = c.arrival;
         VertexList out = follow(r, 50.0f + c.arrival);
         EXPECT_FALSE(out.empty()) << c.arrival;
-        EXPECT_EQ(!remoteSmoothing().cloud.points.empty() && (remoteSmoothing().cloud.scattered ||
-                                                              remoteSmoothing().cloud.built),
+        EXPECT_EQ(!remoteSmoothing().cloud.points.empty() &&
+                      (remoteSmoothing().cloud.scattered || remoteSmoothing().cloud.built),
                   c.cloud)
             << c.arrival;
     }

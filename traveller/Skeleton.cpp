@@ -103,8 +103,8 @@ void forwardKinematics(Skeleton& skeleton, const std::array<Basis, skeletonJoint
     for (std::size_t j = 1; j < skeletonJointCount; ++j) {
         const auto p = static_cast<std::size_t>(jointParents[j]);
         skeleton.jointRotations[j] = multiply(local[j], skeleton.jointRotations[p]);
-        skeleton.joints[j] = placeChild(skeleton.joints[p], skeleton.jointRotations[p], skeleton.bindJoints[j],
-                                        skeleton.bindJoints[p]);
+        skeleton.joints[j] =
+            placeChild(skeleton.joints[p], skeleton.jointRotations[p], skeleton.bindJoints[j], skeleton.bindJoints[p]);
     }
 }
 
@@ -170,8 +170,8 @@ void animateSkeleton(Skeleton& skeleton, std::int32_t kind, float phase, float s
     skeleton.joints[0] = skeleton.bindJoints[0] + Vec3{0.031f * s * std::cos(w), 0.008f * S, 0.0f};
     forwardKinematics(skeleton, local);
 
-    const float rise = std::min(skeleton.joints[8].y - skeleton.bindJoints[8].y,
-                                skeleton.joints[14].y - skeleton.bindJoints[14].y);
+    const float rise =
+        std::min(skeleton.joints[8].y - skeleton.bindJoints[8].y, skeleton.joints[14].y - skeleton.bindJoints[14].y);
     const float lift = 0.004f - rise + (stateDriven ? 0.0f : 0.3f * U);
     for (Vec3& j : skeleton.joints)
         j.y += lift;

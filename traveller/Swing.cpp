@@ -15,10 +15,7 @@ float ss(float x) { return smoothstep01(x); }
 
 } // namespace
 
-bool isSwungItem(std::int32_t code)
-{
-    return code >= 0 && code <= 25 && ((0x3000801u >> code) & 1u) != 0;
-}
+bool isSwungItem(std::int32_t code) { return code >= 0 && code <= 25 && ((0x3000801u >> code) & 1u) != 0; }
 
 /* ==== swingPhases ==== */
 SwingPhases swingPhases(const GameState* state, float timeOffset)

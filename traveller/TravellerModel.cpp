@@ -62,7 +62,10 @@ public:
 
 private:
     static bool valid(int slot) { return slot == 0 || slot == 1; }
-    static const TravellerModel& model(int slot) { return travellerModels[valid(slot) ? static_cast<std::size_t>(slot) : 0]; }
+    static const TravellerModel& model(int slot)
+    {
+        return travellerModels[valid(slot) ? static_cast<std::size_t>(slot) : 0];
+    }
 };
 
 const LoadedTravellerModels loadedModels;
@@ -280,8 +283,8 @@ void skinTravellerModel(const TravellerModel& model, VertexList& out, const Skel
             position = position + g * (rigid + offset - position);
         }
         const int region = bodyRegion(model, mv.position);
-        scratch[i] = Vertex{position, normal, mv.texcoord,
-                            code + static_cast<float>(region * 64 + hair * 8 + base) / 512.0f};
+        scratch[i] =
+            Vertex{position, normal, mv.texcoord, code + static_cast<float>(region * 64 + hair * 8 + base) / 512.0f};
     }
 
     const std::size_t face = static_cast<std::size_t>(appearance.face);

@@ -29,9 +29,9 @@ struct TravellerLayout {
 };
 
 struct TravellerModelVertex {
-    Vec3 position;               // metres, scaled to 1.86 m, z negated
-    Vec3 normal;                 // z negated
-    std::uint32_t texcoord = 0;  // UNORM16 u | v << 16
+    Vec3 position;              // metres, scaled to 1.86 m, z negated
+    Vec3 normal;                // z negated
+    std::uint32_t texcoord = 0; // UNORM16 u | v << 16
     SkinBinding skin;
 };
 

@@ -16,8 +16,8 @@ namespace {
 // (z -0.08 once negated) and one torso triangle.
 struct Fixture {
     std::vector<float> positions = {
-        -0.1f, 1.6f, 0.08f, 0.1f, 1.6f, 0.08f, 0.1f, 1.73f, 0.08f, -0.1f, 1.73f, 0.08f, // visor plate
-        0.0f,  1.3f, 0.1f,  0.01f, 1.3f, 0.1f, 0.0f, 1.31f, 0.1f,                       // torso
+        -0.1f, 1.6f, 0.08f, 0.1f,  1.6f, 0.08f, 0.1f, 1.73f, 0.08f, -0.1f, 1.73f, 0.08f, // visor plate
+        0.0f,  1.3f, 0.1f,  0.01f, 1.3f, 0.1f,  0.0f, 1.31f, 0.1f,                       // torso
     };
     std::vector<float> normals = std::vector<float>(21, 0.0f);
     std::vector<float> texcoords = {0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
@@ -72,8 +72,8 @@ TEST(TravellerSkin, RegionsInOrder)
         int region;
     } cases[] = {
         {&female, {0.0f, 1.665f, -0.05f}, 2}, {&female, {0.0f, 1.665f, 0.05f}, 3}, {&female, {0.0f, 1.5f, 0.0f}, 0},
-        {&female, {0.33f, 0.95f, 0.1f}, 4},  {&male, {0.33f, 0.95f, 0.1f}, 1},    {&female, {-0.33f, 0.95f, 0.1f}, 1},
-        {&female, {0.1f, 0.59f, 0.0f}, 5},   {&male, {0.1f, 0.59f, 0.0f}, 0},
+        {&female, {0.33f, 0.95f, 0.1f}, 4},   {&male, {0.33f, 0.95f, 0.1f}, 1},    {&female, {-0.33f, 0.95f, 0.1f}, 1},
+        {&female, {0.1f, 0.59f, 0.0f}, 5},    {&male, {0.1f, 0.59f, 0.0f}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bodyRegion(*c.model, c.p), c.region) << c.p.x << " " << c.p.y << " " << c.p.z;

@@ -14,7 +14,7 @@
 namespace talq {
 
 inline constexpr std::size_t skeletonJointCount = 15;
-inline constexpr std::int32_t defaultAppearance = 5868;     // Female, face 1, base 0, highlight 0
+inline constexpr std::int32_t defaultAppearance = 5868;      // Female, face 1, base 0, highlight 0
 inline constexpr std::int32_t firstProfileAppearance = 4356; // Male codes begin here
 inline constexpr std::int32_t lastProfileAppearance = 7235;  // Female codes end here
 inline constexpr std::size_t maxAliasLength = 18;
@@ -31,13 +31,13 @@ struct Appearance {
 // Joints: 0 pelvis, 1 chest, 2 head, then shoulder, elbow, wrist, hip, knee, ankle of the +x side
 // (3..8) and of the -x side (9..14).
 struct Skeleton {
-    std::array<Vec3, skeletonJointCount> bindJoints;     // rest positions, model space, metres, y up
-    std::array<Vec3, skeletonJointCount> joints;         // posed positions
+    std::array<Vec3, skeletonJointCount> bindJoints;      // rest positions, model space, metres, y up
+    std::array<Vec3, skeletonJointCount> joints;          // posed positions
     std::array<Basis, skeletonJointCount> jointRotations; // rows: the joint's local x, y, z in model space
-    std::vector<Vec3> carriedPoints;                     // carried with the record, never set here
+    std::vector<Vec3> carriedPoints;                      // carried with the record, never set here
     std::uint8_t carriedFlagA = 0;
     std::uint8_t carriedFlagB = 0;
-    float bodyHeight = 1.86f;                            // metres; the textured models' height
+    float bodyHeight = 1.86f; // metres; the textured models' height
 
     Skeleton();
 };
@@ -74,17 +74,17 @@ struct TravellerAvatar {
     std::uint8_t enterOnArrival = 0; // the mark of the last resetAvatar
     std::uint8_t aliasEditing = 0;
     std::uint8_t aliasSelectAll = 0;
-    float cardEmblemTimer = 0.0f;    // seconds; 0.76 after a click on the emblem
+    float cardEmblemTimer = 0.0f;     // seconds; 0.76 after a click on the emblem
     std::array<Vec3, 2> handPoints{}; // palm points of the +x and -x hand, model space turned by yaw
-    std::int32_t heldItem = -1;      // item code, -1 none
-    float heldItemValue = 0.0f;      // swing or use progress
-    float yaw = 0.0f;                // radians about +y
-    float time = 0.0f;               // seconds, the sway clock without a game state
-    float walkPhase = 0.0f;          // 0..1 step cycle; the turntable turn on the ID card
-    float arrivalProgress = 0.0f;    // 0..1 materialise reveal; a model change on the ID card
-    float arrivalDuration = 1.18f;   // seconds for arrivalProgress to run 0..1
-    std::string notice;              // ID card notice
-    float noticeTime = 0.0f;         // seconds the notice is still shown
+    std::int32_t heldItem = -1;       // item code, -1 none
+    float heldItemValue = 0.0f;       // swing or use progress
+    float yaw = 0.0f;                 // radians about +y
+    float time = 0.0f;                // seconds, the sway clock without a game state
+    float walkPhase = 0.0f;           // 0..1 step cycle; the turntable turn on the ID card
+    float arrivalProgress = 0.0f;     // 0..1 materialise reveal; a model change on the ID card
+    float arrivalDuration = 1.18f;    // seconds for arrivalProgress to run 0..1
+    std::string notice;               // ID card notice
+    float noticeTime = 0.0f;          // seconds the notice is still shown
 };
 
 // The Traveller of a new profile: no alias, the default appearance.
@@ -100,15 +100,14 @@ struct TravellerProfile {
     std::string travellerNumber = "000000000001"; // 12 digits, the card ID
     std::string cardText;                         // display form of the card ID, set online
     Traveller traveller = defaultProfileTraveller();
-    std::uint8_t adopted = 0;                     // false until adoptProfile accepts a Traveller
+    std::uint8_t adopted = 0; // false until adoptProfile accepts a Traveller
 };
 
 // Appearance tables; colours are 0xRRGGBB.
 inline constexpr std::array<std::string_view, 3> modelNames = {"Classic", "Male", "Female"};
 // Set A (Classic and Female) styles 0..5, then set B (Male) styles 0..5.
 inline constexpr std::array<std::string_view, 12> hairStyleNames = {
-    "Pixie", "Bell", "Comet", "Double braid", "Halo", "Tide",
-    "Quiff", "Coils", "Knot", "Curtains", "Fin", "Plaits",
+    "Pixie", "Bell", "Comet", "Double braid", "Halo", "Tide", "Quiff", "Coils", "Knot", "Curtains", "Fin", "Plaits",
 };
 inline constexpr std::array<std::uint32_t, 8> hairColours = {
     0x49D8FF, 0x537DFF, 0x55FFBE, 0xFFC45A, 0xFF7058, 0xFF64B2, 0xB588FF, 0xE7FAFF,

@@ -22,9 +22,9 @@ TEST(AppearanceCode, DecodesPresetsPackedCodesAndTheModelRanges)
 {
     // Fields: base, highlight, legacyModel, face, model.
     const DecodeCase cases[] = {
-        {5868, {0, 0, 0, 1, 2}},  {4428, {0, 0, 0, 1, 1}},  {35, {7, 8, 0, 2, 0}},    {36, {0, 0, 0, 0, 0}},
-        {4355, {7, 8, 2, 19, 0}}, {4356, {0, 0, 0, 0, 1}},  {5795, {7, 8, 0, 19, 1}}, {5796, {0, 0, 0, 0, 2}},
-        {7235, {7, 8, 0, 19, 2}}, {7236, {0, 0, 0, 0, 3}},  {0, {0, 0, 0, 0, 0}},     {6, {7, 0, 0, 0, 0}},
+        {5868, {0, 0, 0, 1, 2}},  {4428, {0, 0, 0, 1, 1}}, {35, {7, 8, 0, 2, 0}},    {36, {0, 0, 0, 0, 0}},
+        {4355, {7, 8, 2, 19, 0}}, {4356, {0, 0, 0, 0, 1}}, {5795, {7, 8, 0, 19, 1}}, {5796, {0, 0, 0, 0, 2}},
+        {7235, {7, 8, 0, 19, 2}}, {7236, {0, 0, 0, 0, 3}}, {0, {0, 0, 0, 0, 0}},     {6, {7, 0, 0, 0, 0}},
         {13, {0, 1, 0, 1, 0}},    {-5, {0, 0, 0, 0, 0}},
     };
     for (const DecodeCase& c : cases)
@@ -67,9 +67,18 @@ TEST(Alias, RuleTable)
         const char* alias;
         bool valid;
     } cases[] = {
-        {"South", true},          {"A", true},           {"a b_c-9", true},  {"123456789012345678", true},
-        {"1234567890123456789", false}, {"", false},     {" South", false},  {"South ", false},
-        {"__--", false},          {"So\xC3\xA9", false}, {"So\r", false},    {"Tab\tbed", false},
+        {"South", true},
+        {"A", true},
+        {"a b_c-9", true},
+        {"123456789012345678", true},
+        {"1234567890123456789", false},
+        {"", false},
+        {" South", false},
+        {"South ", false},
+        {"__--", false},
+        {"So\xC3\xA9", false},
+        {"So\r", false},
+        {"Tab\tbed", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isValidAlias(c.alias), c.valid) << c.alias;
@@ -91,10 +100,11 @@ TEST(AdoptProfile, AcceptsOnlyMaleAndFemaleCodesValidHairAndAlias)
         Traveller traveller;
         bool accepted;
     } cases[] = {
-        {candidate(4356, 0, 0), true},  {candidate(7235, 5, 7), true},  {candidate(4355, 0, 0), false},
-        {candidate(7236, 0, 0), false}, {candidate(36, 0, 0), false},   {candidate(5868, 6, 0), false},
-        {candidate(5868, -1, 0), false}, {candidate(5868, 0, 8), false}, {candidate(5868, 0, -1), false},
-        {candidate(5868, 0, 0, " South"), false},
+        {candidate(4356, 0, 0), true},   {candidate(7235, 5, 7), true},
+        {candidate(4355, 0, 0), false},  {candidate(7236, 0, 0), false},
+        {candidate(36, 0, 0), false},    {candidate(5868, 6, 0), false},
+        {candidate(5868, -1, 0), false}, {candidate(5868, 0, 8), false},
+        {candidate(5868, 0, -1), false}, {candidate(5868, 0, 0, " South"), false},
     };
     for (const auto& c : cases) {
         TravellerProfile profile;

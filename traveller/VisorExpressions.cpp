@@ -44,24 +44,12 @@ struct FaceWriter {
 void writeEye(FaceWriter& f, std::int32_t face, float w)
 {
     switch (face) {
-    case 0:
-        f.stroke(0.0f, -0.34f, 0.0f, 0.36f, 0.39f);
-        break;
-    case 1:
-        f.stroke(-0.47f * w, -0.21f, 0.51f * w, 0.25f, 0.31f);
-        break;
-    case 3:
-        f.chevron(w, 1.0f);
-        break;
-    case 4:
-        f.chevron(w, -1.0f);
-        break;
-    case 5:
-        f.ring(w, 0.43f, 12);
-        break;
-    case 6:
-        f.ring(w, 0.51f, 4);
-        break;
+    case 0: f.stroke(0.0f, -0.34f, 0.0f, 0.36f, 0.39f); break;
+    case 1: f.stroke(-0.47f * w, -0.21f, 0.51f * w, 0.25f, 0.31f); break;
+    case 3: f.chevron(w, 1.0f); break;
+    case 4: f.chevron(w, -1.0f); break;
+    case 5: f.ring(w, 0.43f, 12); break;
+    case 6: f.ring(w, 0.51f, 4); break;
     case 7:
         f.stroke(-0.38f * w, -0.38f, 0.38f * w, 0.38f, 0.22f);
         f.stroke(-0.38f * w, 0.38f, 0.38f * w, -0.38f, 0.22f);
@@ -85,9 +73,7 @@ void writeEye(FaceWriter& f, std::int32_t face, float w)
         f.stroke(-0.44f * w, 0.0f, 0.44f * w, 0.0f, 0.22f);
         f.stroke(0.0f, 0.45f, 0.0f, -0.45f, 0.22f);
         break;
-    case 12:
-        f.stroke(-0.48f * w, 0.0f, 0.48f * w, 0.0f, 0.23f);
-        break;
+    case 12: f.stroke(-0.48f * w, 0.0f, 0.48f * w, 0.0f, 0.23f); break;
     case 13:
         f.stroke(-0.26f * w, -0.46f, 0.27f * w, 0.0f, 0.22f);
         f.stroke(0.27f * w, 0.0f, -0.26f * w, 0.46f, 0.22f);
@@ -117,8 +103,7 @@ void writeEye(FaceWriter& f, std::int32_t face, float w)
         f.stroke(-0.23f * w, -0.47f, -0.23f * w, 0.43f, 0.24f);
         f.stroke(0.22f * w, -0.3f, 0.22f * w, 0.22f, 0.17f);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -160,12 +145,10 @@ FaceStrokes faceStrokes(std::int32_t face)
             const float h = 0.13f + 0.38f * std::fabs(std::cos(1.92f * static_cast<float>(j)));
             f.stroke(x, -h, x, h, 0.21f, true);
         }
-    }
-    else if (face == 16) {
+    } else if (face == 16) {
         f.stroke(-1.44f, 0.0f, 1.44f, 0.0f, 0.36f);
         f.stroke(-0.51f, -0.39f, 0.51f, -0.39f, 0.1f);
-    }
-    else if (face >= 0 && face < faceCount) {
+    } else if (face >= 0 && face < faceCount) {
         for (float w : {-1.0f, 1.0f}) {
             f.eye = 0.89f * w;
             writeEye(f, face, w);

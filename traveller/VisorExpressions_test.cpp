@@ -150,8 +150,7 @@ TEST(TexturedVisorExpression, UncoveredPointsFailTheModel)
         try {
             drawVisorExpression(16, target);
             ADD_FAILURE() << "no error";
-        }
-        catch (const std::runtime_error& e) {
+        } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "Traveller display is outside the visor");
         }
     }

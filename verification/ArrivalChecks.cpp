@@ -18,10 +18,7 @@
 namespace talq {
 namespace {
 
-bool atTheEyes(const GameState& game)
-{
-    return ownFigureFade(game, eyePose(game)) == 0.0f;
-}
+bool atTheEyes(const GameState& game) { return ownFigureFade(game, eyePose(game)) == 0.0f; }
 
 void kitAndArrival(ClientRun& run)
 {

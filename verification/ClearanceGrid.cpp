@@ -59,7 +59,8 @@ float clearanceAt(const ClearanceGrid& grid, Vec3 p)
     }
     const auto cell = clearanceCellOf(p);
     float best = clearanceCap * clearanceCap; // squared
-    for (const std::int32_t first : grid.cells[static_cast<std::size_t>(clearanceCellIndex(cell[0], cell[1], cell[2]))]) {
+    for (const std::int32_t first :
+         grid.cells[static_cast<std::size_t>(clearanceCellIndex(cell[0], cell[1], cell[2]))]) {
         const Vec3 corners[3] = {grid.vertices[static_cast<std::size_t>(first)].position,
                                  grid.vertices[static_cast<std::size_t>(first) + 1].position,
                                  grid.vertices[static_cast<std::size_t>(first) + 2].position};

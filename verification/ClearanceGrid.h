@@ -11,13 +11,13 @@
 
 namespace talq {
 
-inline constexpr int clearanceCellsPerAxis = 26;   // 4 m cells: x, z from -51 to 53 m, y from -1 to 103 m
+inline constexpr int clearanceCellsPerAxis = 26; // 4 m cells: x, z from -51 to 53 m, y from -1 to 103 m
 inline constexpr float clearanceCellSize = 4.0f;
-inline constexpr float clearanceCap = 1.0f;        // metres; also the filing margin
+inline constexpr float clearanceCap = 1.0f; // metres; also the filing margin
 
 struct ClearanceGrid {
-    VertexList vertices;                            // copy of the filed triangles, three vertices each
-    std::vector<std::vector<std::int32_t>> cells;   // 26^3 lists of first-vertex indices, filing order
+    VertexList vertices;                          // copy of the filed triangles, three vertices each
+    std::vector<std::vector<std::int32_t>> cells; // 26^3 lists of first-vertex indices, filing order
 };
 
 // The cell coordinates (i, j, k) of a point, each clamped to 0..25.

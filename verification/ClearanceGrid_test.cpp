@@ -63,19 +63,23 @@ INSTANTIATE_TEST_SUITE_P(
         ClearanceCase{"on the triangle", floorTriangle(0, 0, 0), {0.5f, 0.0f, 0.5f}, 0.0f},
         ClearanceCase{"above the inside", floorTriangle(0, 0, 0), {0.5f, 0.3f, 0.5f}, 0.3f},
         ClearanceCase{"beyond a corner", floorTriangle(0, 0, 0), {-0.3f, 0.0f, 0.0f}, 0.3f},
-        ClearanceCase{"beyond the long edge", floorTriangle(0, 0, 0), {1.0f + 0.3f * 0.7071068f, 0.0f,
-                                                                         1.0f + 0.3f * 0.7071068f}, 0.3f},
+        ClearanceCase{"beyond the long edge",
+                      floorTriangle(0, 0, 0),
+                      {1.0f + 0.3f * 0.7071068f, 0.0f, 1.0f + 0.3f * 0.7071068f},
+                      0.3f},
         ClearanceCase{"zero-area triangle never counts", degenerateAndFar(), {1.0f, 0.2f, 0.0f}, 1.0f},
         ClearanceCase{"zero-area triangle does not hide a real one", degenerateBesideReal(), {0.5f, 0.4f, 0.5f}, 0.4f},
         // x = -3 is a cell boundary: the triangle ends in the cell below, the point lies in the next.
-        ClearanceCase{"filed into the neighbouring cell by the margin", floorTriangle(-5.1f, 10.0f, 0.0f),
-                      {-2.8f, 10.0f, 0.0f}, 0.3f},
+        ClearanceCase{"filed into the neighbouring cell by the margin",
+                      floorTriangle(-5.1f, 10.0f, 0.0f),
+                      {-2.8f, 10.0f, 0.0f},
+                      0.3f},
         ClearanceCase{"below the grid, from the edge cell", floorTriangle(0, -1.5f, 0), {0.5f, -1.8f, 0.5f}, 0.3f},
         ClearanceCase{"far below the grid, still capped", floorTriangle(0, -1.5f, 0), {0.5f, -9.0f, 0.5f}, 1.0f},
-        ClearanceCase{"beyond +53 m in x, from the edge cell", floorTriangle(60.0f, 5.0f, 0.0f),
-                      {60.5f, 5.6f, 0.5f}, 0.6f},
-        ClearanceCase{"beyond -51 m in z, from the edge cell", floorTriangle(0.0f, 5.0f, -70.0f),
-                      {0.5f, 4.5f, -69.5f}, 0.5f},
+        ClearanceCase{
+            "beyond +53 m in x, from the edge cell", floorTriangle(60.0f, 5.0f, 0.0f), {60.5f, 5.6f, 0.5f}, 0.6f},
+        ClearanceCase{
+            "beyond -51 m in z, from the edge cell", floorTriangle(0.0f, 5.0f, -70.0f), {0.5f, 4.5f, -69.5f}, 0.5f},
         ClearanceCase{"empty list", VertexList{}, {0.0f, 0.0f, 0.0f}, 1.0f}),
     [](const ::testing::TestParamInfo<ClearanceCase>& info) { return "case" + std::to_string(info.index); });
 

@@ -35,12 +35,9 @@ TEST(ClientChecks, HandFramesNeedTheirHandednessAndOneWrist)
         float wristShift; // moves the forearm's origin along x, hand-model units
         bool agrees;
     } cases[] = {
-        {"left as posed", 0, false, 0.0f, true},
-        {"right as posed", 1, false, 0.0f, true},
-        {"left mirrored", 0, true, 0.0f, false},
-        {"right with a proper rotation", 1, true, 0.0f, false},
-        {"wrist 0.01 mm apart", 0, false, 0.00004f, true},
-        {"wrist 0.2 mm apart", 1, false, 0.0008f, false},
+        {"left as posed", 0, false, 0.0f, true},           {"right as posed", 1, false, 0.0f, true},
+        {"left mirrored", 0, true, 0.0f, false},           {"right with a proper rotation", 1, true, 0.0f, false},
+        {"wrist 0.01 mm apart", 0, false, 0.00004f, true}, {"wrist 0.2 mm apart", 1, false, 0.0008f, false},
     };
     for (const Case& c : cases) {
         HandPose pose = handPose(game, c.hand, 1.7777778f, runViewTangent());
@@ -207,7 +204,6 @@ TEST_F(MarketSteps, AimingAtATargetOutOfReachFailsItsLine)
     EXPECT_EQ(second.str(), "- [ ] Target the reader on the glass\n");
 }
 
-
 // The portal and ID card steps on a client that has arrived in The Schematic.
 struct HubSteps : ::testing::Test {
     static Player* player;
@@ -232,8 +228,9 @@ TEST_F(HubSteps, PortalIsSummonedWatchedAndCrossed)
     std::ostringstream report;
     ClientRun run{*player, report, {}, false};
     summonPortalTo(run, World::StarberryWorks);
-    EXPECT_EQ(report.str(), "- [x] Loaded Starberry Works\n- [x] Palm charges before construction\n"
-                            "- [x] Open Starberry Works\n");
+    EXPECT_EQ(report.str(),
+              "- [x] Loaded Starberry Works\n- [x] Palm charges before construction\n"
+              "- [x] Open Starberry Works\n");
     report.str("");
     walkThroughPortal(run, World::StarberryWorks);
     EXPECT_EQ(report.str(), "- [x] Walk through in first person to Starberry Works\n");
@@ -284,14 +281,15 @@ TEST(ClientChecks, LimbStageChecksPosesAndWritesEveryPicture)
     std::ostringstream report;
     ClientRun run{player, report, {}, false};
     runLimbChecks(run);
-    EXPECT_EQ(report.str(), "- [x] Both wrist and elbow chains maintain length through axe and pickaxe swings\n"
-                            "- [x] Vertical takeoff blends into flight\n"
-                            "- [x] Feet return to the ground before knee compression\n"
-                            "- [x] Movement returns to idle without drifting\n"
-                            "- [x] Female thigh and shin lengths through forward, reverse and lateral strides\n"
-                            "- [x] Female smooth foot arcs and distance-matched ground contact\n"
-                            "- [x] Male thigh and shin lengths through forward, reverse and lateral strides\n"
-                            "- [x] Male smooth foot arcs and distance-matched ground contact\n");
+    EXPECT_EQ(report.str(),
+              "- [x] Both wrist and elbow chains maintain length through axe and pickaxe swings\n"
+              "- [x] Vertical takeoff blends into flight\n"
+              "- [x] Feet return to the ground before knee compression\n"
+              "- [x] Movement returns to idle without drifting\n"
+              "- [x] Female thigh and shin lengths through forward, reverse and lateral strides\n"
+              "- [x] Female smooth foot arcs and distance-matched ground contact\n"
+              "- [x] Male thigh and shin lengths through forward, reverse and lateral strides\n"
+              "- [x] Male smooth foot arcs and distance-matched ground contact\n");
     EXPECT_EQ(player.gameState.world, World::Schematic);
     EXPECT_EQ(player.graphics.clientWidth, 1160u);
     EXPECT_EQ(player.graphics.clientHeight, 810u);
@@ -300,10 +298,10 @@ TEST(ClientChecks, LimbStageChecksPosesAndWritesEveryPicture)
         std::uint32_t width;
         std::uint32_t height;
     } captures[] = {
-        {"travellers", 1860, 1010}, {"alternate", 1860, 1010},      {"reverse", 1860, 1010},
+        {"travellers", 1860, 1010},   {"alternate", 1860, 1010},      {"reverse", 1860, 1010},
         {"pickaxe-carry", 820, 1280}, {"pickaxe-contact", 820, 1280}, {"motion-0", 820, 1280},
-        {"motion-5", 820, 1280},     {"running", 820, 1280},         {"takeoff", 820, 1280},
-        {"descent", 820, 1280},      {"landing", 820, 1280},         {"stride", 2492, 988},
+        {"motion-5", 820, 1280},      {"running", 820, 1280},         {"takeoff", 820, 1280},
+        {"descent", 820, 1280},       {"landing", 820, 1280},         {"stride", 2492, 988},
     };
     for (const Capture& c : captures) {
         std::ifstream in(std::string("captures/") + c.file + ".png", std::ios::binary);

@@ -351,8 +351,8 @@ void verifyFoundry(Player& player)
     run.check(player.overlay.uiMode == UiMode::Play && !player.overlay.hudHidden && game.openPanel == OpenPanel::None,
               "Standard play view and Esc behaviour.");
 
-    run.retreated = run.lanceSeen = run.pulseCaptured = run.secondSweepCaptured = run.coreCheckDone =
-        run.ringCaptured = false;
+    run.retreated = run.lanceSeen = run.pulseCaptured = run.secondSweepCaptured = run.coreCheckDone = run.ringCaptured =
+        false;
     run.walkTo(0.0f, -22.0f);
     run.check(run.bot(0).active && run.bot(1).active && !run.bot(2).active, "Initial wave contains S1 and R1.");
     run.fight(1);
@@ -364,8 +364,12 @@ void verifyFoundry(Player& player)
               "Receiving deck gates released.");
 
     run.walkTo(game.position.x, -19.0f);
-    for (const auto& [x, z] : {std::pair{0.0f, -19.0f}, {0.0f, -31.0f}, {-19.0f, -31.0f}, {-19.0f, -38.0f},
-                               {11.0f, -38.0f}, {13.0f, -40.0f}})
+    for (const auto& [x, z] : {std::pair{0.0f, -19.0f},
+                               {0.0f, -31.0f},
+                               {-19.0f, -31.0f},
+                               {-19.0f, -38.0f},
+                               {11.0f, -38.0f},
+                               {13.0f, -40.0f}})
         run.walkTo(x, z);
     run.check(std::fabs(game.position.y + 12.0f) < 0.05f, "Descended S0 to B1.");
 
@@ -382,8 +386,12 @@ void verifyFoundry(Player& player)
 
     game.pitch = 0.0f;
     captureFoundry(player, "02-Active");
-    for (const auto& [x, z] : {std::pair{11.0f, -40.0f}, {10.0f, -38.0f}, {-19.0f, -38.0f}, {-19.0f, -31.0f},
-                               {-37.0f, -31.0f}, {-37.0f, 16.0f}})
+    for (const auto& [x, z] : {std::pair{11.0f, -40.0f},
+                               {10.0f, -38.0f},
+                               {-19.0f, -38.0f},
+                               {-19.0f, -31.0f},
+                               {-37.0f, -31.0f},
+                               {-37.0f, 16.0f}})
         run.walkTo(x, z);
     run.check(std::fabs(game.position.y - 12.0f) < 0.05f, "West inner stair reaches M.");
 
@@ -579,8 +587,9 @@ void verifyFoundry(Player& player)
     run.check(warden.attack == attackPulse && std::fabs(warden.windupShown - 1.6f) < 0.001f,
               "Pump extends warning to 1.6 seconds.");
 
-    writeReportText(report, "\nCompleted with a disposable profile. The continuous run ends at the gold gate. "
-                            "Additional checks use isolated scenarios.\n");
+    writeReportText(report,
+                    "\nCompleted with a disposable profile. The continuous run ends at the gold gate. "
+                    "Additional checks use isolated scenarios.\n");
 }
 
 } // namespace talq

@@ -159,7 +159,8 @@ void runGloveChecks(ClientRun& run)
     simulate(player, 0.9f);
     const Vec3 fallen = game.glove.gloveObjects[0].position;
     writeCheck(report,
-               !game.glove.gloveHolding && fallen.y < held.y && horizontalDistance(fallen, Vec3{}) == horizontalDistance(held, Vec3{}),
+               !game.glove.gloveHolding && fallen.y < held.y &&
+                   horizontalDistance(fallen, Vec3{}) == horizontalDistance(held, Vec3{}),
                "Release without throwing");
     game.glove.gloveObjects.clear();
 
@@ -183,7 +184,8 @@ void runGloveChecks(ClientRun& run)
     sendWindowMessage(player, WM_LBUTTONUP, 0, 0);
     simulate(player, 0.48f);
     writeCheck(report,
-               !game.glove.gloveArmed && game.wallet.drops.front().coins.front().pull == 0.0f && game.wallet.vox == own.vox,
+               !game.glove.gloveArmed && game.wallet.drops.front().coins.front().pull == 0.0f &&
+                   game.wallet.vox == own.vox,
                "Letting go drops a distant cube");
 
     sendWindowMessage(player, WM_LBUTTONDOWN, 0, 0);
@@ -202,8 +204,8 @@ void runGloveChecks(ClientRun& run)
                "One gravity pickup flows into the right hand");
     simulate(player, 1.14f);
     writeCheck(report,
-               game.wallet.vox == own.vox + 1 && game.hands.gloveActiveBlend == 0.0f && game.hands.gloveReadyBlend == 0.0f &&
-                   game.voxPopups.empty(),
+               game.wallet.vox == own.vox + 1 && game.hands.gloveActiveBlend == 0.0f &&
+                   game.hands.gloveReadyBlend == 0.0f && game.voxPopups.empty(),
                "Gravity releases and the pickup cannot be credited twice");
     moveWallet(game.wallet, std::move(own));
 }

@@ -206,10 +206,10 @@ void fingerWrapCheck(std::ostream& report, GameState& game)
     game.hands.gloveReadyBlend = 0.0f;
     const HandPose pose = handPoseAt(game, rightHand, wideScreen);
     const std::array<float, 5> d = fingerWrapDistances(rightHandModelPositions(), pose);
-    writeReportText(report, formatFloatFive("\nClosest finger surface to the handle axis, little finger to thumb, in "
-                                            "mm: %.2f, %.2f, %.2f, %.2f, %.2f.\n\n",
-                                            d[0] * 1000.0f, d[1] * 1000.0f, d[2] * 1000.0f, d[3] * 1000.0f,
-                                            d[4] * 1000.0f));
+    writeReportText(report,
+                    formatFloatFive("\nClosest finger surface to the handle axis, little finger to thumb, in "
+                                    "mm: %.2f, %.2f, %.2f, %.2f, %.2f.\n\n",
+                                    d[0] * 1000.0f, d[1] * 1000.0f, d[2] * 1000.0f, d[3] * 1000.0f, d[4] * 1000.0f));
     writeCheck(report, fingersWrapHandle(d),
                "All five digits contact the wrap without penetrating the solid 18 mm core");
 }

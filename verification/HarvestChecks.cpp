@@ -83,8 +83,9 @@ void runHarvestChecks(ClientRun& run)
                "Harvest with infinite axe");
     writeCheck(report, felled >= rules.leastVox && felled <= rules.mostVox, "Yield follows the packaged harvest rules");
 
-    const Vec3 coin = game.wallet.drops.empty() || game.wallet.drops.front().coins.empty() ? game.position
-                                                              : game.wallet.drops.front().coins.front().position;
+    const Vec3 coin = game.wallet.drops.empty() || game.wallet.drops.front().coins.empty()
+                          ? game.position
+                          : game.wallet.drops.front().coins.front().position;
     game.position = {coin.x, 0.0f, coin.z};
     simulate(player, 0.72f);
     writeCheck(report, game.wallet.vox >= 1, "Collect happy VOX");

@@ -152,17 +152,15 @@ bool hospitalSegmentClear(Vec3 from, Vec3 to, const CareRules& settings, const C
         }
     }
     for (int r = 0; r < roomDoorCount; ++r) {
-        if (!careDoorMayOpen(care, r) &&
-            crossesBox(from, to, roomDoors[static_cast<std::size_t>(r)][0], roomDoors[static_cast<std::size_t>(r)][1],
-                       doorHalfX, doorHalfZ)) {
+        if (!careDoorMayOpen(care, r) && crossesBox(from, to, roomDoors[static_cast<std::size_t>(r)][0],
+                                                    roomDoors[static_cast<std::size_t>(r)][1], doorHalfX, doorHalfZ)) {
             return false;
         }
     }
     return true;
 }
 
-Vec3 planHospitalStep(HospitalRoute& route, const CareState& care, const CareRules& settings, Vec3 position,
-                      Vec3 goal)
+Vec3 planHospitalStep(HospitalRoute& route, const CareState& care, const CareRules& settings, Vec3 position, Vec3 goal)
 {
     const std::int32_t key = hospitalDoorKey(care);
     if (key != route.key || vectorLength(goal - route.goal) > 0.02f ||

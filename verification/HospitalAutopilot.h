@@ -12,7 +12,7 @@
 
 namespace talq {
 
-inline constexpr int hospitalFieldSide = 177;                  // cells of 0.5 m, centres -44..44 m
+inline constexpr int hospitalFieldSide = 177; // cells of 0.5 m, centres -44..44 m
 inline constexpr int hospitalFieldCells = hospitalFieldSide * hospitalFieldSide;
 inline constexpr std::int32_t hospitalCellBlocked = -1;
 inline constexpr std::int32_t hospitalCellUnreached = -2;
@@ -41,7 +41,6 @@ bool hospitalSegmentClear(Vec3 from, Vec3 to, const CareRules& settings, const C
 // The point to head for next (height 0) on the way from `position` to `goal`: the farthest cell
 // of the field's path that is reachable in a straight line, or the goal itself when it is in plain
 // sight or no reached cell lies within 3 m. Rebuilds the field when the doors or the goal change.
-Vec3 planHospitalStep(HospitalRoute& route, const CareState& care, const CareRules& settings, Vec3 position,
-                      Vec3 goal);
+Vec3 planHospitalStep(HospitalRoute& route, const CareState& care, const CareRules& settings, Vec3 position, Vec3 goal);
 
 } // namespace talq

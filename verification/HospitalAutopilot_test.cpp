@@ -72,11 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Starting 0.1 m from the wall: the margin is 0.296, and even a walk along it is blocked.
         SegmentCase{"along the wall from 0.1 m", block(), careAt(0), {1.05f, 0, 1.1f}, {-3, 0, 1.1f}, false},
         // Starting 0.4 m from the wall the margin is 0.396; the walks end above the wall.
-        SegmentCase{"closing to 0.398 m from a 0.4 m start", block(), careAt(0), {1.2f, 0, 1.4f}, {-1.2f, 0, 1.398f}, true},
-        SegmentCase{"closing to 0.39 m from a 0.4 m start", block(), careAt(0), {1.2f, 0, 1.4f}, {-1.2f, 0, 1.39f}, false},
+        SegmentCase{
+            "closing to 0.398 m from a 0.4 m start", block(), careAt(0), {1.2f, 0, 1.4f}, {-1.2f, 0, 1.398f}, true},
+        SegmentCase{
+            "closing to 0.39 m from a 0.4 m start", block(), careAt(0), {1.2f, 0, 1.4f}, {-1.2f, 0, 1.39f}, false},
         // From 0.469 m on the margin stays 0.465.
-        SegmentCase{"closing to 0.47 m from a 0.6 m start", block(), careAt(0), {1.2f, 0, 1.6f}, {-1.2f, 0, 1.47f}, true},
-        SegmentCase{"closing to 0.46 m from a 0.6 m start", block(), careAt(0), {1.2f, 0, 1.6f}, {-1.2f, 0, 1.46f}, false},
+        SegmentCase{
+            "closing to 0.47 m from a 0.6 m start", block(), careAt(0), {1.2f, 0, 1.6f}, {-1.2f, 0, 1.47f}, true},
+        SegmentCase{
+            "closing to 0.46 m from a 0.6 m start", block(), careAt(0), {1.2f, 0, 1.6f}, {-1.2f, 0, 1.46f}, false},
         SegmentCase{"heights do not count", block(), careAt(0), {1.5f, 9, -5}, {1.5f, -9, 5}, true},
         SegmentCase{"shut door", CareRules{}, careAt(0), {-8, 0, -20}, {-8, 0, -8}, false},
         SegmentCase{"called room's door", CareRules{}, careAt(2, 0), {-8, 0, -20}, {-8, 0, -8}, true},

@@ -37,8 +37,18 @@ struct Visit {
     bool shellArmour;
 };
 const std::array<Visit, 12> visits = {{
-    {2, false}, {2, true}, {1, false}, {1, true}, {0, false}, {0, true},
-    {0, false}, {1, false}, {2, false}, {0, false}, {1, false}, {2, false},
+    {2, false},
+    {2, true},
+    {1, false},
+    {1, true},
+    {0, false},
+    {0, true},
+    {0, false},
+    {1, false},
+    {2, false},
+    {0, false},
+    {1, false},
+    {2, false},
 }};
 constexpr std::array<std::int32_t, 3> startingHealth = {89, 52, 24}; // by prescribed treatment
 
@@ -190,9 +200,8 @@ void HospitalRun::setUp(bool external)
     struct Band {
         std::int32_t health, maximum, band;
     };
-    constexpr Band bands[] = {{100, 100, 3}, {0, 100, 3},  {70, 100, 0},  {69, 100, 1},
-                              {35, 100, 1},  {34, 100, 2}, {1, 100, 2},   {88, 125, 0},
-                              {87, 125, 1},  {44, 125, 1}, {43, 125, 2}};
+    constexpr Band bands[] = {{100, 100, 3}, {0, 100, 3},  {70, 100, 0}, {69, 100, 1}, {35, 100, 1}, {34, 100, 2},
+                              {1, 100, 2},   {88, 125, 0}, {87, 125, 1}, {44, 125, 1}, {43, 125, 2}};
     bool bandsHold = true;
     for (const Band& b : bands) {
         bandsHold = bandsHold && careBand(hospital().care, b.health, b.maximum) == b.band;
@@ -297,7 +306,8 @@ void HospitalRun::waysIn()
     game().yaw = game().portal.yaw;
     pressKeyFor('W', 1.26f);
     advance(0.3f);
-    check(inHospital(game()) && game().care.careReturnWorld == World::Schematic && game().care.careStage == CareStage::None,
+    check(inHospital(game()) && game().care.careReturnWorld == World::Schematic &&
+              game().care.careStage == CareStage::None,
           "Walked through the live preview");
 
     arriveInWorld(game(), World::CrownFoundry);
@@ -376,8 +386,9 @@ void HospitalRun::visit(std::size_t v)
     }
 
     advance(careSeconds(2) + 0.59f);
-    check(game().care.careStage == CareStage::TreatmentOffered && game().care.treatment == t && hospitalDoorOpen(game(), 4 + t) &&
-              !hospitalDoorOpen(game(), (t + 1) % 3 + 4) && !hospitalDoorOpen(game(), t + 7),
+    check(game().care.careStage == CareStage::TreatmentOffered && game().care.treatment == t &&
+              hospitalDoorOpen(game(), 4 + t) && !hospitalDoorOpen(game(), (t + 1) % 3 + 4) &&
+              !hospitalDoorOpen(game(), t + 7),
           std::string("Only prescribed ") + roomNames[static_cast<std::size_t>(t)] + " is open");
     if (v == 0) {
         capture("19-referred");
@@ -424,7 +435,8 @@ void HospitalRun::roomTreatment(std::size_t v, std::int32_t h)
     touchCareReader(station);
     advance(0.4f * seconds);
     auto holding = [&] {
-        return game().care.careStage == CareStage::TreatmentRunning && game().health == h && game().care.treatmentsDone == 0;
+        return game().care.careStage == CareStage::TreatmentRunning && game().health == h &&
+               game().care.treatmentsDone == 0;
     };
     check(holding() && !placePortal(game(), World::Schematic, false), "Treatment holds HP until completion");
     if (v == 0) {
@@ -436,7 +448,8 @@ void HospitalRun::roomTreatment(std::size_t v, std::int32_t h)
     }
     if (v <= 5) {
         pressKeyFor(VK_ESCAPE, 0.04f);
-        check(game().care.careStage == CareStage::TreatmentOffered && game().health == h && game().care.treatmentsDone == 0,
+        check(game().care.careStage == CareStage::TreatmentOffered && game().health == h &&
+                  game().care.treatmentsDone == 0,
               "Cancellation does not award HP");
         touchCareReader(station);
         advance(seconds - 0.14f);
@@ -488,7 +501,8 @@ void HospitalRun::rapidPod(std::size_t v, std::int32_t h)
     advance(0.52f);
     buttonUp();
     advance(0.43f);
-    check(game().care.careStage == CareStage::TreatmentOffered && game().wallet.vox == 12, "Early release never charges");
+    check(game().care.careStage == CareStage::TreatmentOffered && game().wallet.vox == 12,
+          "Early release never charges");
 
     touchCareReader(reader);
     advance(0.31f);

@@ -75,8 +75,7 @@ void capturePreview(Player& player, TravellerAvatar& avatar, const fs::path& fil
 
 // Both Travellers side by side, turned by +a (Female) and -a (Male), cropped from the ID card
 // figure's place at two pixels per overlay unit.
-void capturePreviewPair(Player& player, std::vector<std::uint8_t>& sheet, const fs::path& file, float a,
-                        bool alternate)
+void capturePreviewPair(Player& player, std::vector<std::uint8_t>& sheet, const fs::path& file, float a, bool alternate)
 {
     std::fill(sheet.begin(), sheet.end(), std::uint8_t{0});
     Graphics& graphics = player.graphics;
@@ -236,7 +235,8 @@ void strideChecks(ClientRun& run, TravellerAvatar& avatar, const TravellerModel&
             }
         }
     }
-    writeCheck(run.report, lengths, std::string(prefix) + "thigh and shin lengths through forward, reverse and lateral strides");
+    writeCheck(run.report, lengths,
+               std::string(prefix) + "thigh and shin lengths through forward, reverse and lateral strides");
     writeCheck(run.report, feet, std::string(prefix) + "smooth foot arcs and distance-matched ground contact");
 }
 

@@ -232,8 +232,8 @@ void MarketRun::modules()
         if (n == 0)
             captureNamed(player, "absorb");
         wait(0.87f);
-        const bool delivered = n == inventoryPlusOne ? game.wallet.palmCapacity == 9
-                                                     : (game.wallet.ownedModules & (1u << n)) != 0;
+        const bool delivered =
+            n == inventoryPlusOne ? game.wallet.palmCapacity == 9 : (game.wallet.ownedModules & (1u << n)) != 0;
         check(game.wallet.vox == before - offerPrice(n) && delivered,
               "Absorb " + std::string(moduleTexts.at(static_cast<std::size_t>(n))));
     }
@@ -261,7 +261,8 @@ void MarketRun::everyOffer()
             captureNamed(player, "market-sidearms");
             holdButton(player, false, 0.91f);
             wait(0.68f);
-            check(game.wallet.cells[0] == 0 && game.market.selectedOffer < 0, "Early release after contact cancels the pack");
+            check(game.wallet.cells[0] == 0 && game.market.selectedOffer < 0,
+                  "Early release after contact cancels the pack");
             vox = game.wallet.vox;
             press();
             wait(0.255f);

@@ -32,10 +32,10 @@ namespace talq {
 
 namespace {
 
-constexpr std::uint64_t waitLimit = 12000;     // ms of the tick clock
+constexpr std::uint64_t waitLimit = 12000; // ms of the tick clock
 constexpr std::uint64_t harvestLimit = 20000;
 constexpr std::uint64_t disconnectLimit = 5000;
-constexpr std::uint64_t headStart = 2000;      // ms A may take for its welcome before B connects
+constexpr std::uint64_t headStart = 2000; // ms A may take for its welcome before B connects
 constexpr int modelMale = 1;
 constexpr int modelFemale = 2;
 
@@ -82,7 +82,8 @@ struct NetworkRun {
         char line[160];
         std::snprintf(line, sizeof line, "- Network stages %d and %d with WinHTTP errors %u and %u\n",
                       a.session.status.load(), b.session.status.load(),
-                      static_cast<unsigned>(a.session.lastError.load()), static_cast<unsigned>(b.session.lastError.load()));
+                      static_cast<unsigned>(a.session.lastError.load()),
+                      static_cast<unsigned>(b.session.lastError.load()));
         writeReportText(report, line);
     }
 
@@ -200,8 +201,8 @@ void verifyNetwork(Player& player, const NetworkRunSettings& settings)
     startSession(b.session, storage / "B");
     // One 12 s budget for the whole connection, A's head start included.
     const std::uint64_t spent = std::min<std::uint64_t>(tickCount() - first, waitLimit);
-    run.awaitCheck([&] { return !a.loading && !b.loading; }, "Both clients complete asset loading and connect over TLS.",
-                   waitLimit - spent);
+    run.awaitCheck([&] { return !a.loading && !b.loading; },
+                   "Both clients complete asset loading and connect over TLS.", waitLimit - spent);
     run.directCheck(a.sessionApplied() && b.sessionApplied() && a.profile.cardText != b.profile.cardText,
                     "Two distinct permanent card IDs.");
 
@@ -336,14 +337,14 @@ void verifyNetwork(Player& player, const NetworkRunSettings& settings)
                 stand(*p, site, 0.0f, 0.0f);
                 run.directCheck(pierStationAt(p->gameState) >= 0 && !busy(p->gameState) && boardRide(p->gameState),
                                 "Take a seat on the wheel.");
-                run.pause(200);  // the next presence carries the seat
+                run.pause(200); // the next presence carries the seat
             }
             run.awaitCheck(
                 [&] {
                     const auto& seenByA = a.gameState.remoteTravellers;
                     const auto& seenByB = b.gameState.remoteTravellers;
-                    return a.gameState.rides.rideSeat != b.gameState.rides.rideSeat && !seenByA.empty() && !seenByB.empty() &&
-                           seenByA[0].rideIndex == 1 && seenByB[0].rideIndex == 1;
+                    return a.gameState.rides.rideSeat != b.gameState.rides.rideSeat && !seenByA.empty() &&
+                           !seenByB.empty() && seenByA[0].rideIndex == 1 && seenByB[0].rideIndex == 1;
                 },
                 "Two riders are assigned separate seats.");
         }

@@ -11,8 +11,8 @@ namespace talq {
 struct Player;
 
 struct NetworkRunSettings {
-    Endpoint endpoint;                 // the built-in game server, checked against the system store
-    std::filesystem::path dataFolder;  // holds "TALQ/Verification/A" and "B"; empty: the user's own
+    Endpoint endpoint;                // the built-in game server, checked against the system store
+    std::filesystem::path dataFolder; // holds "TALQ/Verification/A" and "B"; empty: the user's own
 };
 
 void verifyNetwork(Player& player, const NetworkRunSettings& settings);

@@ -73,8 +73,8 @@ std::optional<std::vector<int>> findPierPath(Vec3 start, Vec3 goal)
     std::vector<int> parent(static_cast<std::size_t>(pierGridCells), -1);
     parent[static_cast<std::size_t>(from)] = from;
     std::deque<int> queue{from};
-    constexpr int steps[8] = {1, -1, pierGridSide, -pierGridSide, pierGridSide + 1, pierGridSide - 1,
-                              -pierGridSide + 1, -pierGridSide - 1};
+    constexpr int steps[8] = {
+        1, -1, pierGridSide, -pierGridSide, pierGridSide + 1, pierGridSide - 1, -pierGridSide + 1, -pierGridSide - 1};
     while (!queue.empty() && parent[static_cast<std::size_t>(to)] < 0) {
         const int cell = queue.front();
         queue.pop_front();

@@ -65,11 +65,11 @@ TEST_F(PierGround, WalkableCellsKeepClearOfTheCentreTheWallsAndThePosts)
     };
     const Case cases[] = {
         {{0.0f, 0.0f, -40.0f}, true, true},
-        {{0.0f, 0.0f, -32.2f}, false, true},   // inside 32.32 m of the centre, outside 31.97 m
+        {{0.0f, 0.0f, -32.2f}, false, true}, // inside 32.32 m of the centre, outside 31.97 m
         {{0.0f, 0.0f, -31.9f}, false, false},
-        {{0.0f, 0.0f, -49.4f}, false, true},   // 0.6 m from the wall
+        {{0.0f, 0.0f, -49.4f}, false, true}, // 0.6 m from the wall
         {{0.0f, 0.0f, -49.7f}, false, false},
-        {{38.5f, 0.0f, 0.0f}, false, true},    // 1.5 m from the post centre
+        {{38.5f, 0.0f, 0.0f}, false, true}, // 1.5 m from the post centre
         {{38.0f, 0.0f, 0.0f}, true, true},
         {{39.0f, 0.0f, 0.0f}, false, false},
     };

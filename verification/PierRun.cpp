@@ -36,15 +36,22 @@ struct RideEvent {
 };
 
 struct Station {
-    float length;            // seconds in motion; < 0: the track's last time
-    float heightSpan;        // metres the eye must travel between its lowest and highest
+    float length;     // seconds in motion; < 0: the track's last time
+    float heightSpan; // metres the eye must travel between its lowest and highest
     std::vector<RideEvent> events;
 };
 
 const std::array<Station, rideCount> stations = {{
-    {-1.0f, 84.0f,
-     {{"Cockpit", 0.83f}, {"Climb", 7.4f}, {"Roll", 14.84f}, {"Corkscrew", 16.1f}, {"Dive", 22.92f},
-      {"Skim", 25.56f}, {"MoonLoop", 26.8f}, {"Inversion", 29.63f}}},
+    {-1.0f,
+     84.0f,
+     {{"Cockpit", 0.83f},
+      {"Climb", 7.4f},
+      {"Roll", 14.84f},
+      {"Corkscrew", 16.1f},
+      {"Dive", 22.92f},
+      {"Skim", 25.56f},
+      {"MoonLoop", 26.8f},
+      {"Inversion", 29.63f}}},
     {33.0f, 23.0f, {{"SunWheel", 15.3f}}},
     {22.0f, 38.0f, {{"RocketDrop", 8.5f}}},
     {24.0f, 1.15f, {{"TideSwings", 7.7f}}},
@@ -140,8 +147,8 @@ struct PierRun {
             const Vec3 centre = pierCellCentre(cell);
             for (int updates = 0; hypotDistance(game().position, centre) > 0.215f; ++updates) {
                 if (updates == 60) {
-                    throw std::runtime_error(formatFloatPair("Walk stalled at %.2f %.2f", game().position.x,
-                                                             game().position.z));
+                    throw std::runtime_error(
+                        formatFloatPair("Walk stalled at %.2f %.2f", game().position.x, game().position.z));
                 }
                 game().yaw = std::atan2(centre.x - game().position.x, centre.z - game().position.z);
                 player.update(0.016f);
@@ -200,7 +207,8 @@ void PierRun::rideStation(std::int32_t j)
     holdGate(j);
     const Camera seated = eyePose(game());
     writeCheckLine(report,
-                   game().rides.ride == j && game().world == World::OrbitPier && ownFigureFade(game(), seated) == 0.0f &&
+                   game().rides.ride == j && game().world == World::OrbitPier &&
+                       ownFigureFade(game(), seated) == 0.0f &&
                        vectorLength(seated.eye - rideCamera(game()).eye) < 0.0001f,
                    "First-person boarding at " + name);
 
@@ -208,8 +216,8 @@ void PierRun::rideStation(std::int32_t j)
     keyTap(player, VK_SPACE);
     player.mouseLook(114, -45);
     {
-        const bool seatLook =
-            game().openPanel == OpenPanel::None && game().rides.seatLookYaw > 0.1f && game().rides.seatLookPitch > 0.06f;
+        const bool seatLook = game().openPanel == OpenPanel::None && game().rides.seatLookYaw > 0.1f &&
+                              game().rides.seatLookPitch > 0.06f;
         const bool portalRefused = !placePortal(game(), World::Schematic, false);
         writeCheckLine(report, seatLook && portalRefused, "Seat look works and walking, jumping and portals stay off");
     }
@@ -229,8 +237,7 @@ void PierRun::rideStation(std::int32_t j)
     int frames = 0;
     while (seatedOnRide(game()) && game().rides.rideClock < length + 4.0f) {
         if (frames++ == frameLimit) {
-            writeCheckLine(report, false,
-                           "Ride on " + name + " ends within " + std::to_string(frameLimit) + " frames");
+            writeCheckLine(report, false, "Ride on " + name + " ends within " + std::to_string(frameLimit) + " frames");
         }
         player.update(0.016667f);
         if (!seatedOnRide(game())) {
@@ -321,10 +328,9 @@ void PierRun::run(bool fromFile)
     writeCheckLine(report, pierCircuitComplete(pier().track, assetTable()[worldIndex(World::OrbitPier)].models.size()),
                    "The file supplies the full circuit and all seven moving models");
     capturePier(player, checkFolder, "Arrival");
-    writeCheckLine(report,
-                   !player.overlay.hudHidden && player.overlay.hitRegions.empty() &&
-                       game().openPanel == OpenPanel::None,
-                   "Normal park view has no extra controls");
+    writeCheckLine(
+        report, !player.overlay.hudHidden && player.overlay.hitRegions.empty() && game().openPanel == OpenPanel::None,
+        "Normal park view has no extra controls");
 
     grid = buildClearanceGrid(assetTable()[worldIndex(World::OrbitPier)].landscape.build());
     probeTrack();
@@ -362,8 +368,9 @@ void verifyPier(Player& player)
 
     const bool fromFile = replaced != noReplacedWorld;
     if (fromFile) {
-        writeCheckLine(run.report, replaced == static_cast<std::int32_t>(World::OrbitPier) &&
-                                       player.gameState.world == World::OrbitPier,
+        writeCheckLine(run.report,
+                       replaced == static_cast<std::int32_t>(World::OrbitPier) &&
+                           player.gameState.world == World::OrbitPier,
                        "Direct launch opens the supplied Orbit Pier file");
     }
     run.run(fromFile);

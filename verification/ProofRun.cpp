@@ -59,8 +59,7 @@ TravellerAvatar portraitAvatar(int m, int hairStyle, float yaw, float walkPhase,
     return avatar;
 }
 
-std::vector<std::uint8_t> renderPreview(Player& player, TravellerAvatar& avatar, const GameState* state,
-                                        bool hairOnly)
+std::vector<std::uint8_t> renderPreview(Player& player, TravellerAvatar& avatar, const GameState* state, bool hairOnly)
 {
     player.graphics.drawTravellerPreview(avatar, true, state, hairOnly);
     player.graphics.endUi();
@@ -197,7 +196,8 @@ void poseSheets(Player& player)
             game.wallet.appearanceCode = modelCode(m);
             game.summonTime = 0.0f;
             game.summoning = false;
-            game.hands.offerBlend = game.hands.gloveReadyBlend = game.hands.summonBlend = game.hands.gloveActiveBlend = 0.0f;
+            game.hands.offerBlend = game.hands.gloveReadyBlend = game.hands.summonBlend = game.hands.gloveActiveBlend =
+                0.0f;
             game.itemRaise = 0.0f;
             game.useRecover = 0.0f;
             game.portal = Portal{};

@@ -55,10 +55,7 @@ void writeReportText(std::ostream& report, std::string_view text)
 
 void writeCheck(std::ostream& report, bool result, const std::string& text) { checkOrThrow(report, result, text); }
 
-void writeCheckLine(std::ostream& report, bool result, const std::string& text)
-{
-    checkOrThrow(report, result, text);
-}
+void writeCheckLine(std::ostream& report, bool result, const std::string& text) { checkOrThrow(report, result, text); }
 
 void writeFoundryCheck(std::ostream& report, bool result, const std::string& text)
 {
@@ -205,8 +202,7 @@ LPARAM controlPoint(const Player& player, const HitRegion& region)
 {
     const Graphics& g = player.graphics;
     const int x = static_cast<int>((region.x + region.width * 0.5f) * static_cast<float>(g.clientWidth) / g.uiWidth);
-    const int y =
-        static_cast<int>((region.y + region.height * 0.5f) * static_cast<float>(g.clientHeight) / g.uiHeight);
+    const int y = static_cast<int>((region.y + region.height * 0.5f) * static_cast<float>(g.clientHeight) / g.uiHeight);
     return makeLParam(x, y);
 }
 

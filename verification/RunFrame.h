@@ -97,9 +97,9 @@ void placeTraveller(Player& player, Vec3 point, float yaw, float pitch);
 /* Captures: render and write a PNG; the run creates the folders first */
 
 void captureTo(Player& player, const std::filesystem::path& file);
-void captureNamed(Player& player, const std::string& name);      // captures/<name>.png
-void captureStarberry(Player& player, const std::string& name);  // captures/starberry/<name>.png
-void captureFoundry(Player& player, const std::string& name);    // captures/foundry/<name>.png
+void captureNamed(Player& player, const std::string& name);     // captures/<name>.png
+void captureStarberry(Player& player, const std::string& name); // captures/starberry/<name>.png
+void captureFoundry(Player& player, const std::string& name);   // captures/foundry/<name>.png
 void capturePier(Player& player, const std::filesystem::path& folder, const std::string& name);
 // A World view from the eye toward the target with the view angle (radians), without the
 // first-person view and the overlay: captures/schematic-<name>.png.

@@ -175,7 +175,7 @@ TEST(RunFrame, FailureCaptureErrorsDoNotHideTheCheck)
 // The frame on the real client: created in test mode, driven through its window messages.
 struct RunFramePlayer : ::testing::Test {
     static Player* player;
-    static Vec3 spawn;     // where the start World put the Traveller, facing open ground
+    static Vec3 spawn; // where the start World put the Traveller, facing open ground
     static float spawnYaw;
     static void SetUpTestSuite()
     {

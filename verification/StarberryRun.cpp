@@ -135,7 +135,8 @@ struct StarberryRun {
                   "Releasing the hopper pad early cancels the selection.");
         }
         pad(a, false);
-        check(game.starberry.orderStage == 1 && game.starberry.ingredient == a, "Selected " + siteName(a) + " at its hand pad.");
+        check(game.starberry.orderStage == 1 && game.starberry.ingredient == a,
+              "Selected " + siteName(a) + " at its hand pad.");
         if (full) {
             aim(site(a) + Vec3{0.0f, 1.53f, 0.0f});
             captureStarberry(player, "04-Hopper");
@@ -152,7 +153,8 @@ struct StarberryRun {
         pad(3, false);
         check(game.starberry.orderStage == 2 && game.starberry.stageTimer > 0.0f, "Started a mixer cycle.");
         pad(3, false);
-        check(game.starberry.orderStage == 2 && game.wallet.vox == w, "Repeated input cannot bypass the mixer or pay early.");
+        check(game.starberry.orderStage == 2 && game.wallet.vox == w,
+              "Repeated input cannot bypass the mixer or pay early.");
         if (full)
             captureStarberry(player, "06-Mixer");
         walkTo(0.0f, 18.15f);
@@ -170,7 +172,8 @@ struct StarberryRun {
         walkTo(17.5f, 3.03f);
         walkTo(20.63f, 3.72f);
         pad(5, false);
-        check(game.starberry.orderStage == 4 && game.starberry.stageTimer > 0.0f && std::fabs(game.position.y - 6.0f) < 0.01f,
+        check(game.starberry.orderStage == 4 && game.starberry.stageTimer > 0.0f &&
+                  std::fabs(game.position.y - 6.0f) < 0.01f,
               "Descended to the working star press.");
         if (full) {
             simulateFrames(player, 0.51f);
@@ -191,7 +194,8 @@ struct StarberryRun {
         if (full)
             captureStarberry(player, "10-Packed");
         const int pay = 3 + (full ? 1 : 0);
-        check(game.starberry.orderStage == 0 && game.starberry.ingredient == -1 && !game.starberry.glazed && game.wallet.vox == w + pay,
+        check(game.starberry.orderStage == 0 && game.starberry.ingredient == -1 && !game.starberry.glazed &&
+                  game.wallet.vox == w + pay,
               "One order earned " + std::to_string(pay) + " VOX and reset its ingredients.");
         walkTo(21.0f, -17.12f);
         walkTo(20.0f, -18.5f);
@@ -244,7 +248,8 @@ void verifyStarberry(Player& player)
     const std::int64_t balance = game.wallet.vox;
     const std::int32_t equipped = game.wallet.equipped;
     run.travel(World::StarberryWorks);
-    run.check(!definitionOf(World::StarberryWorks).danger && game.wallet.vox == balance && game.starberry.orderStage == 0,
+    run.check(!definitionOf(World::StarberryWorks).danger && game.wallet.vox == balance &&
+                  game.starberry.orderStage == 0,
               "Free, safe entry with no active order.");
     captureStarberry(player, "02-Arrival");
     run.aim({0.0f, 7.0f, 1.0f});

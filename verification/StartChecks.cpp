@@ -163,8 +163,9 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
                "Materialise in third person");
     simulate(player, 2.38f);
     writeCheck(run.report,
-               player.overlay.uiMode == UiMode::Play && game.world == World::Schematic && game.materialiseTimer == 0.0f &&
-                   materialiseFade(game) == 0.0f && ownFigureFade(game, eyePose(game)) == 0.0f,
+               player.overlay.uiMode == UiMode::Play && game.world == World::Schematic &&
+                   game.materialiseTimer == 0.0f && materialiseFade(game) == 0.0f &&
+                   ownFigureFade(game, eyePose(game)) == 0.0f,
                "Arrival finishes at the eyes");
 }
 

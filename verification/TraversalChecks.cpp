@@ -115,10 +115,7 @@ struct Traversal {
                 static_cast<float>(cell / fillSide - 100) * 0.5f};
     }
 
-    bool levelFloor(Vec3 p, float height) const
-    {
-        return std::fabs(groundHeightAt(p, 0.32f) - height) <= 0.11f;
-    }
+    bool levelFloor(Vec3 p, float height) const { return std::fabs(groundHeightAt(p, 0.32f) - height) <= 0.11f; }
 
     void visit(std::vector<int>& grid, std::vector<int>& queue, int cell, int parent, float height)
     {
@@ -126,11 +123,10 @@ struct Traversal {
             return;
         grid[static_cast<std::size_t>(cell)] = -2;
         const Vec3 p = cellPosition(cell, height);
-        const bool walkable = schematicSpotFree(p, 0.49f, 1.8f) && levelFloor(p, height) &&
-                              levelFloor(p + Vec3{0.5f, 0.0f, 0.0f}, height) &&
-                              levelFloor(p + Vec3{0.0f, 0.0f, 0.5f}, height) &&
-                              levelFloor(p + Vec3{-0.5f, 0.0f, 0.0f}, height) &&
-                              levelFloor(p + Vec3{0.0f, 0.0f, -0.5f}, height);
+        const bool walkable =
+            schematicSpotFree(p, 0.49f, 1.8f) && levelFloor(p, height) &&
+            levelFloor(p + Vec3{0.5f, 0.0f, 0.0f}, height) && levelFloor(p + Vec3{0.0f, 0.0f, 0.5f}, height) &&
+            levelFloor(p + Vec3{-0.5f, 0.0f, 0.0f}, height) && levelFloor(p + Vec3{0.0f, 0.0f, -0.5f}, height);
         if (walkable) {
             grid[static_cast<std::size_t>(cell)] = parent;
             queue.push_back(cell);
@@ -193,8 +189,7 @@ struct Traversal {
 
     bool laneClear(Vec3 p)
     {
-        const bool clear =
-            schematicSpotFree(p, 0.32f, 1.8f) && std::fabs(groundHeightAt(p, 0.32f) - p.y) <= 0.12f;
+        const bool clear = schematicSpotFree(p, 0.32f, 1.8f) && std::fabs(groundHeightAt(p, 0.32f) - p.y) <= 0.12f;
         return clear;
     }
 };
@@ -204,7 +199,9 @@ void routes(Traversal& t)
     for (std::size_t k = 0; k < 6; ++k) {
         const std::string n = std::to_string(k + 1);
         const float zk = stairOffsets[k];
-        t.walkRouteBothWays({{-44.0f, t.h(k), -14.0f}, {-44.0f, t.h(k), zk + 3.0f}, {-37.2f, t.h(k + 1), zk + 3.0f},
+        t.walkRouteBothWays({{-44.0f, t.h(k), -14.0f},
+                             {-44.0f, t.h(k), zk + 3.0f},
+                             {-37.2f, t.h(k + 1), zk + 3.0f},
                              {-37.2f, t.h(k + 1), -14.0f}},
                             "Stairs " + n);
         std::vector<Vec3> spiral;
@@ -352,13 +349,13 @@ struct View {
 };
 
 constexpr View views[] = {
-    {"overview", {75, 21, -119}, {0, 0, 0}, 0.87f},     {"well", {0.4f, 44, -4}, {0, -42, 0}, 1.5f},
-    {"pavilion", {3, 46, -14}, {0, 42, 23}, 1.05f},      {"crossing", {-11, 6, -15}, {12, 5, 9}, 1.12f},
-    {"groves", {10, 35, -14}, {-10, 26, 21}, 1.05f},     {"fans", {-13, 19, -36}, {-5, 11, -10}, 1.16f},
-    {"roots", {0, -3, -5}, {-20, -10, 14}, 1.1f},        {"falls", {0, 2, -11}, {0, 4, 4}, 1.22f},
-    {"pond", {-31, 4, 6}, {-22, 6, 16}, 1.18f},          {"skylight", {-20, -10, 14}, {-22, 0, 16}, 1.25f},
-    {"fountain", {21, 30, 17}, {14, 28, 21}, 1.08f},     {"reeds", {3, -18, -19}, {-5, -25, 8}, 1.18f},
-    {"basin", {-10, -31, -27}, {2, -41, 6}, 1.19f},      {"stair", {-42, 3, -16}, {-40, 6, 15}, 1.26f},
+    {"overview", {75, 21, -119}, {0, 0, 0}, 0.87f},  {"well", {0.4f, 44, -4}, {0, -42, 0}, 1.5f},
+    {"pavilion", {3, 46, -14}, {0, 42, 23}, 1.05f},  {"crossing", {-11, 6, -15}, {12, 5, 9}, 1.12f},
+    {"groves", {10, 35, -14}, {-10, 26, 21}, 1.05f}, {"fans", {-13, 19, -36}, {-5, 11, -10}, 1.16f},
+    {"roots", {0, -3, -5}, {-20, -10, 14}, 1.1f},    {"falls", {0, 2, -11}, {0, 4, 4}, 1.22f},
+    {"pond", {-31, 4, 6}, {-22, 6, 16}, 1.18f},      {"skylight", {-20, -10, 14}, {-22, 0, 16}, 1.25f},
+    {"fountain", {21, 30, 17}, {14, 28, 21}, 1.08f}, {"reeds", {3, -18, -19}, {-5, -25, 8}, 1.18f},
+    {"basin", {-10, -31, -27}, {2, -41, 6}, 1.19f},  {"stair", {-42, 3, -16}, {-40, 6, 15}, 1.26f},
     {"lift", {16, 4, 4}, {36, 0, 0}, 1.25f},
 };
 

@@ -47,7 +47,8 @@ void probeTrack(benchmark::State& state)
         }
         benchmark::DoNotOptimize(lowest);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(track.size()) * 6);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(track.size()) *
+                            6);
 }
 BENCHMARK(probeTrack)->Unit(benchmark::kMillisecond);
 

@@ -70,7 +70,8 @@ void fill(Canvas& canvas, const Shape& inside, Colour colour, float alpha, float
 
 void fillAll(Canvas& canvas, const Shape& inside, Colour colour, float alpha)
 {
-    fill(canvas, inside, colour, alpha, 0.0f, 0.0f, static_cast<float>(canvas.width), static_cast<float>(canvas.height));
+    fill(canvas, inside, colour, alpha, 0.0f, 0.0f, static_cast<float>(canvas.width),
+         static_cast<float>(canvas.height));
 }
 
 // Per-pixel colour and opacity from a function of the pixel centre.
@@ -139,7 +140,10 @@ Shape both(Shape a, Shape b)
     return [a = std::move(a), b = std::move(b)](float x, float y) { return a(x, y) && b(x, y); };
 }
 
-Shape above(float limit) { return [=](float, float y) { return y < limit; }; }
+Shape above(float limit)
+{
+    return [=](float, float y) { return y < limit; };
+}
 
 bool writePng(const char* path, const Canvas& canvas)
 {
@@ -183,22 +187,28 @@ Canvas titleArtwork()
     const float c = 256.0f;
     Canvas canvas(n, n);
     // Soft cyan halo about the portal ring.
-    shade(canvas, [&](float x, float y) {
-        const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
-        const float band = (d - 184.0f) / 46.0f;
-        return 0.42f * std::exp(-band * band);
-    }, rgb(0x3FA9D8));
+    shade(
+        canvas,
+        [&](float x, float y) {
+            const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+            const float band = (d - 184.0f) / 46.0f;
+            return 0.42f * std::exp(-band * band);
+        },
+        rgb(0x3FA9D8));
     fillAll(canvas, ring(c, c, 172.0f, 196.0f), rgb(0x65E5F4), 0.92f);
     fillAll(canvas, ring(c, c, 181.0f, 187.0f), rgb(0xE8FDFF), 0.9f);
     // Gold outer ring with four gaps at the diagonals, and gold ticks at the compass points.
-    fillAll(canvas, [&](float x, float y) {
-        const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
-        if (d < 218.0f || d > 228.0f)
-            return false;
-        const float a = std::atan2(y - c, x - c);
-        const float k = std::fabs(std::remainder(a - pi / 4.0f, pi / 2.0f));
-        return k > 0.16f;
-    }, rgb(0xE6BD72), 1.0f);
+    fillAll(
+        canvas,
+        [&](float x, float y) {
+            const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+            if (d < 218.0f || d > 228.0f)
+                return false;
+            const float a = std::atan2(y - c, x - c);
+            const float k = std::fabs(std::remainder(a - pi / 4.0f, pi / 2.0f));
+            return k > 0.16f;
+        },
+        rgb(0xE6BD72), 1.0f);
     for (int i = 0; i < 4; ++i) {
         const float a = static_cast<float>(i) * pi / 2.0f;
         const float ux = std::cos(a), uy = std::sin(a);
@@ -206,10 +216,13 @@ Canvas titleArtwork()
              rgb(0xF2BF64), 1.0f, 0, 0, n, n);
     }
     // Inner glow of the portal and the cube.
-    shade(canvas, [&](float x, float y) {
-        const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / 170.0f;
-        return d < 1.0f ? 0.5f * (1.0f - d * d) : 0.0f;
-    }, rgb(0x12305A));
+    shade(
+        canvas,
+        [&](float x, float y) {
+            const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / 170.0f;
+            return d < 1.0f ? 0.5f * (1.0f - d * d) : 0.0f;
+        },
+        rgb(0x12305A));
     drawCube(canvas, c, c + 6.0f, 92.0f);
     return canvas;
 }
@@ -281,11 +294,13 @@ void hairStyle(Canvas& canvas, int set, int style, float ox, float oy)
         break;
     case 4: // Halo: cap and a ring above the head
         cap(11.0f);
-        area([&](float x, float y) {
-            const float u = (x - hx) / 20.0f, v = (y - (oy + 14.0f)) / 5.5f;
-            const float d = u * u + v * v;
-            return d <= 1.0f && d >= 0.55f;
-        }, hair);
+        area(
+            [&](float x, float y) {
+                const float u = (x - hx) / 20.0f, v = (y - (oy + 14.0f)) / 5.5f;
+                const float d = u * u + v * v;
+                return d <= 1.0f && d >= 0.55f;
+            },
+            hair);
         break;
     case 5: // Tide: long waves with a centre part
         cap(10.0f);

@@ -16,8 +16,8 @@ namespace {
 
 std::uint32_t hash2(std::int32_t x, std::int32_t y, std::uint32_t seed)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
-                      seed * 2246822519u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
@@ -162,8 +162,8 @@ std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* pixels, int width, int 
         info.optimize_coding = FALSE;
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
-            auto row = const_cast<JSAMPROW>(&pixels[static_cast<std::size_t>(info.next_scanline) *
-                                                    static_cast<std::size_t>(width) * 3]);
+            auto row = const_cast<JSAMPROW>(
+                &pixels[static_cast<std::size_t>(info.next_scanline) * static_cast<std::size_t>(width) * 3]);
             jpeg_write_scanlines(&info, &row, 1);
         }
         jpeg_finish_compress(&info);

@@ -40,14 +40,18 @@ const std::vector<ShopLine>& shopLines()
         {"Dynamo", 0xe0a020, {{4, "Stride drive", 5}, {5, "Energy pack", 6}}},
         {"Outfitter", 0x3fae6a, {{0, "Survey visor", 4}, {6, "Shield coil", 6}}},
         {"Packhouse", 0xc0603a, {{3, "Item sorter", 3}, {7, "Inventory +1", 4}}},
-        {"Sidearms", 0x2a6fd0, {{16, "Pulse pistol", 12}, {17, "Pulse repeater", 20}, {18, "Pulse cells x3", 2},
-                                {19, "Pulse cells x9", 5}}},
-        {"Longarms", 0x1f9f8f, {{20, "Arc carbine", 16}, {21, "Arc rifle", 24}, {22, "Arc cells x3", 3},
-                                {23, "Arc cells x9", 7}}},
-        {"Blade Hall", 0xb03a5a, {{24, "Edge sabre", 14}, {25, "Edge axe", 18}, {26, "Edge cells x3", 3},
-                                  {27, "Edge cells x9", 7}}},
-        {"Quartermaster", 0x9e1833, {{28, "Starter tools", 0}, {29, "Scattergun", 10}, {30, "Scatter cells x3", 2},
-                                     {31, "Scatter cells x9", 5}}},
+        {"Sidearms",
+         0x2a6fd0,
+         {{16, "Pulse pistol", 12}, {17, "Pulse repeater", 20}, {18, "Pulse cells x3", 2}, {19, "Pulse cells x9", 5}}},
+        {"Longarms",
+         0x1f9f8f,
+         {{20, "Arc carbine", 16}, {21, "Arc rifle", 24}, {22, "Arc cells x3", 3}, {23, "Arc cells x9", 7}}},
+        {"Blade Hall",
+         0xb03a5a,
+         {{24, "Edge sabre", 14}, {25, "Edge axe", 18}, {26, "Edge cells x3", 3}, {27, "Edge cells x9", 7}}},
+        {"Quartermaster",
+         0x9e1833,
+         {{28, "Starter tools", 0}, {29, "Scattergun", 10}, {30, "Scatter cells x3", 2}, {31, "Scatter cells x9", 5}}},
     };
     return shops;
 }
@@ -74,14 +78,14 @@ std::vector<VolumeBoxRecord> hallVolumes()
     auto add = [&](double cx, double cy, double cz, double hx, double hy, double hz) {
         boxes.push_back({{quantise(cx), quantise(cy), quantise(cz)}, {quantise(hx), quantise(hy), quantise(hz)}});
     };
-    add(0, 0, 0, 7.2, 1.5, 7.2);        // water court basin on G
-    add(0, -9, 0, 5.5, 1.5, 5.5);       // turntable pit on B1
-    add(0, 7, 1, 13, 1.6, 9.5);         // the void of 01 over the water court
+    add(0, 0, 0, 7.2, 1.5, 7.2);  // water court basin on G
+    add(0, -9, 0, 5.5, 1.5, 5.5); // turntable pit on B1
+    add(0, 7, 1, 13, 1.6, 9.5);   // the void of 01 over the water court
     for (int i = 0; i < 12; ++i) {
         Vec3 p = shopPosition(i);
         double s = p.z > 0 ? 1.0 : -1.0;
-        add(p.x, p.y, s * 11.0, 2.9, 1.5, 0.7);                 // counter
-        add(p.x - 3.2, p.y, s * 13.0, 0.2, 1.5, 2.5);           // side walls of the alcove
+        add(p.x, p.y, s * 11.0, 2.9, 1.5, 0.7);       // counter
+        add(p.x - 3.2, p.y, s * 13.0, 0.2, 1.5, 2.5); // side walls of the alcove
         add(p.x + 3.2, p.y, s * 13.0, 0.2, 1.5, 2.5);
     }
     return boxes;
@@ -373,7 +377,8 @@ WorldContent buildBigMarket()
                     {colours[level], static_cast<std::uint32_t>(level == 4 ? 10 : 19)});
     }
     // octagon walls with lit windows, from B1 up to the roof
-    const double corners[8][2] = {{-31, -22}, {31, -22}, {36, -17}, {36, 17}, {31, 22}, {-31, 22}, {-36, 17}, {-36, -17}};
+    const double corners[8][2] = {{-31, -22}, {31, -22}, {36, -17}, {36, 17},
+                                  {31, 22},   {-31, 22}, {-36, 17}, {-36, -17}};
     for (int i = 0; i < 8; ++i) {
         const double* a = corners[i];
         const double* b = corners[(i + 1) % 8];
@@ -424,8 +429,7 @@ WorldContent buildBigMarket()
                    {shadeColour(shop.colour, 0.4), 10});
         land.block(vec(p.x - 2.6, p.y + 3.4, s * 10.2 - 0.12), vec(p.x + 2.6, p.y + 4.1, s * 10.2 + 0.12),
                    {shop.colour, 4});
-        land.block(vec(p.x - 2.6, p.y + 1.5, s * 15.2 - 0.3), vec(p.x + 2.6, p.y + 1.6, s * 15.2 + 0.3),
-                   {0xd8b060, 7});
+        land.block(vec(p.x - 2.6, p.y + 1.5, s * 15.2 - 0.3), vec(p.x + 2.6, p.y + 1.6, s * 15.2 + 0.3), {0xd8b060, 7});
     }
     // level 02: unfinished, scaffolding bars
     for (int k = 0; k < 8; ++k) {
@@ -463,8 +467,8 @@ WorldContent buildBigMarket()
     waterfall.tube(vec(0, 0.5, 0), vec(0, 21.94, 0), 1.2, 1.0, 24, {0xd8b060, 7});
     for (int k = 0; k < 12; ++k) {
         double a = k * contentPi / 6;
-        waterfall.tube(vec(7.14 * detCos(a), 0.5, 7.14 * detSin(a)), vec(7.14 * detCos(a), 2.6, 7.14 * detSin(a)),
-                       0.12, 0.02, 8, {0x9fe8ff, 6});
+        waterfall.tube(vec(7.14 * detCos(a), 0.5, 7.14 * detSin(a)), vec(7.14 * detCos(a), 2.6, 7.14 * detSin(a)), 0.12,
+                       0.02, 8, {0x9fe8ff, 6});
     }
     addModelEntry(content, "waterfall", waterfall, 90000);
 
@@ -497,8 +501,8 @@ WorldContent buildBigMarket()
         content.previewExtras.append(liftCar.placed(vec(lx, 0, 0), 0));
     for (int i = 0; i < 12; ++i) {
         Vec3 p = shopPosition(i);
-        content.previewExtras.append(vendor.placed(vec(p.x, p.y, p.z > 0 ? p.z + 2.081 : p.z - 2.081),
-                                                   p.z > 0 ? contentPi : 0));
+        content.previewExtras.append(
+            vendor.placed(vec(p.x, p.y, p.z > 0 ? p.z + 2.081 : p.z - 2.081), p.z > 0 ? contentPi : 0));
     }
     content.previewExtras.append(waterfall);
     content.camera.eye = vec(-6, 17, -20.8);

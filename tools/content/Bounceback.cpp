@@ -14,7 +14,8 @@ namespace talq {
 namespace {
 
 const Vec3 spawnPoint = {0, 0, -38};
-const double doors[10][2] = {{-8, -14}, {8, -14}, {-8, 2}, {8, 2}, {-22, 10}, {0, 10}, {22, 10}, {-22, 30}, {0, 30}, {22, 30}};
+const double doors[10][2] = {{-8, -14}, {8, -14}, {-8, 2},   {8, 2},  {-22, 10},
+                             {0, 10},   {22, 10}, {-22, 30}, {0, 30}, {22, 30}};
 
 ClinicPartitionRecord wall(double cx, double cz, double hx, double hz)
 {
@@ -47,9 +48,9 @@ std::vector<ClinicPartitionRecord> clinicPartitions()
     list.push_back(wall(-15, 6, 1.5, 1.5));
     list.push_back(wall(15, 6, 1.5, 1.5));
     // front hall furniture
-    list.push_back(wall(0, -23.2, 3.2, 1.2));       // reception desk
+    list.push_back(wall(0, -23.2, 3.2, 1.2)); // reception desk
     for (double x : {-20.0, 20.0}) {
-        list.push_back(wall(x, -17.6, 2.7, 0.4));   // benches
+        list.push_back(wall(x, -17.6, 2.7, 0.4)); // benches
         list.push_back(wall(x, -28.4, 2.7, 0.4));
     }
     list.push_back(wall(-28.8, -23.05, 0.8, 3.55)); // aquariums
@@ -132,10 +133,10 @@ void checkClinic(const std::vector<ClinicPartitionRecord>& parts, const std::vec
             queue.push_back({nc, nr});
         }
     }
-    const double targets[][2] = {{-8, -22.15}, {8, -22.15}, {-8, -8.5}, {8, -7.4}, {-8, 2}, {8, 2}, {-21.6, 19},
-                                 {22, 17.4},   {0, 31.8},   {-22, 34}, {0, 34}, {22, 34}, {-3.42, 5.364},
-                                 {3.42, 5.364}, {-3.72, 15}, {-3.72, 20}, {-3.72, 25}, {3.72, 15}, {3.72, 20},
-                                 {3.72, 25}, {24, -2}, {0, -26.41}};
+    const double targets[][2] = {{-8, -22.15},   {8, -22.15},   {-8, -8.5},  {8, -7.4},   {-8, 2},     {8, 2},
+                                 {-21.6, 19},    {22, 17.4},    {0, 31.8},   {-22, 34},   {0, 34},     {22, 34},
+                                 {-3.42, 5.364}, {3.42, 5.364}, {-3.72, 15}, {-3.72, 20}, {-3.72, 25}, {3.72, 15},
+                                 {3.72, 20},     {3.72, 25},    {24, -2},    {0, -26.41}};
     for (const auto& t : targets)
         contentCheck(seen[static_cast<std::size_t>(cellOf(t[1]) * n + cellOf(t[0]))] == 1,
                      "autopilot reaches " + defNumber(t[0]) + " " + defNumber(t[1]));
@@ -153,8 +154,8 @@ const Patient patients[10] = {
     {"dot", 1.099, 1.09, 0xf2c230, 0xf0c8a8, 0x6a3a20},  {"trill", 1.08, 0.89, 0x3fb0d0, 0xe8b898, 0x2a1a10},
     {"park", 1.015, 0.94, 0x6ac06a, 0xd8a080, 0x3a2a1a}, {"kit", 1.054, 0.93, 0xe87a3a, 0xf0d0b0, 0x8a4a20},
     {"bea", 1.06, 1.15, 0xf0f0f8, 0xc89070, 0x2a1a10},   {"bolt", 1.026, 1.19, 0x2a8aa0, 0xe0b090, 0x5a3a20},
-    {"reader", 1.0, 1.2, 0x8a6ad0, 0xd8a888, 0x4a2a1a}, {"static", 0.97, 1.1, 0xa0a0b0, 0xe8c0a0, 0x3a3a3a},
-    {"nap", 0.98, 1.02, 0x7a9ac8, 0xf0c8b0, 0x6a5a4a},  {"locum", 0.98, 1.0, 0xd86a8a, 0xd8a080, 0x3a2010},
+    {"reader", 1.0, 1.2, 0x8a6ad0, 0xd8a888, 0x4a2a1a},  {"static", 0.97, 1.1, 0xa0a0b0, 0xe8c0a0, 0x3a3a3a},
+    {"nap", 0.98, 1.02, 0x7a9ac8, 0xf0c8b0, 0x6a5a4a},   {"locum", 0.98, 1.0, 0xd86a8a, 0xd8a080, 0x3a2010},
 };
 
 ElementList patientHead(const Patient& p)
@@ -216,12 +217,14 @@ WorldContent buildBounceback()
     head.surface[5] = 0.3;
     head.motesCount = 60;
     head.motesColour = 0xfff0c0;
-    head.sites = {{"Reception", vec(0, 0, -26)},    {"Echo Room", vec(-8, 0, -8.5)},  {"Halo Room", vec(8, 0, -7.4)},
-                  {"Tonic bar", vec(-21.6, 0, 19)}, {"Seabreeze Ward", vec(0, 0, 20)}, {"Core surgery", vec(22, 0, 17.4)},
-                  {"Sun court", vec(24, 0, -2)},     {"West return", vec(-22, 0, 34)}, {"Centre return", vec(0, 0, 34)},
-                  {"East return", vec(22, 0, 34)}};
+    head.sites = {{"Reception", vec(0, 0, -26)},     {"Echo Room", vec(-8, 0, -8.5)},
+                  {"Halo Room", vec(8, 0, -7.4)},    {"Tonic bar", vec(-21.6, 0, 19)},
+                  {"Seabreeze Ward", vec(0, 0, 20)}, {"Core surgery", vec(22, 0, 17.4)},
+                  {"Sun court", vec(24, 0, -2)},     {"West return", vec(-22, 0, 34)},
+                  {"Centre return", vec(0, 0, 34)},  {"East return", vec(22, 0, 34)}};
     checkDefinitionHead(head);
-    content.definition = definitionHeadText(head) + "care 1\nthresholds 70 35\nseconds 0.85 2.5 4 3 8 12\npod 1 1 2 3\n";
+    content.definition =
+        definitionHeadText(head) + "care 1\nthresholds 70 35\nseconds 0.85 2.5 4 3 8 12\npod 1 1 2 3\n";
 
     std::vector<ClinicPartitionRecord> parts = clinicPartitions();
     checkClinic(parts, head.sites);

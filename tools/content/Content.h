@@ -16,7 +16,11 @@ namespace talq {
 // The 32-bit LCG used for every random choice of the generator.
 struct ContentRandom {
     std::uint32_t state = 1;
-    std::uint32_t next() { state = state * 1664525u + 1013904223u; return state; }
+    std::uint32_t next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    }
     // 0 <= value < 1 from the top 24 bits.
     double unit() { return static_cast<double>(next() >> 8) * (1.0 / 16777216.0); }
     double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
@@ -74,10 +78,10 @@ struct ElementList {
     void block(Vec3 lo, Vec3 hi, Paint paint);
     void turnedBox(Vec3 centre, Vec3 size, double yaw, Paint paint);
     void bar(Vec3 a, Vec3 b, double width, double depth, Paint paint);
-    void tube(Vec3 a, Vec3 b, double radiusA, double radiusB, int segments, Paint paint,
-              double start = 0.0, bool caps = true);
-    void arc(Vec3 centre, Vec3 u, Vec3 v, double radius, double width, int segments,
-             double sweep, double start, Paint paint);
+    void tube(Vec3 a, Vec3 b, double radiusA, double radiusB, int segments, Paint paint, double start = 0.0,
+              bool caps = true);
+    void arc(Vec3 centre, Vec3 u, Vec3 v, double radius, double width, int segments, double sweep, double start,
+             Paint paint);
     void blob(Vec3 centre, Vec3 radii, int segments, int rings, double jitter, Paint paint);
     void spindle(Vec3 point, double size, Paint paint);
     void panel(Vec3 centre, Vec3 a, Vec3 b, double size, Paint paint);
@@ -100,15 +104,38 @@ std::vector<ContentTriangle> expandElements(const ElementList& list);
 
 // ---- records of the collision and ride entries --------------------------------------------
 
-struct ObstacleRecord { float x = 0, y = 0, z = 0, radius = 0; };
-struct DeckTriangleRecord { float a[3] = {}, b[3] = {}, c[3] = {}; float thickness = 0; };
-struct GardenPostRecord { float base[3] = {}; float radius = 0, height = 0; };
-struct VolumeBoxRecord { float centre[3] = {}; float half[3] = {}; };
-struct FoundryFloorRecord { float x0 = 0, z0 = 0, x1 = 0, z1 = 0, height = 0, slope = 0; std::uint32_t kind = 0; };
-struct FoundrySolidRecord { float x0 = 0, z0 = 0, x1 = 0, z1 = 0, base = 0, height = 0; };
-struct GalleryRampRecord { float x0 = 0, z0 = 0, x1 = 0, z1 = 0, base = 0, rise = 0; };
-struct ClinicPartitionRecord { float cx = 0, cz = 0, hx = 0, hz = 0; };
-struct TrackPointRecord { float position[3] = {}, tangent[3] = {}, up[3] = {}; float distance = 0, time = 0; };
+struct ObstacleRecord {
+    float x = 0, y = 0, z = 0, radius = 0;
+};
+struct DeckTriangleRecord {
+    float a[3] = {}, b[3] = {}, c[3] = {};
+    float thickness = 0;
+};
+struct GardenPostRecord {
+    float base[3] = {};
+    float radius = 0, height = 0;
+};
+struct VolumeBoxRecord {
+    float centre[3] = {};
+    float half[3] = {};
+};
+struct FoundryFloorRecord {
+    float x0 = 0, z0 = 0, x1 = 0, z1 = 0, height = 0, slope = 0;
+    std::uint32_t kind = 0;
+};
+struct FoundrySolidRecord {
+    float x0 = 0, z0 = 0, x1 = 0, z1 = 0, base = 0, height = 0;
+};
+struct GalleryRampRecord {
+    float x0 = 0, z0 = 0, x1 = 0, z1 = 0, base = 0, rise = 0;
+};
+struct ClinicPartitionRecord {
+    float cx = 0, cz = 0, hx = 0, hz = 0;
+};
+struct TrackPointRecord {
+    float position[3] = {}, tangent[3] = {}, up[3] = {};
+    float distance = 0, time = 0;
+};
 static_assert(sizeof(ObstacleRecord) == 16 && sizeof(DeckTriangleRecord) == 40);
 static_assert(sizeof(GardenPostRecord) == 20 && sizeof(VolumeBoxRecord) == 24);
 static_assert(sizeof(FoundryFloorRecord) == 28 && sizeof(FoundrySolidRecord) == 24);
@@ -136,16 +163,16 @@ struct PackageEntry {
 };
 
 struct NamedModel {
-    std::string name;       // entry name without "models/"
+    std::string name; // entry name without "models/"
     ElementList elements;
-    std::size_t limit = 0;  // the loader's per-model vertex limit
+    std::size_t limit = 0; // the loader's per-model vertex limit
 };
 
 // The look of the preview picture: a camera over the landscape.
 struct PreviewCamera {
     Vec3 eye;
     Vec3 target;
-    double fieldOfView = 1.0;   // vertical, radians
+    double fieldOfView = 1.0; // vertical, radians
     std::uint32_t skyTop = 0x203050;
     std::uint32_t skyHorizon = 0x8090a0;
     std::uint32_t fog = 0x8090a0;
@@ -156,27 +183,27 @@ struct PreviewCamera {
 // Tints and pattern of the material atlas.
 struct AtlasStyle {
     std::uint32_t seed = 1;
-    int floorPattern = 0;       // 0 tiles, 1 planks, 2 grid, 3 stone, 4 marble
-    int wallPattern = 0;        // 0 panels, 1 bricks, 2 bark, 3 ribs
+    int floorPattern = 0; // 0 tiles, 1 planks, 2 grid, 3 stone, 4 marble
+    int wallPattern = 0;  // 0 panels, 1 bricks, 2 bark, 3 ribs
     double contrast = 0.5;
 };
 
 // Sound character of a World's clips.
 struct SoundStyle {
     std::uint32_t seed = 1;
-    double baseFrequency = 220.0;   // Hz, the World's tonal centre
-    int ambientKind = 0;            // 0 hub hum, 1 hall murmur, 2 forest, 3 sea park, 4 foundry, 5 factory, 6 clinic
+    double baseFrequency = 220.0; // Hz, the World's tonal centre
+    int ambientKind = 0;          // 0 hub hum, 1 hall murmur, 2 forest, 3 sea park, 4 foundry, 5 factory, 6 clinic
 };
 
 struct WorldContent {
     int world = 0;
     std::string slug;
-    std::string definition;             // construct.def text
+    std::string definition; // construct.def text
     ElementList landscape;
     std::vector<ObstacleRecord> obstacles;
     // The World-specific entries between "collision" and the clips, in loader order.
     std::vector<PackageEntry> tail;
-    std::size_t modelVertices = 0;      // model vertices the tail spends of the 800,000 budget
+    std::size_t modelVertices = 0; // model vertices the tail spends of the 800,000 budget
     // Elements drawn only into the preview picture (models placed where the World shows them).
     ElementList previewExtras;
     PreviewCamera camera;
@@ -185,8 +212,7 @@ struct WorldContent {
 };
 
 // Appends a model entry to the tail, checking the loader's limits for it.
-void addModelEntry(WorldContent& content, const std::string& name, const ElementList& elements,
-                   std::size_t limit);
+void addModelEntry(WorldContent& content, const std::string& name, const ElementList& elements, std::size_t limit);
 template <typename Record>
 void addRecordEntry(WorldContent& content, const std::string& name, const std::vector<Record>& records)
 {

@@ -26,8 +26,8 @@ TEST(ContentPackage, ReReadRefusesDamage)
     std::vector<std::uint8_t> package = assemblePackage(buildWorld(5));
     std::vector<std::uint8_t> flipped = package;
     flipped.back() ^= 1;
-    EXPECT_THROW(checkPackage(flipped, 5), std::runtime_error);       // digest
-    EXPECT_THROW(checkPackage(package, 4), std::runtime_error);       // another World's entry list
+    EXPECT_THROW(checkPackage(flipped, 5), std::runtime_error); // digest
+    EXPECT_THROW(checkPackage(package, 4), std::runtime_error); // another World's entry list
     std::vector<std::uint8_t> trailing = package;
     trailing.push_back(0);
     EXPECT_THROW(checkPackage(trailing, 5), std::runtime_error);
@@ -57,14 +57,42 @@ TEST(ContentElements, VerticesAreCountedByKind)
         std::size_t vertices;
     };
     const Case cases[] = {
-        {"triangle", [](ElementList& l) { l.triangle({}, {1, 0, 0}, {0, 0, 1}, {}); }, 3},
-        {"quad", [](ElementList& l) { l.quad({}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {}); }, 6},
-        {"box", [](ElementList& l) { l.block({}, {1, 1, 1}, {}); }, 36},
-        {"tube of 9", [](ElementList& l) { l.tube({}, {0, 1, 0}, 1, 1, 9, {}); }, 108},
-        {"blob 8 x 4", [](ElementList& l) { l.blob({}, {1, 1, 1}, 8, 4, 0, {}); }, 144},
-        {"arc of 5", [](ElementList& l) { l.arc({}, {1, 0, 0}, {0, 0, 1}, 1, 0.1, 5, 1, 0, {}); }, 30},
+        {"triangle",
+         [](ElementList& l) {
+             l.triangle({}, {1, 0, 0}, {0, 0, 1}, {});
+         },
+         3},
+        {"quad",
+         [](ElementList& l) {
+             l.quad({}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {});
+         },
+         6},
+        {"box",
+         [](ElementList& l) {
+             l.block({}, {1, 1, 1}, {});
+         },
+         36},
+        {"tube of 9",
+         [](ElementList& l) {
+             l.tube({}, {0, 1, 0}, 1, 1, 9, {});
+         },
+         108},
+        {"blob 8 x 4",
+         [](ElementList& l) {
+             l.blob({}, {1, 1, 1}, 8, 4, 0, {});
+         },
+         144},
+        {"arc of 5",
+         [](ElementList& l) {
+             l.arc({}, {1, 0, 0}, {0, 0, 1}, 1, 0.1, 5, 1, 0, {});
+         },
+         30},
         {"spindle", [](ElementList& l) { l.spindle({}, 1, {}); }, 30},
-        {"panel", [](ElementList& l) { l.panel({}, {1, 0, 0}, {0, 1, 0}, 1, {}); }, 24},
+        {"panel",
+         [](ElementList& l) {
+             l.panel({}, {1, 0, 0}, {0, 1, 0}, 1, {});
+         },
+         24},
     };
     for (const Case& c : cases) {
         ElementList list;

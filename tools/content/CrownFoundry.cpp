@@ -41,61 +41,63 @@ struct Post {
     double radius;
 };
 const Post posts[8] = {{{-33, 0, -24}, 0.43}, {{-13, 0, -17}, 1.05}, {{36, 0, -25}, 0.43}, {{-27, 24, 9}, 1.05},
-                       {{27, 24, 9}, 1.05},   {{-18, 56, 6}, 0.43},  {{18, 56, 6}, 0.43},   {{4, 56, 19}, 1.5}};
+                       {{27, 24, 9}, 1.05},   {{-18, 56, 6}, 0.43},  {{18, 56, 6}, 0.43},  {{4, 56, 19}, 1.5}};
 
 FoundryFloorRecord floorBox(double x0, double z0, double x1, double z1, double height, double slope = 0,
                             std::uint32_t kind = 0)
 {
-    return {static_cast<float>(x0), static_cast<float>(z0), static_cast<float>(x1), static_cast<float>(z1),
-            static_cast<float>(height), static_cast<float>(slope), kind};
+    return {static_cast<float>(x0),
+            static_cast<float>(z0),
+            static_cast<float>(x1),
+            static_cast<float>(z1),
+            static_cast<float>(height),
+            static_cast<float>(slope),
+            kind};
 }
 
 FoundrySolidRecord solidBox(double x0, double z0, double x1, double z1, double base, double height)
 {
-    return {static_cast<float>(x0), static_cast<float>(z0), static_cast<float>(x1), static_cast<float>(z1),
-            static_cast<float>(base), static_cast<float>(height)};
+    return {static_cast<float>(x0), static_cast<float>(z0),   static_cast<float>(x1),
+            static_cast<float>(z1), static_cast<float>(base), static_cast<float>(height)};
 }
 
 // The levels and their connections, south to north and bottom to top.
 std::vector<FoundryFloorRecord> foundryFloors()
 {
     return {
-        floorBox(-6, -48, 6, -40.5, 0),            // entrance behind the blue gate
-        floorBox(-2, -40.5, 2, -35.5, 0),          // bridge over the stairwell
-        floorBox(-21, -40.5, -13, -35.5, 0),       // west walkway to the stair head
-        floorBox(-45, -35.5, 45, -12, 0),          // receiving deck
+        floorBox(-6, -48, 6, -40.5, 0),             // entrance behind the blue gate
+        floorBox(-2, -40.5, 2, -35.5, 0),           // bridge over the stairwell
+        floorBox(-21, -40.5, -13, -35.5, 0),        // west walkway to the stair head
+        floorBox(-45, -35.5, 45, -12, 0),           // receiving deck
         floorBox(-13, -40.5, 11, -35.5, 0, -12, 1), // stair S0 down to B1
-        floorBox(11, -45, 32, -35, -12),           // B1, the coolant pump
-        floorBox(-39, -12, -35, 12, 0, 12, 2),     // west inner stair to M
-        floorBox(35, -12, 39, 12, 0, 12, 2),       // east inner stair to M
-        floorBox(-45, 12, 45, 18, 12),             // M, the lower bridge
+        floorBox(11, -45, 32, -35, -12),            // B1, the coolant pump
+        floorBox(-39, -12, -35, 12, 0, 12, 2),      // west inner stair to M
+        floorBox(35, -12, 39, 12, 0, 12, 2),        // east inner stair to M
+        floorBox(-45, 12, 45, 18, 12),              // M, the lower bridge
         floorBox(-45, 8.5, -41, 12, 12),
         floorBox(41, 8.5, 45, 12, 12),
         floorBox(-45, -15.5, -41, 8.5, 24, -12, 2), // west outer stair to 01
         floorBox(41, -15.5, 45, 8.5, 24, -12, 2),   // east outer stair to 01
-        floorBox(-41, -20, -20, 22, 24),           // 01 west: the furnace relay
-        floorBox(20, -20, 41, 22, 24),             // 01 east: the turbine relay
-        floorBox(-45, -20, -41, -15.5, 24),        // the outer stairs' top landings reach
-        floorBox(41, -20, 45, -15.5, 24),          // past the route's turning points
-        floorBox(-20, -2, 20, 2, 24),              // the upper bridge
-        floorBox(-30, -22, 32, 46, 56),            // the crown floor
+        floorBox(-41, -20, -20, 22, 24),            // 01 west: the furnace relay
+        floorBox(20, -20, 41, 22, 24),              // 01 east: the turbine relay
+        floorBox(-45, -20, -41, -15.5, 24),         // the outer stairs' top landings reach
+        floorBox(41, -20, 45, -15.5, 24),           // past the route's turning points
+        floorBox(-20, -2, 20, 2, 24),               // the upper bridge
+        floorBox(-30, -22, 32, 46, 56),             // the crown floor
     };
 }
 
 std::vector<FoundrySolidRecord> foundrySolids()
 {
     return {
-        solidBox(-10, -28, -6, -26, 0, 1.6),        // steel cover on the receiving deck
-        solidBox(-6, 27, 6, 37, 0, 20),             // furnace
-        solidBox(20, 28.5, 45, 31, 24, 8),          // turbine housings
-        solidBox(-45, 28.5, -20, 31, 24, 8),        // crane housing
-        solidBox(-45, -31, -43, -29, 0, 56),        // pillars
-        solidBox(43, -31, 45, -29, 0, 56),
-        solidBox(21.4, 39.7, 22.0, 40.3, 56, 6),    // gold gate frame
-        solidBox(30.0, 39.7, 30.6, 40.3, 56, 6),
-        solidBox(-4.3, -46.3, -3.7, -45.7, 0, 6),   // blue gate frame
-        solidBox(3.7, -46.3, 4.3, -45.7, 0, 6),
-        solidBox(12, -45, 20, -43, -12, 3),         // B1 machinery
+        solidBox(-10, -28, -6, -26, 0, 1.6), // steel cover on the receiving deck
+        solidBox(-6, 27, 6, 37, 0, 20),      // furnace
+        solidBox(20, 28.5, 45, 31, 24, 8),   // turbine housings
+        solidBox(-45, 28.5, -20, 31, 24, 8), // crane housing
+        solidBox(-45, -31, -43, -29, 0, 56), // pillars
+        solidBox(43, -31, 45, -29, 0, 56),       solidBox(21.4, 39.7, 22.0, 40.3, 56, 6),  // gold gate frame
+        solidBox(30.0, 39.7, 30.6, 40.3, 56, 6), solidBox(-4.3, -46.3, -3.7, -45.7, 0, 6), // blue gate frame
+        solidBox(3.7, -46.3, 4.3, -45.7, 0, 6),  solidBox(12, -45, 20, -43, -12, 3),       // B1 machinery
     };
 }
 
@@ -165,8 +167,8 @@ bool segmentHitsSolid(const std::vector<FoundrySolidRecord>& solids, Vec3 a, Vec
 // has to hold that far short of its end too.
 constexpr double arrivalTolerance = 0.35;
 
-double walkLeg(const std::vector<FoundryFloorRecord>& floors, const std::vector<FoundrySolidRecord>& solids,
-               Vec3 from, Vec3 to, double y, const std::string& what)
+double walkLeg(const std::vector<FoundryFloorRecord>& floors, const std::vector<FoundrySolidRecord>& solids, Vec3 from,
+               Vec3 to, double y, const std::string& what)
 {
     double length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.z - from.z) * (to.z - from.z));
     int steps = std::max(1, static_cast<int>(length / 0.2));
@@ -234,9 +236,9 @@ void checkFoundry(const std::vector<FoundryFloorRecord>& floors, const std::vect
           "relays and the cage");
     contentCheck(std::fabs(y - 24) < 0.05 && eastLift.x - 24 > 3.32 && 24 > 21.7 && 24 < 26.4, "cage threshold");
     y = 56;
-    route({vec(24, 0, -17), vec(24, 0, -3), vec(18, 0, 6), vec(-18, 0, 6), vec(4, 0, 19), vec(26, 0, 30),
-           vec(26, 0, 44)},
-          "crown floor");
+    route(
+        {vec(24, 0, -17), vec(24, 0, -3), vec(18, 0, 6), vec(-18, 0, 6), vec(4, 0, 19), vec(26, 0, 30), vec(26, 0, 44)},
+        "crown floor");
     y = 0;
     route({vec(24, 0, -30), vec(24, 0, -17)}, "cage threshold on G");
     y = 0;
@@ -285,8 +287,7 @@ void addFurnaceLooks(ElementList& land)
     auto drum = [](double y) { return 4.3 - 0.5 * (y - 3) / 17 + 0.04; };
     const double bands[2][2] = {{4.4, 6.9}, {11.0, 13.4}};
     for (const auto& band : bands)
-        land.tube(vec(0, band[0], 32), vec(0, band[1], 32), drum(band[0]), drum(band[1]), 40, {0xff6a20, 5}, 0,
-                  false);
+        land.tube(vec(0, band[0], 32), vec(0, band[1], 32), drum(band[0]), drum(band[1]), 40, {0xff6a20, 5}, 0, false);
     land.arc(vec(0, 20.02, 32), vec(1, 0, 0), vec(0, 0, 1), 2.65, 2.3, 40, 2 * contentPi, 0, {0xff7a20, 5});
 }
 
@@ -297,8 +298,7 @@ void addHall(ElementList& land)
     for (int i = 0; i < 8; ++i) {
         const double* a = c[i];
         const double* b = c[(i + 1) % 8];
-        land.quad(vec(a[0], -14, a[1]), vec(b[0], -14, b[1]), vec(b[0], 80, b[1]), vec(a[0], 80, a[1]),
-                  {0x1c2440, 10});
+        land.quad(vec(a[0], -14, a[1]), vec(b[0], -14, b[1]), vec(b[0], 80, b[1]), vec(a[0], 80, a[1]), {0x1c2440, 10});
         for (double y : {10.0, 38.0, 66.0})
             land.bar(vec(a[0], y, a[1]), vec(b[0], y, b[1]), 0.3, 0.3, {0x1f6fff, 4});
     }
@@ -431,9 +431,12 @@ WorldContent buildCrownFoundry()
     head.surface[5] = 0.3;
     head.motesCount = 220;
     head.motesColour = 0xff9a40;
-    head.sites = {{"Blue gate", vec(0, 0, -46)},     {"Coolant pump", vec(29.4, -12, -40)},
-                  {"Furnace relay", vec(-27, 24, 21.3)}, {"Turbine relay", vec(27, 24, 21.3)},
-                  {"East lift", eastLift},             {"Gold gate", vec(26, 56, 40)},
+    head.sites = {{"Blue gate", vec(0, 0, -46)},
+                  {"Coolant pump", vec(29.4, -12, -40)},
+                  {"Furnace relay", vec(-27, 24, 21.3)},
+                  {"Turbine relay", vec(27, 24, 21.3)},
+                  {"East lift", eastLift},
+                  {"Gold gate", vec(26, 56, 40)},
                   {"Crown ring", vec(2, 56, 18)}};
     checkDefinitionHead(head);
     content.definition = definitionHeadText(head) + foundryBlock;

@@ -110,10 +110,7 @@ float quantise(double v) { return static_cast<float>(std::nearbyint(v * 1024.0) 
 
 double quantiseDecimal(double v) { return std::nearbyint(v * 1e6) / 1e6; }
 
-Vec3 vec(double x, double y, double z)
-{
-    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
-}
+Vec3 vec(double x, double y, double z) { return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}; }
 
 Vec3 rotateYaw(Vec3 v, double yaw)
 {
@@ -207,8 +204,8 @@ void ElementList::bar(Vec3 a, Vec3 b, double width, double depth, Paint paint)
     push(s, 36);
 }
 
-void ElementList::tube(Vec3 a, Vec3 b, double radiusA, double radiusB, int segments, Paint paint,
-                       double start, bool caps)
+void ElementList::tube(Vec3 a, Vec3 b, double radiusA, double radiusB, int segments, Paint paint, double start,
+                       bool caps)
 {
     contentCheck(segments >= 3 && segments <= 256, "tube segments");
     Shape s = makeShape(5, paint);
@@ -222,8 +219,8 @@ void ElementList::tube(Vec3 a, Vec3 b, double radiusA, double radiusB, int segme
     push(s, 12u * static_cast<std::size_t>(segments));
 }
 
-void ElementList::arc(Vec3 centre, Vec3 u, Vec3 v, double radius, double width, int segments,
-                      double sweep, double start, Paint paint)
+void ElementList::arc(Vec3 centre, Vec3 u, Vec3 v, double radius, double width, int segments, double sweep,
+                      double start, Paint paint)
 {
     contentCheck(segments >= 3 && segments <= 256, "arc segments");
     Shape s = makeShape(6, paint);
@@ -322,12 +319,18 @@ struct Expander {
         auto k = [&](int su, int sv, int sw) {
             return c + u * static_cast<float>(su) + v * static_cast<float>(sv) + w * static_cast<float>(sw);
         };
-        tri(k(-1, -1, -1), k(-1, 1, -1), k(1, 1, -1)); tri(k(-1, -1, -1), k(1, 1, -1), k(1, -1, -1));
-        tri(k(-1, -1, 1), k(1, -1, 1), k(1, 1, 1)); tri(k(-1, -1, 1), k(1, 1, 1), k(-1, 1, 1));
-        tri(k(-1, -1, -1), k(1, -1, -1), k(1, -1, 1)); tri(k(-1, -1, -1), k(1, -1, 1), k(-1, -1, 1));
-        tri(k(-1, 1, -1), k(-1, 1, 1), k(1, 1, 1)); tri(k(-1, 1, -1), k(1, 1, 1), k(1, 1, -1));
-        tri(k(-1, -1, -1), k(-1, -1, 1), k(-1, 1, 1)); tri(k(-1, -1, -1), k(-1, 1, 1), k(-1, 1, -1));
-        tri(k(1, -1, -1), k(1, 1, -1), k(1, 1, 1)); tri(k(1, -1, -1), k(1, 1, 1), k(1, -1, 1));
+        tri(k(-1, -1, -1), k(-1, 1, -1), k(1, 1, -1));
+        tri(k(-1, -1, -1), k(1, 1, -1), k(1, -1, -1));
+        tri(k(-1, -1, 1), k(1, -1, 1), k(1, 1, 1));
+        tri(k(-1, -1, 1), k(1, 1, 1), k(-1, 1, 1));
+        tri(k(-1, -1, -1), k(1, -1, -1), k(1, -1, 1));
+        tri(k(-1, -1, -1), k(1, -1, 1), k(-1, -1, 1));
+        tri(k(-1, 1, -1), k(-1, 1, 1), k(1, 1, 1));
+        tri(k(-1, 1, -1), k(1, 1, 1), k(1, 1, -1));
+        tri(k(-1, -1, -1), k(-1, -1, 1), k(-1, 1, 1));
+        tri(k(-1, -1, -1), k(-1, 1, 1), k(-1, 1, -1));
+        tri(k(1, -1, -1), k(1, 1, -1), k(1, 1, 1));
+        tri(k(1, -1, -1), k(1, 1, 1), k(1, -1, 1));
     }
 
     void tube(Vec3 a, Vec3 b, float ra, float rb, int segments, float start, bool caps)
@@ -337,9 +340,7 @@ struct Expander {
         Vec3 hint = std::fabs(dir.y) > 0.97f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
         Vec3 s1 = normalise(cross(dir, hint));
         Vec3 s2 = cross(dir, s1);
-        auto radial = [&](double t) {
-            return s1 * static_cast<float>(detCos(t)) + s2 * static_cast<float>(detSin(t));
-        };
+        auto radial = [&](double t) { return s1 * static_cast<float>(detCos(t)) + s2 * static_cast<float>(detSin(t)); };
         for (int i = 1; i <= segments; ++i) {
             double p = start + (i - 1) * 6.2831855 / segments;
             double q = start + i * 6.2831855 / segments;
@@ -368,8 +369,8 @@ struct Expander {
             for (int k = 0; k < segments; ++k) {
                 double lambda = (k + ((o & 1) ? 0.5 : 0.0)) * 6.2831855 / segments;
                 state = state * 1664525u + 1013904223u;
-                double jitterFactor = 1.0 + detSin(phi) * jitter *
-                    (static_cast<double>(state >> 8) * (1.0 / 16777216.0) * 2.0 - 1.0);
+                double jitterFactor =
+                    1.0 + detSin(phi) * jitter * (static_cast<double>(state >> 8) * (1.0 / 16777216.0) * 2.0 - 1.0);
                 current.push_back(c + vec(jitterFactor * radii.x * detSin(phi) * detCos(lambda),
                                           jitterFactor * radii.y * detCos(phi),
                                           jitterFactor * radii.z * detSin(phi) * detSin(lambda)));
@@ -416,8 +417,7 @@ std::vector<ContentTriangle> expandElements(const ElementList& list)
             double yaw = s.param[0];
             float c = static_cast<float>(detCos(yaw));
             float sn = static_cast<float>(detSin(yaw));
-            e.box(point(s, 0), Vec3{c, 0, -sn} * (size.x / 2), Vec3{0, size.y / 2, 0},
-                  Vec3{sn, 0, c} * (size.z / 2));
+            e.box(point(s, 0), Vec3{c, 0, -sn} * (size.x / 2), Vec3{0, size.y / 2, 0}, Vec3{sn, 0, c} * (size.z / 2));
             break;
         }
         case 4: {
@@ -434,8 +434,8 @@ std::vector<ContentTriangle> expandElements(const ElementList& list)
             break;
         }
         case 5:
-            e.tube(point(s, 0), point(s, 1), s.param[0], s.param[1], static_cast<int>(s.param[2]),
-                   s.param[3], s.param[4] != 0.0f);
+            e.tube(point(s, 0), point(s, 1), s.param[0], s.param[1], static_cast<int>(s.param[2]), s.param[3],
+                   s.param[4] != 0.0f);
             break;
         case 6: {
             Vec3 c = point(s, 0);
@@ -455,8 +455,7 @@ std::vector<ContentTriangle> expandElements(const ElementList& list)
             break;
         }
         case 7:
-            e.blob(point(s, 0), point(s, 1), static_cast<int>(s.param[0]), static_cast<int>(s.param[1]),
-                   s.param[2]);
+            e.blob(point(s, 0), point(s, 1), static_cast<int>(s.param[0]), static_cast<int>(s.param[1]), s.param[2]);
             break;
         case 8: {
             Vec3 p = point(s, 0);

@@ -17,8 +17,8 @@ const Vec3 wheelHub = {-28.991377f, 15.5f, 30.405592f};
 const Vec3 towerFoot = {36.769554f, 0, -12.727922f};
 const Vec3 swingsFoot = {11.313708f, 0, -36.76955f};
 constexpr double wheelRadius = 12.45;
-const Vec3 sites[4] = {{-32.17336f, 0, -18.73833f}, {-32.88046f, 0, 24.39518f}, {32.17336f, 0, -18.73833f},
-                       {-1.131371f, 0, -40.30509f}};
+const Vec3 sites[4] = {
+    {-32.17336f, 0, -18.73833f}, {-32.88046f, 0, 24.39518f}, {32.17336f, 0, -18.73833f}, {-1.131371f, 0, -40.30509f}};
 
 const char* const pierDefinition =
     "room 9 orbit-pier \"Orbit Pier\" Entertainment\n"
@@ -70,16 +70,15 @@ struct Piece {
 };
 
 struct Design {
-    double bulge = 2.0;     // outward swing of the return run, tuned for the length
+    double bulge = 2.0; // outward swing of the return run, tuned for the length
 };
 
 std::vector<Piece> pieces(const Design& design)
 {
     std::vector<Piece> list;
     list.push_back({"station", [](double t) { return polar(216 - 16 * t, 33, 4.5); }});
-    list.push_back({"spiral", [](double t) {
-                        return polar(200 - 90 * t, 33 - 16.5 * smooth(t), 4.5 + 2.0 * smooth(t));
-                    }});
+    list.push_back(
+        {"spiral", [](double t) { return polar(200 - 90 * t, 33 - 16.5 * smooth(t), 4.5 + 2.0 * smooth(t)); }});
     list.push_back({"helix", [](double t) {
                         // the climb ends at 62 % of the coil; the heartline roll runs on the level rest
                         return polar(110 - 540 * t, 16.5, 6.5 + 73.5 * smooth(t / 0.62));
@@ -126,7 +125,7 @@ std::vector<Piece> pieces(const Design& design)
 // The centre line as a dense polyline.
 struct Dense {
     std::vector<D3> points;
-    std::vector<double> along;      // arc length at each point
+    std::vector<double> along; // arc length at each point
     std::vector<int> piece;
 };
 
@@ -214,7 +213,7 @@ void frame(std::vector<Sample>& s)
     const D3 vertical{0, 1, 0};
     std::vector<D3> up(n + 1);
     D3 carried = vertical;
-    int sinceLoop = -1;     // samples since the loop ended, while the carried frame fades out
+    int sinceLoop = -1; // samples since the loop ended, while the carried frame fades out
     const int fade = 30;
     for (std::size_t i = 0; i <= n; ++i) {
         D3 t = s[i].tangent;
@@ -410,7 +409,8 @@ void checkTrack(const std::vector<TrackPointRecord>& track, const TriangleGrid& 
         float dd = p.distance - q.distance;
         float dt = p.time - q.time;
         contentCheck(dd > 0.02f && dd <= 1 && dt > 0.0001f && dt <= 1, "rail continuity steps at " + std::to_string(i));
-        contentCheck(std::fabs(vectorLength(pos(p) - pos(q)) - dd) < 0.01f, "rail continuity chord at " + std::to_string(i));
+        contentCheck(std::fabs(vectorLength(pos(p) - pos(q)) - dd) < 0.01f,
+                     "rail continuity chord at " + std::to_string(i));
         contentCheck(dot(tan(q), tan(p)) > 0.93f && dot(upOf(q), upOf(p)) > 0.93f,
                      "rail continuity turn at " + std::to_string(i));
         // camera steadiness: forward change per 1/60 s frame
@@ -431,7 +431,8 @@ void checkTrack(const std::vector<TrackPointRecord>& track, const TriangleGrid& 
         Vec3 eye = pos(p) + u * 2.4f + t * 0.545f;
         lowEye = std::min(lowEye, static_cast<double>(eye.y));
         highEye = std::max(highEye, static_cast<double>(eye.y));
-        contentCheck(eye.y > 0 && eye.y < 100 && std::max(std::fabs(eye.x), std::fabs(eye.z)) < 50, "rider eye in the park");
+        contentCheck(eye.y > 0 && eye.y < 100 && std::max(std::fabs(eye.x), std::fabs(eye.z)) < 50,
+                     "rider eye in the park");
         Vec3 right = normalise(cross(t, u));
         double camUp = cross(t, right).y;
         (void)camUp;

@@ -10,13 +10,12 @@
 
 namespace talq {
 
-const char* const contentSlugs[7] = {"schematic", "big-market", "timberfall", "orbit-pier",
+const char* const contentSlugs[7] = {"schematic",     "big-market",      "timberfall", "orbit-pier",
                                      "crown-foundry", "starberry-works", "bounceback"};
 
-const char* const soundNames[21] = {"open", "cross", "shot", "hit", "vox", "hurt", "jump",
-                                    "step", "tap", "boost", "chime", "kick", "land", "prime",
-                                    "deposit", "materialize", "shatter", "clink", "snap",
-                                    "ambient", "portal"};
+const char* const soundNames[21] = {"open",    "cross",       "shot",    "hit",   "vox",  "hurt",    "jump",
+                                    "step",    "tap",         "boost",   "chime", "kick", "land",    "prime",
+                                    "deposit", "materialize", "shatter", "clink", "snap", "ambient", "portal"};
 
 namespace {
 
@@ -24,9 +23,8 @@ constexpr std::size_t modelBudget = 800000;
 constexpr std::size_t previewBytes = 400 * 196 * 4;
 constexpr std::size_t entryCounts[7] = {30, 65, 223, 35, 43, 37, 58};
 constexpr std::uint32_t constructIds[7] = {0, 4, 5, 9, 1008, 1012, 1010};
-const char* const categories[7] = {"Schematic", "Shopping", "Work", "Entertainment", "Combat",
-                                   "Work", "Pleasure"};
-const char* const titles[7] = {"The Schematic", "Big Market", "Timberfall", "Orbit Pier",
+const char* const categories[7] = {"Schematic", "Shopping", "Work", "Entertainment", "Combat", "Work", "Pleasure"};
+const char* const titles[7] = {"The Schematic", "Big Market",      "Timberfall",         "Orbit Pier",
                                "Crown Foundry", "Starberry Works", "Zirivivide Vuverada"};
 
 void appendU32(std::vector<std::uint8_t>& out, std::uint32_t v)
@@ -35,8 +33,7 @@ void appendU32(std::vector<std::uint8_t>& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void appendEntry(std::vector<std::uint8_t>& out, const std::string& name,
-                 const std::vector<std::uint8_t>& bytes)
+void appendEntry(std::vector<std::uint8_t>& out, const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     out.insert(out.end(), name.begin(), name.end());
     out.push_back('\n');
@@ -50,10 +47,10 @@ void appendEntry(std::vector<std::uint8_t>& out, const std::string& name,
 struct ExpectedEntry {
     std::string name;
     std::size_t maxBytes = 0;
-    std::size_t recordSize = 0;     // 0: not a record array
+    std::size_t recordSize = 0; // 0: not a record array
     std::size_t minCount = 0;
     std::size_t maxCount = 0;
-    std::size_t vertexLimit = 0;    // element lists only
+    std::size_t vertexLimit = 0; // element lists only
     bool landscape = false;
 };
 
@@ -129,8 +126,8 @@ std::vector<ExpectedEntry> expectedEntries(int world, std::size_t trees)
     case 5:
         list.push_back(records("collision/galleries", 24, 7, 24));
         list.push_back(records("collision/machines", 24, 20, 512));
-        for (const char* name : {"star-drop", "wrapped-box", "balloon-whisk", "star-punch", "goods-car",
-                                 "porter", "boot", "arm"})
+        for (const char* name :
+             {"star-drop", "wrapped-box", "balloon-whisk", "star-punch", "goods-car", "porter", "boot", "arm"})
             list.push_back(model(name, 28000));
         break;
     case 6:
@@ -139,8 +136,8 @@ std::vector<ExpectedEntry> expectedEntries(int world, std::size_t trees)
             list.push_back(model(std::string(name) + "-head", 82000));
             list.push_back(model(std::string(name) + "-body", 82000));
         }
-        for (const char* name : {"pip", "echo-fork", "scan-tablet", "pillow", "leafy-palm", "armchair",
-                                 "spring-door", "small-fish", "cart", "coffee"})
+        for (const char* name : {"pip", "echo-fork", "scan-tablet", "pillow", "leafy-palm", "armchair", "spring-door",
+                                 "small-fish", "cart", "coffee"})
             list.push_back(model(name, 82000));
         break;
     default: break;
@@ -190,8 +187,8 @@ void checkWav(const std::vector<std::uint8_t>& clip, const std::string& name)
     contentCheck(readU32(clip, 4) + 8 == clip.size(), name + ": WAV length");
     contentCheck(std::memcmp(clip.data() + 8, "WAVEfmt ", 8) == 0, name + ": WAVEfmt");
     contentCheck(readU32(clip, 16) == 16 && (clip[20] | clip[21] << 8) == 1 && (clip[22] | clip[23] << 8) == 1 &&
-                     readU32(clip, 24) == 44100 && readU32(clip, 28) == 88200 &&
-                     (clip[32] | clip[33] << 8) == 2 && (clip[34] | clip[35] << 8) == 16,
+                     readU32(clip, 24) == 44100 && readU32(clip, 28) == 88200 && (clip[32] | clip[33] << 8) == 2 &&
+                     (clip[34] | clip[35] << 8) == 16,
                  name + ": mono 44.1 kHz 16-bit PCM");
     contentCheck(std::memcmp(clip.data() + 36, "data", 4) == 0, name + ": data chunk");
     std::uint32_t size = readU32(clip, 40);
@@ -285,12 +282,11 @@ std::string sha256Hex(const std::uint8_t* data, std::size_t size)
     return text;
 }
 
-void addModelEntry(WorldContent& content, const std::string& name, const ElementList& elements,
-                   std::size_t limit)
+void addModelEntry(WorldContent& content, const std::string& name, const ElementList& elements, std::size_t limit)
 {
     contentCheck(!elements.shapes.empty(), "model " + name + " is empty");
-    contentCheck(elements.vertexCount <= limit, "model " + name + " has " +
-                 std::to_string(elements.vertexCount) + " vertices, limit " + std::to_string(limit));
+    contentCheck(elements.vertexCount <= limit, "model " + name + " has " + std::to_string(elements.vertexCount) +
+                                                    " vertices, limit " + std::to_string(limit));
     content.modelVertices += elements.vertexCount;
     contentCheck(content.modelVertices <= modelBudget, "model budget exceeded at " + name);
     content.tail.push_back({"models/" + name, elementBytes(elements)});
@@ -363,9 +359,10 @@ void checkPackage(const std::vector<std::uint8_t>& package, int world)
             ++trees;
     std::vector<ExpectedEntry> expected = expectedEntries(world, trees);
     contentCheck(entries.size() == expected.size(), "entry count " + std::to_string(entries.size()) +
-                 " where the loader reads " + std::to_string(expected.size()));
+                                                        " where the loader reads " + std::to_string(expected.size()));
     contentCheck(entries.size() == entryCounts[world], "entry count " + std::to_string(entries.size()) +
-                 ", the built-in package holds " + std::to_string(entryCounts[world]));
+                                                           ", the built-in package holds " +
+                                                           std::to_string(entryCounts[world]));
 
     std::size_t modelVertices = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -376,7 +373,8 @@ void checkPackage(const std::vector<std::uint8_t>& package, int world)
         if (x.recordSize > 0) {
             contentCheck(e.bytes.size() % x.recordSize == 0, e.name + ": whole records");
             std::size_t count = e.bytes.size() / x.recordSize;
-            contentCheck(count >= x.minCount && count <= x.maxCount, e.name + ": record count " + std::to_string(count));
+            contentCheck(count >= x.minCount && count <= x.maxCount,
+                         e.name + ": record count " + std::to_string(count));
         }
         if (x.vertexLimit > 0) {
             std::size_t vertices = checkElements(e.bytes, e.name);

@@ -20,15 +20,12 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-Rgb unpack(std::uint32_t c)
-{
-    return {((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0};
-}
+Rgb unpack(std::uint32_t c) { return {((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0}; }
 
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 struct ViewPoint {
-    double x = 0, y = 0, z = 0;   // camera space: right, up, forward
+    double x = 0, y = 0, z = 0; // camera space: right, up, forward
 };
 
 struct Camera {
@@ -52,7 +49,7 @@ struct Shade {
     Rgb lit;
     Rgb fog;
     double fogDensity = 0;
-    double fogScale = 1;    // emissive surfaces take half the fog
+    double fogScale = 1; // emissive surfaces take half the fog
     bool translucent = false;
 };
 
@@ -138,8 +135,8 @@ Shade shadeTriangle(const ContentTriangle& t, const PreviewCamera& view, Rgb fog
     if (t.material == 6) // water: sky reflection over its own colour
         base = mix({0.1, 0.35, 0.6}, skyTop, 0.35 + 0.3 * (1.0 - std::fabs(n.y)));
     double light = 0.42 + 0.62 * diffuse + 0.08 * n.y;
-    bool emissive = t.material == 3 || t.material == 4 || t.material == 5 || t.material == 22 ||
-                    t.material == 24 || t.material == 8;
+    bool emissive = t.material == 3 || t.material == 4 || t.material == 5 || t.material == 22 || t.material == 24 ||
+                    t.material == 8;
     if (emissive)
         light = t.material == 4 || t.material == 24 ? 1.35 : 1.1;
     Shade shade;

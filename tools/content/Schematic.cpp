@@ -54,10 +54,10 @@ std::array<LevelPlan, 7> levelPlans()
     p[0].forced = {connector, {22, -1.5, 31, 1.5}};
     p[0].colour = 0x1d4f7a;
     // -27: reeds; the jump strip at z -11 with five gaps.
-    p[1].areas = {stairFoot, {-34, -30, 18, -14}, {-34, -8, 18, 20}, {-34, -14, -24, -8}, {12, -14, 18, -8},
-                  {-24, -13, 12, -9}};
+    p[1].areas = {stairFoot,           {-34, -30, 18, -14}, {-34, -8, 18, 20},
+                  {-34, -14, -24, -8}, {12, -14, 18, -8},   {-24, -13, 12, -9}};
     p[1].holes = {{-19.4, -13, -16.4, -9}, {-13.7, -13, -10.7, -9}, {-6.7, -13, -3.7, -9},
-                  {0.3, -13, 3.3, -9}, {7.3, -13, 10.3, -9}, {-1, -24, 7, -15}};
+                  {0.3, -13, 3.3, -9},     {7.3, -13, 10.3, -9},    {-1, -24, 7, -15}};
     p[1].forced = {connector};
     p[1].colour = 0x23607e;
     // -12: the root terrace east of the gap, the pond under the skylight at the west.
@@ -65,13 +65,13 @@ std::array<LevelPlan, 7> levelPlans()
     p[2].forced = {connector};
     p[2].colour = 0x2a6a7a;
     // 0: the arrival court, the west pond garden and the orchard foot.
-    p[3].areas = {stairFoot, {-10, -40, 12, -18}, {-1.5, -44, 12, -40}, {-34, -18, -10, 20}, {-10, -18, 18, 20},
-                  {-34, 20, -10, 33}};
+    p[3].areas = {stairFoot,           {-10, -40, 12, -18}, {-1.5, -44, 12, -40},
+                  {-34, -18, -10, 20}, {-10, -18, 18, 20},  {-34, 20, -10, 33}};
     p[3].forced = {connector, {22, -1.5, 31, 1.5}};
     p[3].colour = 0x2f7890;
     // 12: the fans, the jump strip at z -12, the orchard top at the north-east.
-    p[4].areas = {stairFoot, {-34, -18, 18, -14}, {-34, -10, 18, 20}, {-34, -14, -10, -10}, {8, -14, 18, -10},
-                  {-10, -14, 8, -10}, {4, 20, 18, 40}};
+    p[4].areas = {stairFoot,         {-34, -18, 18, -14}, {-34, -10, 18, 20}, {-34, -14, -10, -10},
+                  {8, -14, 18, -10}, {-10, -14, 8, -10},  {4, 20, 18, 40}};
     p[4].holes = {{-3.6, -14, -0.6, -10}, {1.3, -14, 4.3, -10}, {-22, 2, -16, 12}};
     p[4].forced = {connector};
     p[4].colour = 0x348094;
@@ -394,8 +394,8 @@ std::vector<Rect> levelRects(int level, const LevelPlan& plan, const FeatureInde
                     in = false;
                 if (cx < -34 && cz > -10)
                     in = false;
-                const double samples[5][2] = {{cx, cz}, {x0, z0}, {x0 + cellSize, z0}, {x0, z0 + cellSize},
-                                              {x0 + cellSize, z0 + cellSize}};
+                const double samples[5][2] = {
+                    {cx, cz}, {x0, z0}, {x0 + cellSize, z0}, {x0, z0 + cellSize}, {x0 + cellSize, z0 + cellSize}};
                 for (const auto& s : samples)
                     in = in && !features.conflicts(s[0], s[1], h);
             }
@@ -424,8 +424,10 @@ void addWellRim(ElementList& land, DeckSet& decks, const std::vector<Rect>& rect
             deck = deck || inside(r, 5.7 * detCos(am), 5.7 * detSin(am));
         if (!deck)
             continue;
-        const Vec3 p0 = vec(inner * detCos(a0), h, inner * detSin(a0)), p1 = vec(inner * detCos(a1), h, inner * detSin(a1));
-        const Vec3 q0 = vec(outer * detCos(a0), h, outer * detSin(a0)), q1 = vec(outer * detCos(a1), h, outer * detSin(a1));
+        const Vec3 p0 = vec(inner * detCos(a0), h, inner * detSin(a0)),
+                   p1 = vec(inner * detCos(a1), h, inner * detSin(a1));
+        const Vec3 q0 = vec(outer * detCos(a0), h, outer * detSin(a0)),
+                   q1 = vec(outer * detCos(a1), h, outer * detSin(a1));
         decks.triangles.push_back(deckTriangle(p0, q1, q0, deckThickness));
         decks.triangles.push_back(deckTriangle(p0, p1, q1, deckThickness));
         const Vec3 lift = vec(0, 0.006, 0), down = vec(0, -deckThickness, 0);
@@ -461,8 +463,7 @@ void checkSchematic(const DeckSet& decks)
     };
 
     // arrival court
-    contentCheck(decks.portalGroundClear(spawnPoint) &&
-                     std::fabs(decks.groundHeightAt(spawnPoint, 0.32)) < 0.02,
+    contentCheck(decks.portalGroundClear(spawnPoint) && std::fabs(decks.groundHeightAt(spawnPoint, 0.32)) < 0.02,
                  "unsafe entry at the spawn");
     for (double z = -31.5; z <= -24; z += 0.5)
         groundedAt(vec(0, 0, z), 0.02, "portal corridor north of the spawn");
@@ -503,9 +504,9 @@ void checkSchematic(const DeckSet& decks)
             for (int i = 0; i <= 128; ++i) {
                 double t = i / 128.0;
                 double a = t * 2.0 * contentPi;
-                groundedAt(vec(shaftX - r * detCos(a), spiralHeight(levelHeights[k], levelHeights[k + 1], t),
-                               -r * detSin(a)),
-                           0.12, "spiral lane " + std::to_string(k + 1));
+                groundedAt(
+                    vec(shaftX - r * detCos(a), spiralHeight(levelHeights[k], levelHeights[k + 1], t), -r * detSin(a)),
+                    0.12, "spiral lane " + std::to_string(k + 1));
             }
     for (double x = 22; x <= 31; x += 0.5)
         groundedAt(vec(x, -42, 0), 0.02, "floor from the spiral landing to the shaft");
@@ -654,7 +655,7 @@ void addDecorations(ElementList& land, std::vector<GardenPostRecord>& posts)
     land.arc(vec(14, 27.62, 17), vec(1, 0, 0), vec(0, 0, -1), 1.0, 2.0, 32, 2 * contentPi, 0, {waterColour(14, 17), 6});
     land.tube(vec(14, 27.6, 17), vec(14, 29.5, 17), 0.18, 0.05, 8, {0x9fe8ff, 24});
     // groves: round trees on the cloud deck, orchard trees at level 0, reeds at -27
-    const double groves[][3] = {{6, 27, 12}, {9, 27, 15}, {12, 27, 9}, {3, 27, 16}, {-8, 27, 14}, {-4, 27, 17},
+    const double groves[][3] = {{6, 27, 12},  {9, 27, 15},  {12, 27, 9},  {3, 27, 16},  {-8, 27, 14},  {-4, 27, 17},
                                 {-30, 0, 24}, {-26, 0, 28}, {-22, 0, 24}, {-30, 0, 30}, {-14, -12, 8}, {-8, -12, 12}};
     for (const auto& g : groves) {
         Vec3 p = vec(g[0], g[1], g[2]);

@@ -62,8 +62,8 @@ void bell(Clip& clip, double f, double amplitude, double decay)
     for (int k = 0; k < 4; ++k) {
         for (std::size_t i = 0; i < clip.size(); ++i) {
             double t = clip.time(i);
-            clip.samples[i] += amplitude * weights[k] * envelope(t, 0.002, decay / (1.0 + k)) *
-                               detSin(twoPi * f * ratios[k] * t);
+            clip.samples[i] +=
+                amplitude * weights[k] * envelope(t, 0.002, decay / (1.0 + k)) * detSin(twoPi * f * ratios[k] * t);
         }
     }
 }
@@ -158,25 +158,112 @@ std::vector<std::vector<std::uint8_t>> synthesiseClips(const SoundStyle& style)
         clips.push_back(wavBytes(clip));
     };
 
-    { Clip c(0.55); sweep(c, f, f * 2.0, 0.35, 0.05, 0.3); sweep(c, f * 1.5, f * 3.0, 0.2, 0.08, 0.25); finish(c, false); } // open
-    { Clip c(0.45); noise(c, random, 0.5, 0.92, 0.12, 0.15); sweep(c, f * 0.5, f * 1.2, 0.15, 0.1, 0.2); finish(c, false); } // cross
-    { Clip c(0.2); noise(c, random, 0.6, 0.3, 0.001, 0.04); sweep(c, f * 4, f * 1.2, 0.35, 0.001, 0.05); finish(c, false); } // shot
-    { Clip c(0.18); sweep(c, f * 0.6, f * 0.3, 0.6, 0.002, 0.05); noise(c, random, 0.3, 0.8, 0.001, 0.03); finish(c, false); } // hit
-    { Clip c(0.3); bell(c, f * 4.0, 0.3, 0.12); finish(c, false); } // vox
-    { Clip c(0.3); sweep(c, f * 0.5, f * 0.35, 0.4, 0.005, 0.12); sweep(c, f * 0.53, f * 0.37, 0.3, 0.005, 0.12); finish(c, false); } // hurt
-    { Clip c(0.16); sweep(c, f * 1.2, f * 2.4, 0.4, 0.003, 0.06); finish(c, false); } // jump
-    { Clip c(0.08); noise(c, random, 0.5, 0.85, 0.001, 0.02); finish(c, false); } // step
-    { Clip c(0.06); sweep(c, f * 6, f * 5, 0.35, 0.0005, 0.012); finish(c, false); } // tap
-    { Clip c(0.6); sweep(c, f * 0.5, f * 2.5, 0.3, 0.05, 0.35); noise(c, random, 0.15, 0.95, 0.1, 0.3); finish(c, false); } // boost
-    { Clip c(0.6); bell(c, f * 2.0, 0.25, 0.3); bell(c, f * 3.0, 0.18, 0.25); finish(c, false); } // chime
-    { Clip c(0.2); sweep(c, f * 0.45, f * 0.2, 0.7, 0.001, 0.06); finish(c, false); } // kick
-    { Clip c(0.15); sweep(c, f * 0.35, f * 0.25, 0.5, 0.002, 0.04); noise(c, random, 0.25, 0.9, 0.001, 0.03); finish(c, false); } // land
-    { Clip c(0.35); sweep(c, f, f * 1.6, 0.3, 0.03, 0.2); finish(c, false); } // prime
-    { Clip c(0.3); bell(c, f * 3.0, 0.25, 0.1); bell(c, f * 4.5, 0.2, 0.08); finish(c, false); } // deposit
-    { Clip c(0.7); sweep(c, f * 3.0, f * 1.5, 0.2, 0.2, 0.3); noise(c, random, 0.12, 0.6, 0.2, 0.3); finish(c, false); } // materialize
-    { Clip c(0.5); noise(c, random, 0.6, 0.2, 0.001, 0.12); bell(c, f * 5.0, 0.1, 0.08); finish(c, false); } // shatter
-    { Clip c(0.2); bell(c, f * 6.0, 0.22, 0.05); finish(c, false); } // clink
-    { Clip c(0.1); noise(c, random, 0.5, 0.1, 0.0005, 0.01); finish(c, false); } // snap
+    {
+        Clip c(0.55);
+        sweep(c, f, f * 2.0, 0.35, 0.05, 0.3);
+        sweep(c, f * 1.5, f * 3.0, 0.2, 0.08, 0.25);
+        finish(c, false);
+    } // open
+    {
+        Clip c(0.45);
+        noise(c, random, 0.5, 0.92, 0.12, 0.15);
+        sweep(c, f * 0.5, f * 1.2, 0.15, 0.1, 0.2);
+        finish(c, false);
+    } // cross
+    {
+        Clip c(0.2);
+        noise(c, random, 0.6, 0.3, 0.001, 0.04);
+        sweep(c, f * 4, f * 1.2, 0.35, 0.001, 0.05);
+        finish(c, false);
+    } // shot
+    {
+        Clip c(0.18);
+        sweep(c, f * 0.6, f * 0.3, 0.6, 0.002, 0.05);
+        noise(c, random, 0.3, 0.8, 0.001, 0.03);
+        finish(c, false);
+    } // hit
+    {
+        Clip c(0.3);
+        bell(c, f * 4.0, 0.3, 0.12);
+        finish(c, false);
+    } // vox
+    {
+        Clip c(0.3);
+        sweep(c, f * 0.5, f * 0.35, 0.4, 0.005, 0.12);
+        sweep(c, f * 0.53, f * 0.37, 0.3, 0.005, 0.12);
+        finish(c, false);
+    } // hurt
+    {
+        Clip c(0.16);
+        sweep(c, f * 1.2, f * 2.4, 0.4, 0.003, 0.06);
+        finish(c, false);
+    } // jump
+    {
+        Clip c(0.08);
+        noise(c, random, 0.5, 0.85, 0.001, 0.02);
+        finish(c, false);
+    } // step
+    {
+        Clip c(0.06);
+        sweep(c, f * 6, f * 5, 0.35, 0.0005, 0.012);
+        finish(c, false);
+    } // tap
+    {
+        Clip c(0.6);
+        sweep(c, f * 0.5, f * 2.5, 0.3, 0.05, 0.35);
+        noise(c, random, 0.15, 0.95, 0.1, 0.3);
+        finish(c, false);
+    } // boost
+    {
+        Clip c(0.6);
+        bell(c, f * 2.0, 0.25, 0.3);
+        bell(c, f * 3.0, 0.18, 0.25);
+        finish(c, false);
+    } // chime
+    {
+        Clip c(0.2);
+        sweep(c, f * 0.45, f * 0.2, 0.7, 0.001, 0.06);
+        finish(c, false);
+    } // kick
+    {
+        Clip c(0.15);
+        sweep(c, f * 0.35, f * 0.25, 0.5, 0.002, 0.04);
+        noise(c, random, 0.25, 0.9, 0.001, 0.03);
+        finish(c, false);
+    } // land
+    {
+        Clip c(0.35);
+        sweep(c, f, f * 1.6, 0.3, 0.03, 0.2);
+        finish(c, false);
+    } // prime
+    {
+        Clip c(0.3);
+        bell(c, f * 3.0, 0.25, 0.1);
+        bell(c, f * 4.5, 0.2, 0.08);
+        finish(c, false);
+    } // deposit
+    {
+        Clip c(0.7);
+        sweep(c, f * 3.0, f * 1.5, 0.2, 0.2, 0.3);
+        noise(c, random, 0.12, 0.6, 0.2, 0.3);
+        finish(c, false);
+    } // materialize
+    {
+        Clip c(0.5);
+        noise(c, random, 0.6, 0.2, 0.001, 0.12);
+        bell(c, f * 5.0, 0.1, 0.08);
+        finish(c, false);
+    } // shatter
+    {
+        Clip c(0.2);
+        bell(c, f * 6.0, 0.22, 0.05);
+        finish(c, false);
+    } // clink
+    {
+        Clip c(0.1);
+        noise(c, random, 0.5, 0.1, 0.0005, 0.01);
+        finish(c, false);
+    } // snap
     { // ambient, looped
         Clip c(2.0);
         double smoothing[7] = {0.985, 0.96, 0.9, 0.97, 0.99, 0.95, 0.93};

@@ -14,20 +14,20 @@ const Vec3 spawnPoint = {-7, 0, -21};
 
 GalleryRampRecord ramp(double x0, double z0, double x1, double z1, double base, double rise)
 {
-    return {static_cast<float>(x0), static_cast<float>(z0), static_cast<float>(x1), static_cast<float>(z1),
-            static_cast<float>(base), static_cast<float>(rise)};
+    return {static_cast<float>(x0), static_cast<float>(z0),   static_cast<float>(x1),
+            static_cast<float>(z1), static_cast<float>(base), static_cast<float>(rise)};
 }
 
 std::vector<GalleryRampRecord> galleries()
 {
     return {
-        ramp(-18.8, -16, -16.2, -5, 0, 6),     // west stair up to the ingredient gallery
-        ramp(-27, -5, -15, 8, 6, 0),           // ingredient gallery: the hoppers
-        ramp(-18.8, 3, -16.2, 14, 6, 6),       // west stair up to the mixer
-        ramp(-27, 14, 27, 22.5, 12, 0),        // the upper gallery and bridge: mixer, glaze, lift
-        ramp(16.2, 3, 18.8, 14, 6, 6),         // east stair between the press and the glaze
-        ramp(15, -5, 27, 8, 6, 0),             // press gallery
-        ramp(16.2, -16, 18.8, -5, 0, 6),       // east stair down to the packing floor
+        ramp(-18.8, -16, -16.2, -5, 0, 6), // west stair up to the ingredient gallery
+        ramp(-27, -5, -15, 8, 6, 0),       // ingredient gallery: the hoppers
+        ramp(-18.8, 3, -16.2, 14, 6, 6),   // west stair up to the mixer
+        ramp(-27, 14, 27, 22.5, 12, 0),    // the upper gallery and bridge: mixer, glaze, lift
+        ramp(16.2, 3, 18.8, 14, 6, 6),     // east stair between the press and the glaze
+        ramp(15, -5, 27, 8, 6, 0),         // press gallery
+        ramp(16.2, -16, 18.8, -5, 0, 6),   // east stair down to the packing floor
     };
 }
 
@@ -39,28 +39,23 @@ VolumeBoxRecord machine(double cx, double cy, double cz, double hx, double hy, d
 std::vector<VolumeBoxRecord> machines()
 {
     std::vector<VolumeBoxRecord> list = {
-        machine(9, 0.6, -16.17, 6, 0.6, 0.5),     // conveyor
-        machine(24, 0.5, -19, 2, 0.5, 0.9),       // packing counter
-        machine(-24.7, 7.6, -2, 1.2, 0.8, 1.2),   // mint hopper
-        machine(-24.7, 7.6, 2, 1.2, 0.8, 1.2),    // berry hopper
-        machine(-24.7, 7.6, 6, 1.2, 0.8, 1.2),    // honey hopper
-        machine(-23, 13, 21.8, 1.6, 1, 0.9),      // mixer
-        machine(23, 13, 21.8, 1.6, 1, 0.9),       // glaze
-        machine(26.5, 7.5, 1, 2.2, 1.5, 2.2),     // star press
-        machine(11.5, 6, 23.6, 1.6, 6, 0.7),      // goods lift shaft
-        machine(17, 9.3, 1, 9.6, 0.35, 0.5),      // star belt, above the press gallery walkers
-        machine(0, 1.65, -8.85, 1.6, 0.3, 3.85),  // chutes
-        machine(12.9, 10, 1, 2.1, 1.2, 1.6),      // gear housing
-        machine(-30, 2, -18, 1.5, 2, 1.5),        // syrup tanks along the walls
-        machine(-30, 2, -8, 1.5, 2, 1.5),
-        machine(-30, 2, 12, 1.5, 2, 1.5),
-        machine(30, 2, 12, 1.5, 2, 1.5),
-        machine(30, 2, -6, 1.5, 2, 1.5),
-        machine(28, 1, -23, 1, 1, 1),             // parcel stacks by the packing
-        machine(-26, 1, -14, 1, 1, 1),
-        machine(-26, 1, 18, 1, 1, 1),
-        machine(26, 1, 18, 1, 1, 1),
-        machine(-12, 0.5, -23, 1.5, 0.5, 0.6),    // bench by the exit
+        machine(9, 0.6, -16.17, 6, 0.6, 0.5),    // conveyor
+        machine(24, 0.5, -19, 2, 0.5, 0.9),      // packing counter
+        machine(-24.7, 7.6, -2, 1.2, 0.8, 1.2),  // mint hopper
+        machine(-24.7, 7.6, 2, 1.2, 0.8, 1.2),   // berry hopper
+        machine(-24.7, 7.6, 6, 1.2, 0.8, 1.2),   // honey hopper
+        machine(-23, 13, 21.8, 1.6, 1, 0.9),     // mixer
+        machine(23, 13, 21.8, 1.6, 1, 0.9),      // glaze
+        machine(26.5, 7.5, 1, 2.2, 1.5, 2.2),    // star press
+        machine(11.5, 6, 23.6, 1.6, 6, 0.7),     // goods lift shaft
+        machine(17, 9.3, 1, 9.6, 0.35, 0.5),     // star belt, above the press gallery walkers
+        machine(0, 1.65, -8.85, 1.6, 0.3, 3.85), // chutes
+        machine(12.9, 10, 1, 2.1, 1.2, 1.6),     // gear housing
+        machine(-30, 2, -18, 1.5, 2, 1.5),       // syrup tanks along the walls
+        machine(-30, 2, -8, 1.5, 2, 1.5),        machine(-30, 2, 12, 1.5, 2, 1.5), machine(30, 2, 12, 1.5, 2, 1.5),
+        machine(30, 2, -6, 1.5, 2, 1.5),         machine(28, 1, -23, 1, 1, 1), // parcel stacks by the packing
+        machine(-26, 1, -14, 1, 1, 1),           machine(-26, 1, 18, 1, 1, 1),     machine(26, 1, 18, 1, 1, 1),
+        machine(-12, 0.5, -23, 1.5, 0.5, 0.6), // bench by the exit
     };
     return list;
 }
@@ -150,8 +145,8 @@ bool addMachineLooks(ElementList& land, std::size_t i, Vec3 lo, Vec3 hi)
         land.tube(vec(c.x, lo.y + 0.2, c.z), vec(c.x, lo.y + 0.55, c.z), 0.2, 0.35, 12, brass);
         for (double dx : {-0.8, 0.8})
             for (double dz : {-0.8, 0.8})
-                land.bar(vec(c.x + dx, lo.y, c.z + dz), vec(c.x + dx * 0.9, hi.y - 0.2, c.z + dz * 0.9), 0.08,
-                         0.08, brass);
+                land.bar(vec(c.x + dx, lo.y, c.z + dz), vec(c.x + dx * 0.9, hi.y - 0.2, c.z + dz * 0.9), 0.08, 0.08,
+                         brass);
         return true;
     }
     case 7: { // star press: a bed, two columns, a crown and the ram between them
@@ -160,8 +155,7 @@ bool addMachineLooks(ElementList& land, std::size_t i, Vec3 lo, Vec3 hi)
             land.tube(vec(c.x, lo.y + 0.6, z), vec(c.x, hi.y - 0.6, z), 0.28, 0.28, 12, steel);
         land.block(vec(lo.x + 0.4, hi.y - 0.6, lo.z), vec(hi.x - 0.4, hi.y, hi.z), {0xff6a9a, 7});
         land.block(vec(c.x - 0.9, hi.y - 1.3, c.z - 0.9), vec(c.x + 0.9, hi.y - 0.6, c.z + 0.9), {0xb08ae0, 7});
-        land.arc(vec(c.x, lo.y + 0.62, c.z), vec(1, 0, 0), vec(0, 0, 1), 0.8, 0.14, 5, 2 * contentPi, 0,
-                 {0xffac1b, 4});
+        land.arc(vec(c.x, lo.y + 0.62, c.z), vec(1, 0, 0), vec(0, 0, 1), 0.8, 0.14, 5, 2 * contentPi, 0, {0xffac1b, 4});
         return true;
     }
     case 12:
@@ -175,8 +169,7 @@ bool addMachineLooks(ElementList& land, std::size_t i, Vec3 lo, Vec3 hi)
             land.tube(vec(c.x, y, c.z), vec(c.x, y + 0.18, c.z), hi.x - c.x + 0.03, hi.x - c.x + 0.03, 24, brass);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -194,7 +187,8 @@ void checkFactory(const std::vector<GalleryRampRecord>& ramps, const std::vector
             contentCheck(std::fabs(b.centre[k]) <= 34 && b.half[k] > 0 && b.half[k] <= 33, "machine volume");
     contentCheck(factoryFree(ramps, boxes, spawnPoint, 0.32) && rampFloor(ramps, spawnPoint) == 0, "factory entry");
     for (const SiteLine& site : sites)
-        contentCheck(std::fabs(rampFloor(ramps, site.position) - site.position.y) < 0.1, "workstation height " + site.name);
+        contentCheck(std::fabs(rampFloor(ramps, site.position) - site.position.y) < 0.1,
+                     "workstation height " + site.name);
 
     double y = 0;
     auto route = [&](std::initializer_list<Vec3> points, const std::string& what) {
@@ -263,9 +257,9 @@ WorldContent buildStarberryWorks()
     head.surface[5] = 0.35;
     head.motesCount = 180;
     head.motesColour = 0xffd0e0;
-    head.sites = {{"Mint", vec(-22.5, 6, -2)},      {"Berry", vec(-22.5, 6, 2)},     {"Honey", vec(-22.5, 6, 6)},
-                  {"Mixer", vec(-23, 12, 19.6)},    {"Glaze", vec(23, 12, 19.6)},    {"Star press", vec(23, 6, 3.72)},
-                  {"Packing", vec(24, 0, -18.5)},   {"Lift", vec(11.5, 0, 21.25)},   {"The Schematic", vec(-7, 0, -24)}};
+    head.sites = {{"Mint", vec(-22.5, 6, -2)},    {"Berry", vec(-22.5, 6, 2)},   {"Honey", vec(-22.5, 6, 6)},
+                  {"Mixer", vec(-23, 12, 19.6)},  {"Glaze", vec(23, 12, 19.6)},  {"Star press", vec(23, 6, 3.72)},
+                  {"Packing", vec(24, 0, -18.5)}, {"Lift", vec(11.5, 0, 21.25)}, {"The Schematic", vec(-7, 0, -24)}};
     checkDefinitionHead(head);
     content.definition = definitionHeadText(head) + "batch 1 3 1 3.5 2.25 1.6 3.4\n";
 
@@ -351,8 +345,7 @@ WorldContent buildStarberryWorks()
         land.quad(vec(x + 2.5, -2.0, -13), vec(x + 2.5, -2.0, -8), vec(x + 2.5, 0, -8), vec(x + 2.5, 0, -13),
                   {0x8a6a4a, 13});
         for (int k = 0; k <= 6; ++k)
-            land.bar(vec(x - 2.4 + 0.8 * k, -0.06, -13), vec(x - 2.4 + 0.8 * k, -0.06, -8), 0.09, 0.12,
-                     {0xd8a040, 7});
+            land.bar(vec(x - 2.4 + 0.8 * k, -0.06, -13), vec(x - 2.4 + 0.8 * k, -0.06, -8), 0.09, 0.12, {0xd8a040, 7});
         for (double z : {-13.0, -8.0})
             land.bar(vec(x - 2.5, -0.06, z), vec(x + 2.5, -0.06, z), 0.14, 0.12, {0xd8a040, 7});
     }

@@ -104,8 +104,7 @@ void checkTimberfall(const std::vector<Node>& trees, const std::vector<Node>& or
     double cellSum = 0;
     auto cell = [](double v) { return std::clamp(static_cast<int>((v + 576) * 0.0625), 0, 71); };
     for (const ObstacleRecord& r : obstacles) {
-        contentCheck(r.radius > 0 && r.radius <= 16 && std::fabs(r.x) <= 1024 && std::fabs(r.z) <= 1024,
-                     "obstacle");
+        contentCheck(r.radius > 0 && r.radius <= 16 && std::fabs(r.x) <= 1024 && std::fabs(r.z) <= 1024, "obstacle");
         contentCheck(distance(r.x, r.z, spawnPoint.x, spawnPoint.z) >= r.radius + 0.32, "obstacle or blocked spawn");
         cellSum += (cell(r.x + r.radius + 1) - cell(r.x - r.radius - 1) + 1) *
                    (cell(r.z + r.radius + 1) - cell(r.z - r.radius - 1) + 1);

@@ -26,10 +26,7 @@ std::string defFloat(float v)
 
 } // namespace
 
-std::string defPoint(Vec3 p)
-{
-    return defFloat(p.x) + " " + defFloat(p.y) + " " + defFloat(p.z);
-}
+std::string defPoint(Vec3 p) { return defFloat(p.x) + " " + defFloat(p.y) + " " + defFloat(p.z); }
 
 std::string definitionHeadText(const DefinitionHead& h)
 {
@@ -141,8 +138,7 @@ void addRailing(ElementList& list, Vec3 a, Vec3 b, double height, Paint paint)
     list.bar(a + vec(0, height, 0), b + vec(0, height, 0), 0.08, 0.05, paint);
 }
 
-void addSlab(ElementList& list, double x0, double z0, double x1, double z1, double top, double thickness,
-             Paint paint)
+void addSlab(ElementList& list, double x0, double z0, double x1, double z1, double top, double thickness, Paint paint)
 {
     list.block(vec(std::min(x0, x1), top - thickness, std::min(z0, z1)), vec(std::max(x0, x1), top, std::max(z0, z1)),
                paint);

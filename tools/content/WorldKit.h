@@ -58,8 +58,7 @@ void addConifer(ElementList& list, Vec3 base, double height, double radius, std:
 void addRailing(ElementList& list, Vec3 a, Vec3 b, double height, Paint paint);
 
 // A flat slab with its top at y, from corner (x0, z0) to (x1, z1).
-void addSlab(ElementList& list, double x0, double z0, double x1, double z1, double top, double thickness,
-             Paint paint);
+void addSlab(ElementList& list, double x0, double z0, double x1, double z1, double top, double thickness, Paint paint);
 
 struct FloorRect {
     double x0 = 0, z0 = 0, x1 = 0, z1 = 0;

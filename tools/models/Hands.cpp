@@ -39,8 +39,8 @@ std::vector<Part> handParts(int model, const DigitPads& pads)
     parts.push_back(cuff);
 
     const auto& knuckles = handKnuckles[static_cast<std::size_t>(model)];
-    const double left = knuckles[0][0].x - 0.045;  // little-finger edge
-    const double right = knuckles[3][0].x + 0.05;  // index edge
+    const double left = knuckles[0][0].x - 0.045; // little-finger edge
+    const double right = knuckles[3][0].x + 0.05; // index edge
     const double centre = 0.5 * (left + right);
     const double half = 0.5 * (right - left);
     Part palm = tubePart({{{-0.076, -0.2, 0.0}, 0.168, 0.085, 0.07},
@@ -66,13 +66,14 @@ std::vector<Part> handParts(int model, const DigitPads& pads)
         P3 tip = k2 + tipLength * outward;
         // A finger closes on the handle with its palm side; the thumb wraps round it whole.
         const double pad = 1.0 + pads[static_cast<std::size_t>(f)];
-        const double width = thumb ? 0.05 * pad : std::array<double, 4>{0.042, 0.047, 0.05, 0.048}[static_cast<std::size_t>(f)];
+        const double width =
+            thumb ? 0.05 * pad : std::array<double, 4>{0.042, 0.047, 0.05, 0.048}[static_cast<std::size_t>(f)];
         const double front = thumb ? 0.046 * pad : 0.045 * pad;
         const double back = thumb ? 0.042 * pad : 0.042;
         auto section = [&](P3 c, double scale) { return Section{c, width * scale, front * scale, back * scale}; };
-        Part digit = tubePart({section(start, 1.0), section(k0, 1.0), section(k1, 0.96), section(k2, 0.9),
-                               section(tip, 0.84)},
-                              thumb ? P3{-0.45, 0.0, 0.9} : P3{0, 0, 1}, 2.4, 0.035, width * 0.84);
+        Part digit =
+            tubePart({section(start, 1.0), section(k0, 1.0), section(k1, 0.96), section(k2, 0.9), section(tip, 0.84)},
+                     thumb ? P3{-0.45, 0.0, 0.9} : P3{0, 0, 1}, 2.4, 0.035, width * 0.84);
         digit.rings = 56;
         digit.segments = 36;
         digit.u0 = 0.2 * f, digit.v0 = 0.5, digit.u1 = 0.2 * (f + 1), digit.v1 = 1.0;
@@ -147,24 +148,25 @@ std::string handJson(std::size_t vertexCount, const Mesh& mesh, std::uint32_t bi
                ",\"byteLength\":" + std::to_string(r.length) + "}";
     };
     const std::string n = std::to_string(vertexCount);
-    std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"TALQ models\"},\"buffers\":[{\"byteLength\":" +
-                       std::to_string(layout.fileSize - binStart) + "}],\"bufferViews\":[" + view(layout.positions) +
-                       "," + view(layout.normals) + "," + view(layout.texcoords) + "," + view(layout.indices) + "," +
-                       view(layout.normalImage) + "," + view(layout.baseImage) + "," + view(layout.metalImage) +
-                       "],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":" + n +
-                       ",\"type\":\"VEC3\",\"min\":[" + f(lo.x) + "," + f(lo.y) + "," + f(lo.z) + "],\"max\":[" +
-                       f(hi.x) + "," + f(hi.y) + "," + f(hi.z) + "]},{\"bufferView\":1,\"componentType\":5126,\"count\":" +
-                       n + ",\"type\":\"VEC3\"},{\"bufferView\":2,\"componentType\":5126,\"count\":" + n +
-                       ",\"type\":\"VEC2\"},{\"bufferView\":3,\"componentType\":5123,\"count\":" +
-                       std::to_string(layout.indices.length / 2) +
-                       ",\"type\":\"SCALAR\"}],\"images\":[{\"bufferView\":4,\"mimeType\":\"image/png\"},"
-                       "{\"bufferView\":5,\"mimeType\":\"image/jpeg\"},{\"bufferView\":6,\"mimeType\":\"image/png\"}],"
-                       "\"samplers\":[{}],\"textures\":[{\"sampler\":0,\"source\":0},{\"sampler\":0,\"source\":1},"
-                       "{\"sampler\":0,\"source\":2}],\"materials\":[{\"name\":\"glove\",\"normalTexture\":{\"index\":0},"
-                       "\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":1},\"metallicRoughnessTexture\":"
-                       "{\"index\":2}}}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1,"
-                       "\"TEXCOORD_0\":2},\"indices\":3,\"material\":0}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":"
-                       "[{\"nodes\":[0]}],\"scene\":0}";
+    std::string json =
+        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"TALQ models\"},\"buffers\":[{\"byteLength\":" +
+        std::to_string(layout.fileSize - binStart) + "}],\"bufferViews\":[" + view(layout.positions) + "," +
+        view(layout.normals) + "," + view(layout.texcoords) + "," + view(layout.indices) + "," +
+        view(layout.normalImage) + "," + view(layout.baseImage) + "," + view(layout.metalImage) +
+        "],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":" + n + ",\"type\":\"VEC3\",\"min\":[" +
+        f(lo.x) + "," + f(lo.y) + "," + f(lo.z) + "],\"max\":[" + f(hi.x) + "," + f(hi.y) + "," + f(hi.z) +
+        "]},{\"bufferView\":1,\"componentType\":5126,\"count\":" + n +
+        ",\"type\":\"VEC3\"},{\"bufferView\":2,\"componentType\":5126,\"count\":" + n +
+        ",\"type\":\"VEC2\"},{\"bufferView\":3,\"componentType\":5123,\"count\":" +
+        std::to_string(layout.indices.length / 2) +
+        ",\"type\":\"SCALAR\"}],\"images\":[{\"bufferView\":4,\"mimeType\":\"image/png\"},"
+        "{\"bufferView\":5,\"mimeType\":\"image/jpeg\"},{\"bufferView\":6,\"mimeType\":\"image/png\"}],"
+        "\"samplers\":[{}],\"textures\":[{\"sampler\":0,\"source\":0},{\"sampler\":0,\"source\":1},"
+        "{\"sampler\":0,\"source\":2}],\"materials\":[{\"name\":\"glove\",\"normalTexture\":{\"index\":0},"
+        "\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":1},\"metallicRoughnessTexture\":"
+        "{\"index\":2}}}],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1,"
+        "\"TEXCOORD_0\":2},\"indices\":3,\"material\":0}]}],\"nodes\":[{\"mesh\":0}],\"scenes\":"
+        "[{\"nodes\":[0]}],\"scene\":0}";
     return json;
 }
 
@@ -206,8 +208,9 @@ std::vector<std::uint8_t> buildHandGlb(int model, const DigitPads& pads)
 
     std::vector<float> positions, normals, texcoords;
     for (std::size_t i = 0; i < vertexCount; ++i) {
-        positions.insert(positions.end(), {static_cast<float>(mesh.positions[i].x), static_cast<float>(mesh.positions[i].y),
-                                           static_cast<float>(mesh.positions[i].z)});
+        positions.insert(positions.end(),
+                         {static_cast<float>(mesh.positions[i].x), static_cast<float>(mesh.positions[i].y),
+                          static_cast<float>(mesh.positions[i].z)});
         normals.insert(normals.end(), {static_cast<float>(mesh.normals[i].x), static_cast<float>(mesh.normals[i].y),
                                        static_cast<float>(mesh.normals[i].z)});
         texcoords.insert(texcoords.end(),

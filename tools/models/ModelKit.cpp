@@ -76,8 +76,8 @@ void addPart(Mesh& mesh, const Part& part)
             double theta = 2.0 * pi * j / part.segments;
             mesh.positions.push_back(part.point(theta, s));
             mesh.normals.push_back(partNormal(part, theta, s, centre, other));
-            mesh.texcoords.push_back({part.u0 + (part.u1 - part.u0) * j / part.segments,
-                                      part.v0 + (part.v1 - part.v0) * s});
+            mesh.texcoords.push_back(
+                {part.u0 + (part.u1 - part.u0) * j / part.segments, part.v0 + (part.v1 - part.v0) * s});
             mesh.partOf.push_back(part.id);
         }
     }
@@ -167,7 +167,8 @@ void paintParts(const std::array<Image*, 3>& images, const std::vector<Part>& pa
             double s = std::clamp(((y + 0.5) / image.height - part.v0) / (part.v1 - part.v0), 0.0, 1.0);
             P3 centre = ringCentre(part, s, part.segments), other = neighbourCentre(part, s);
             for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
-                double theta = 2.0 * pi * std::clamp(((x + 0.5) / image.width - part.u0) / (part.u1 - part.u0), 0.0, 1.0);
+                double theta =
+                    2.0 * pi * std::clamp(((x + 0.5) / image.width - part.u0) / (part.u1 - part.u0), 0.0, 1.0);
                 P3 p = part.point(theta, s);
                 P3 n = partNormal(part, theta, s, centre, other);
                 Colours c = painter(part.id, p, n, theta, s);
@@ -182,7 +183,8 @@ void paintParts(const std::array<Image*, 3>& images, const std::vector<Part>& pa
 double valueNoise(double x, double y, std::uint32_t seed)
 {
     auto hash = [seed](std::int64_t i, std::int64_t j) {
-        std::uint32_t h = static_cast<std::uint32_t>(i) * 374761393u + static_cast<std::uint32_t>(j) * 668265263u + seed;
+        std::uint32_t h =
+            static_cast<std::uint32_t>(i) * 374761393u + static_cast<std::uint32_t>(j) * 668265263u + seed;
         h = (h ^ (h >> 13)) * 1274126177u;
         return static_cast<double>((h ^ (h >> 16)) & 0xffffff) / 16777215.0;
     };
@@ -263,7 +265,8 @@ std::vector<std::uint8_t> writeGlb(const std::string& json, std::uint32_t jsonLe
     std::vector<const GlbBlock*> ordered;
     for (const GlbBlock& b : blocks)
         ordered.push_back(&b);
-    std::sort(ordered.begin(), ordered.end(), [](const GlbBlock* a, const GlbBlock* b) { return a->offset < b->offset; });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const GlbBlock* a, const GlbBlock* b) { return a->offset < b->offset; });
     for (const GlbBlock* b : ordered) {
         std::uint32_t slot = b->slot ? b->slot : static_cast<std::uint32_t>(b->bytes.size());
         modelCheck(b->bytes.size() <= slot, "a glTF block exceeds its slot");

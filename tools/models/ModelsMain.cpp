@@ -30,7 +30,8 @@ std::array<double, 3> texel(const Image& image, float u, float v)
 {
     int x = std::clamp(static_cast<int>(u * static_cast<float>(image.width)), 0, image.width - 1);
     int y = std::clamp(static_cast<int>(v * static_cast<float>(image.height)), 0, image.height - 1);
-    std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
+    std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
     return {image.rgb[at] / 255.0, image.rgb[at + 1] / 255.0, image.rgb[at + 2] / 255.0};
 }
 
@@ -91,7 +92,8 @@ DigitPads tuneGrip()
             return static_cast<double>(fingerWrapDistances(handSurfacePositions(1, trial), fullGripPose())[digit]);
         };
         double lo = -0.6, hi = 2.5; // thinner is farther from the axis
-        modelCheck(distance(lo) > target && distance(hi) < target, "digit " + std::to_string(digit) + " cannot reach the grip");
+        modelCheck(distance(lo) > target && distance(hi) < target,
+                   "digit " + std::to_string(digit) + " cannot reach the grip");
         for (int i = 0; i < 24; ++i) {
             double mid = 0.5 * (lo + hi);
             (distance(mid) > target ? lo : hi) = mid;
@@ -122,7 +124,8 @@ void checkBody(int slot, const std::vector<std::uint8_t>& bytes, const Traveller
         for (int side = 0; side < 2; ++side) {
             const float sx = side == 0 ? 1.0f : -1.0f;
             if (sx * p.x > 0.25f && p.y > 0.76f && p.y < 0.955f) {
-                modelCheck(v.skin.jointB == (side == 0 ? 5 : 11) && v.skin.weight > 0.999f, "hand vertex not on the wrist");
+                modelCheck(v.skin.jointB == (side == 0 ? 5 : 11) && v.skin.weight > 0.999f,
+                           "hand vertex not on the wrist");
                 ++wristBound[side];
             }
         }
@@ -164,7 +167,8 @@ Image decodeImage(const std::uint8_t* bytes, std::size_t size)
         image.height = static_cast<int>(info.output_height);
         image.rgb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
         while (info.output_scanline < info.output_height) {
-            JSAMPROW row = &image.rgb[static_cast<std::size_t>(info.output_scanline) * static_cast<std::size_t>(image.width) * 3];
+            JSAMPROW row =
+                &image.rgb[static_cast<std::size_t>(info.output_scanline) * static_cast<std::size_t>(image.width) * 3];
             jpeg_read_scanlines(&info, &row, 1);
         }
         jpeg_finish_decompress(&info);

@@ -208,8 +208,8 @@ void renderView(Player& player, const View& view, const std::filesystem::path& f
         break;
     case ViewKind::Ride: {
         const int station = static_cast<int>(view.viewAngle);
-        placeTraveller(player, definitionOf(World::OrbitPier).sites[static_cast<std::size_t>(station)].position,
-                       0.0f, 0.0f);
+        placeTraveller(player, definitionOf(World::OrbitPier).sites[static_cast<std::size_t>(station)].position, 0.0f,
+                       0.0f);
         if (!boardRide(game))
             throw std::runtime_error(std::string("Could not board for ") + view.name);
         for (int i = 0; i < 20000 && game.rides.ride >= 0 && game.rides.rideClock < view.target.x; ++i)
