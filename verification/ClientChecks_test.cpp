@@ -9,6 +9,7 @@
 #include "shell/Player.h"
 #include "graphics/Images.h"
 #include "traveller/Skeleton.h"
+#include "verification/ArrivedPlayer.h"
 #include "verification/RunFrame.h"
 #include "verification/ScratchFolder.h"
 
@@ -205,23 +206,7 @@ TEST_F(MarketSteps, AimingAtATargetOutOfReachFailsItsLine)
 }
 
 // The portal and ID card steps on a client that has arrived in The Schematic.
-struct HubSteps : ::testing::Test {
-    static Player* player;
-    static void SetUpTestSuite()
-    {
-        player = new Player;
-        player->create(true);
-        player->active = 1;
-        player->enterStartWorld(true);
-        player->gameState.materialiseTimer = 0.0f;
-    }
-    static void TearDownTestSuite()
-    {
-        delete player;
-        player = nullptr;
-    }
-};
-Player* HubSteps::player = nullptr;
+struct HubSteps : ArrivedPlayer<HubSteps> {};
 
 TEST_F(HubSteps, PortalIsSummonedWatchedAndCrossed)
 {

@@ -2,6 +2,7 @@
 
 #include "gameplay/Portals.h"
 #include "shell/Player.h"
+#include "verification/ArrivedPlayer.h"
 #include "verification/RunFrame.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,7 @@ namespace talq {
 namespace {
 
 // The real client in the built-in hospital, walked by the route follower.
-struct HospitalWalkPlayer : ::testing::Test {
-    static Player* player;
-    static void SetUpTestSuite()
-    {
-        player = new Player;
-        player->create(true);
-        player->active = 1;
-        player->enterStartWorld(true);
-        player->gameState.materialiseTimer = 0.0f;
-    }
-    static void TearDownTestSuite()
-    {
-        delete player;
-        player = nullptr;
-    }
+struct HospitalWalkPlayer : ArrivedPlayer<HospitalWalkPlayer> {
     // In the hospital's front hall below the Echo Room's door, with the visit at `stage`.
     void standInFrontHall(CareStage stage)
     {
@@ -39,7 +26,6 @@ struct HospitalWalkPlayer : ::testing::Test {
         placeTraveller(*player, {-8.0f, 0.0f, -20.0f}, 0.0f, 0.0f);
     }
 };
-Player* HospitalWalkPlayer::player = nullptr;
 
 TEST_F(HospitalWalkPlayer, ShutDoorEndsTheWalkWithItsFollowText)
 {

@@ -1,3 +1,4 @@
+#include "verification/ArrivedPlayer.h"
 #include "verification/RunFrame.h"
 
 #include "gameplay/GameState.h"
@@ -173,29 +174,7 @@ TEST(RunFrame, FailureCaptureErrorsDoNotHideTheCheck)
 }
 
 // The frame on the real client: created in test mode, driven through its window messages.
-struct RunFramePlayer : ::testing::Test {
-    static Player* player;
-    static Vec3 spawn; // where the start World put the Traveller, facing open ground
-    static float spawnYaw;
-    static void SetUpTestSuite()
-    {
-        player = new Player;
-        player->create(true);
-        player->active = 1;
-        player->enterStartWorld(true);
-        player->gameState.materialiseTimer = 0.0f;
-        spawn = player->gameState.position;
-        spawnYaw = player->gameState.yaw;
-    }
-    static void TearDownTestSuite()
-    {
-        delete player;
-        player = nullptr;
-    }
-};
-Player* RunFramePlayer::player = nullptr;
-Vec3 RunFramePlayer::spawn;
-float RunFramePlayer::spawnYaw = 0.0f;
+struct RunFramePlayer : ArrivedPlayer<RunFramePlayer> {};
 
 TEST_F(RunFramePlayer, ControlPointIsTheRegionCentreInClientPixels)
 {
