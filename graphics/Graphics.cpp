@@ -456,6 +456,7 @@ void Graphics::endUi(const OverlayImage& image)
     glScissor(0, 0, static_cast<GLsizei>(clientWidth), static_cast<GLsizei>(clientHeight));
     glDisable(GL_BLEND);
     glBindTextureUnit(0, 0);
+    endPass(PassProfile::Overlay);
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         throw std::runtime_error(formatFailure("End UI", 0x88760000u | error));

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -119,6 +120,17 @@ struct HandConstants;
 struct HandPose;
 struct GameState;
 
+// Where a frame's time goes, for benchmarks: while Graphics::passProfile is set, each pass ends
+// with glFinish and adds the process's CPU time (every thread, the rasteriser's included) since
+// the previous pass to its slot. Overlay counts the 2D drawing and its composite.
+struct PassProfile {
+    enum Pass { Geometry, Shadow, Mirror, DepthPrePass, Lit, Sky, FirstPerson, Glow, Blur, Finish, Overlay, Count };
+    static constexpr std::array<const char*, Count> names{"geometry", "shadow", "mirror", "depth",  "lit",    "sky",
+                                                          "hands",    "glow",   "blur",   "finish", "overlay"};
+    std::array<std::array<double, Count>, 2> seconds{}; // [0] the main view, [1] the portal view
+    std::clock_t mark = 0;
+};
+
 struct Graphics {
     NativeWindow* window = nullptr; // not owned; its context holds every object below
     ShaderPrograms programs;
@@ -160,6 +172,7 @@ struct Graphics {
     std::array<float, 4> viewWindow{-1.0f, -1.0f, 1.0f, 1.0f};
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
+    PassProfile* passProfile = nullptr; // not owned
 
     WorldSource worldSource;               // set before initialise
     std::array<WorldRenderData, 7> worlds; // looks, atlases and previews of the seven Worlds
@@ -275,6 +288,8 @@ struct Graphics {
     void setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
                    std::uint32_t height);
     void postProcess();
+    // Closes `pass` of the main or the portal view in passProfile; nothing without one.
+    void endPass(PassProfile::Pass pass, bool portalView = false);
 
     bool ready() const { return backBuffer.framebuffer != 0; }
 

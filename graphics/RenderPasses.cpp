@@ -24,6 +24,15 @@ constexpr float quarterTurn = 0.785398163f;
 // Which pipeline a pass runs; each sets its whole depth and clip state.
 enum class Pipeline { World, Shadow, FullScreen };
 
+// Each part of an ordered batch with its Lit program.
+std::array<std::pair<std::uint32_t, BatchPart>, 3> litParts(const ShaderPrograms& programs, int variant)
+{
+    const auto v = static_cast<std::size_t>(variant);
+    return {{{programs.plain[v], BatchPart::Plain},
+             {programs.portal[v], BatchPart::Portal},
+             {programs.world[v], BatchPart::Full}}};
+}
+
 } // namespace
 
 bool districtVisible(Vec3 position, const ViewCamera& camera)
@@ -120,6 +129,17 @@ ViewCamera Graphics::portalCamera(const ViewCamera& camera, const PortalView& po
                   : portal.world >= 0 && portal.world <= 6 ? worlds[static_cast<std::size_t>(portal.world)].look.spawn
                                                            : Vec3{0.0f, originFloorHeight, 0.0f};
     return portalViewCamera(camera, portal, anchor);
+}
+
+void Graphics::endPass(PassProfile::Pass pass, bool portalView)
+{
+    if (passProfile == nullptr)
+        return;
+    glFinish();
+    const std::clock_t now = std::clock();
+    passProfile->seconds[portalView ? 1 : 0][pass] +=
+        static_cast<double>(now - passProfile->mark) / static_cast<double>(CLOCKS_PER_SEC);
+    passProfile->mark = now;
 }
 
 void Graphics::uploadFrame() { glNamedBufferData(frameBuffer, sizeof(Frame), &frame, GL_STREAM_DRAW); }
@@ -230,12 +250,7 @@ void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool pr
         drawBatch(dynamicBuffer);
         return;
     }
-    const std::pair<std::uint32_t, BatchPart> parts[] = {
-        {programs.plain[variant], BatchPart::Plain},
-        {programs.portal[variant], BatchPart::Portal},
-        {programs.world[variant], BatchPart::Full},
-    };
-    for (const auto& [program, part] : parts) {
+    for (const auto& [program, part] : litParts(programs, variant)) {
         glUseProgram(program);
         drawWorldBatches(world, camera, part);
         drawBatch(dynamicBuffer, part);
@@ -251,6 +266,10 @@ void Graphics::drawWorld(const SceneState& state, bool capture)
     for (GLuint unit = 0; unit < 8; ++unit)
         glBindSampler(unit, unit == 2 ? shadowSampler : linearClamp);
     const ViewCamera& camera = state.camera;
+    if (passProfile) {
+        glFinish();
+        passProfile->mark = std::clock();
+    }
     if (portalRectangle(camera, state.portal))
         renderWorldView(state, state.portal.world, portalCamera(camera, state.portal, state.originFloorHeight), true,
                         false);
@@ -276,6 +295,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     uploadVertices(dynamicBuffer, frameVertices, false);
     dynamicBuffer.plainCount = dynamicParts[0];
     dynamicBuffer.portalCount = dynamicParts[1];
+    endPass(PassProfile::Geometry, portalView);
 
     // Constants.
     static const WorldLook noLook;
@@ -302,6 +322,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         if (!preview)
             drawWorldBatches(world, camera);
         drawBatch(dynamicBuffer);
+        endPass(PassProfile::Shadow, portalView);
     }
 
     auto bindTravellerTextures = [&] {
@@ -326,6 +347,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         bindTravellerTextures();
         drawLit(world, camera, lookVariant(static_cast<int>(frame.fw.w)), false);
         frame = kept;
+        endPass(PassProfile::Mirror, portalView);
     }
 
     // Main pass: the World and its moving geometry, then the sky where nothing was drawn.
@@ -353,6 +375,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     // Depth pre-pass: with the nearest opaque depth known, the Lit pass shades only what is seen.
     usePipeline(Pipeline::World, true);
     drawDepthPrePass(world, camera, !preview);
+    endPass(PassProfile::DepthPrePass, portalView);
 
     // Each surface runs the shortest Lit program that shades it.
     if (!portalView && state.portal.open)
@@ -365,6 +388,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     bindTravellerTextures();
     drawLit(world, camera, variant, preview);
     cullToView = false;
+    endPass(PassProfile::Lit, portalView);
 
     // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
     // It must come before the first-person view, which clears the depth again.
@@ -372,9 +396,11 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     glUseProgram(programs.sky[variant]);
     glBindVertexArray(emptyLayout);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    endPass(PassProfile::Sky, portalView);
 
     if (!portalView && !capture && !state.shattered && state.firstPersonVisible && state.drawFirstPersonView)
         state.drawFirstPersonView(*this, camera);
+    endPass(PassProfile::FirstPerson, portalView);
 
     // Resolve.
     for (GLuint unit = 0; unit < 3; ++unit)
@@ -409,13 +435,24 @@ void Graphics::drawFirstPersonView(const GameState& game, const ViewCamera& view
     // Everything of the hands draws over the World, even with an empty list.
     clearFirstPersonDepth();
     if (!firstPersonVertices.empty()) {
+        const std::array<std::uint32_t, 2> parts = orderByLitProgram(firstPersonVertices);
         uploadVertices(firstPersonBatch, firstPersonVertices, false);
+        firstPersonBatch.plainCount = parts[0];
+        firstPersonBatch.portalCount = parts[1];
         frame.low.w = 0.0f; // no behind-glove dimming on the hands' own geometry
         uploadFrame();
+        // Depth first, as in the World pass: each pixel of the list is shaded once. The hands are
+        // bound by their triangle count, so a depth pass of their own costs what it saves.
         usePipeline(Pipeline::World, true);
-        glUseProgram(programs.world[lookVariant(static_cast<int>(frame.fw.w))]);
         glBindVertexArray(vertexLayout);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glUseProgram(programs.depth);
         drawBatch(firstPersonBatch);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (const auto& [program, part] : litParts(programs, lookVariant(static_cast<int>(frame.fw.w)))) {
+            glUseProgram(program);
+            drawBatch(firstPersonBatch, part);
+        }
     }
     for (int hand = 0; hand < 2; ++hand)
         drawHand(game, hand, hands.hands[static_cast<std::size_t>(hand)], input.aspect, input.tanHalfFov);
@@ -534,6 +571,7 @@ void Graphics::postProcess()
     glBindTextureUnit(0, sceneColour.texture);
     glUseProgram(programs.glow);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    endPass(PassProfile::Glow);
 
     setTarget(&bloomB, nullptr, a, b);
     frame.top.z = 3.9f / static_cast<float>(clientWidth);
@@ -549,6 +587,7 @@ void Graphics::postProcess()
     uploadFrame();
     glBindTextureUnit(0, bloomB.texture);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    endPass(PassProfile::Blur);
 
     setTarget(&backBuffer, nullptr, clientWidth, clientHeight);
     uploadFrame();
@@ -558,6 +597,7 @@ void Graphics::postProcess()
     glDrawArrays(GL_TRIANGLES, 0, 3);
     for (GLuint unit = 0; unit < 3; ++unit)
         glBindTextureUnit(unit, 0);
+    endPass(PassProfile::Finish);
 }
 
 } // namespace talq

@@ -1,15 +1,20 @@
 // Frame cost of the real client over the built-in Worlds on the software rasteriser: each World
 // from its spawn at four headings, alone and with a portal open in front of the Traveller.
-// Reports wall and CPU milliseconds per frame; CPU time counts every thread of the process,
-// the rasteriser's included, and is the steadier figure on a busy machine.
+// Reports wall and CPU milliseconds per frame (mean, and the median CPU time over the views); CPU
+// time counts every thread of the process, the rasteriser's included, and is the steadier figure
+// on a busy machine. A further profiled frame of each view splits CPU time by pass (pass_* in ms
+// per frame, portal_* for the portal's view) and gives the Lit pass's share of the frame.
 #include "gameplay/Portals.h"
 #include "shell/Player.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace talq {
 namespace {
@@ -26,8 +31,15 @@ Player& sharedPlayer()
     static Player* player = [] {
         auto* p = new Player;
         p->create(true);
-        for (int w = 0; w < 7; ++w)
-            p->graphics.prepare(w); // built inline in test mode
+        // Every World built (inline in test mode) and drawn a few times, so the first benchmark pays
+        // no first-frame costs of its own.
+        for (int w = 0; w < 7; ++w) {
+            p->graphics.prepare(w);
+            arriveInWorld(p->gameState, static_cast<World>(w));
+            for (int frame = 0; frame < 3; ++frame)
+                p->render();
+        }
+        glFinish();
         return p;
     }();
     return *player;
@@ -41,10 +53,12 @@ void WorldFrame(benchmark::State& run)
     double wall = 0.0;
     double cpu = 0.0;
     int frames = 0;
+    std::vector<double> frameCpu;
+    PassProfile profile;
     for (auto _ : run) {
         for (int heading = 0; heading < 4; ++heading) {
             run.PauseTiming();
-            enterWorld(player.gameState, world);
+            arriveInWorld(player.gameState, world); // as a Traveller arrives: only its own item shown
             player.gameState.materialiseTimer = 0.0f;
             player.gameState.yaw = 1.5707964f * static_cast<float>(heading);
             if (portal) {
@@ -63,13 +77,31 @@ void WorldFrame(benchmark::State& run)
             const double cpuStart = processSeconds();
             player.render();
             glFinish();
-            cpu += processSeconds() - cpuStart;
+            frameCpu.push_back(processSeconds() - cpuStart);
+            cpu += frameCpu.back();
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             ++frames;
+            run.PauseTiming();
+            player.graphics.passProfile = &profile;
+            player.render();
+            player.graphics.passProfile = nullptr;
+            run.ResumeTiming();
         }
     }
+    std::nth_element(frameCpu.begin(), frameCpu.begin() + frames / 2, frameCpu.end());
     run.counters["wall_ms"] = 1000.0 * wall / frames;
     run.counters["cpu_ms"] = 1000.0 * cpu / frames;
+    run.counters["cpu_median_ms"] = 1000.0 * frameCpu[static_cast<std::size_t>(frames / 2)];
+    double profiled = 0.0;
+    for (int view = 0; view < 2; ++view)
+        for (int pass = 0; pass < PassProfile::Count; ++pass) {
+            const double seconds = profile.seconds[view][pass];
+            profiled += seconds;
+            if (seconds > 0.0)
+                run.counters[std::string(view ? "portal_" : "pass_") + PassProfile::names[pass]] =
+                    1000.0 * seconds / frames;
+        }
+    run.counters["lit_share"] = profile.seconds[0][PassProfile::Lit] / profiled;
     run.counters["portal_open"] = player.gameState.portal.open ? 1 : 0;
 }
 BENCHMARK(WorldFrame)

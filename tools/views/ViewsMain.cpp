@@ -29,6 +29,7 @@ enum class ViewKind {
     Fixed,  // a camera from eye toward target with a view angle; World only, no overlay
     Placed, // the Traveller stands at eye with yaw (target.x) and pitch (target.y); full frame
     Ride,   // boards the ride at station (int)viewAngle and rides for target.x seconds
+    Portal, // Placed, with an open portal to World (int)viewAngle in front of the Traveller
 };
 
 struct View {
@@ -57,6 +58,12 @@ View placed(const char* name, World world, Vec3 at, float yaw, float pitch, floa
 View ride(const char* name, int station, float seconds)
 {
     return {name, World::OrbitPier, ViewKind::Ride, {}, {seconds, 0.0f, 0.0f}, static_cast<float>(station)};
+}
+
+View portal(const char* name, World world, World destination, float yaw)
+{
+    return {
+        name, world, ViewKind::Portal, definitionOf(world).spawn, {yaw, 0.0f, 0.0f}, static_cast<float>(destination)};
 }
 
 // A close look at an interaction target's sign: from `distance` in front of its face, slightly
@@ -161,6 +168,11 @@ std::vector<View> allViews()
 
         placed("timberfall-spawn", World::Timberfall, definitionOf(World::Timberfall).spawn, 0.0f, 0.05f),
     };
+    // Every World at its spawn looking into an open portal; the raised arms frame it.
+    static const char* portalNames[7] = {"schematic-portal", "market-portal",    "timberfall-portal", "pier-portal",
+                                         "foundry-portal",   "starberry-portal", "hospital-portal"};
+    for (int w = 0; w < 7; ++w)
+        views.push_back(portal(portalNames[w], static_cast<World>(w), w == 0 ? World::Timberfall : hub, 0.0f));
     for (int s = 0; s < 3; ++s) {
         static const char* names[3] = {"market-lift1-button-b1", "market-lift1-button-g", "market-lift1-button-01"};
         views.push_back(signView(names[s], market, liftButtonTarget(TargetKind::LiftButton, 1, 0.0f, s), 1.0f));
@@ -205,6 +217,17 @@ void renderView(Player& player, const View& view, const std::filesystem::path& f
         placeTraveller(player, view.eye, view.target.x, view.target.y);
         if (view.totalTime >= 0.0f)
             game.totalTime = view.totalTime;
+        break;
+    case ViewKind::Portal:
+        placeTraveller(player, view.eye, view.target.x, view.target.y);
+        placePortal(game, static_cast<World>(static_cast<int>(view.viewAngle)), false);
+        for (int i = 0; i < 100 && !game.portal.open; ++i) {
+            game.summonTime += 0.05f;
+            updatePortalOpening(game);
+        }
+        if (!game.portal.open)
+            throw std::runtime_error(std::string("The portal did not open for ") + view.name);
+        game.portalOpenTime = 2.0f;
         break;
     case ViewKind::Ride: {
         const int station = static_cast<int>(view.viewAngle);
