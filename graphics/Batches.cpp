@@ -33,6 +33,14 @@ std::uint32_t verticesBefore(const std::vector<Vertex>& vertices, LitProgram pro
     return static_cast<std::uint32_t>(low * 3);
 }
 
+void addToRun(std::vector<PlainRun>& runs, float material)
+{
+    const auto code = static_cast<std::uint32_t>(material);
+    if (runs.empty() || runs.back().code != code)
+        runs.push_back({code, 0});
+    runs.back().count += 3;
+}
+
 } // namespace
 
 std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
@@ -43,8 +51,9 @@ std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
     return static_cast<std::uint32_t>(std::max<std::size_t>(count * 2 * sizeof(Vertex), minimumDynamicBytes));
 }
 
-std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
+LitOrder orderByLitProgram(std::vector<Vertex>& vertices)
 {
+    LitOrder order;
     std::vector<Vertex> portal;
     std::vector<Vertex> full;
     std::size_t kept = 0;
@@ -53,6 +62,7 @@ std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
         const auto from = vertices.begin() + static_cast<std::ptrdiff_t>(i);
         switch (litProgramFor(vertices[i].material)) {
         case LitProgram::Plain:
+            addToRun(order.plainRuns, vertices[i].material);
             if (kept != i)
                 std::copy_n(from, 3, vertices.begin() + static_cast<std::ptrdiff_t>(kept));
             kept += 3;
@@ -63,7 +73,19 @@ std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
     }
     auto to = std::copy(portal.begin(), portal.end(), vertices.begin() + static_cast<std::ptrdiff_t>(kept));
     std::copy(full.begin(), full.end(), to);
-    return {static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(portal.size())};
+    order.plainCount = static_cast<std::uint32_t>(kept);
+    order.portalCount = static_cast<std::uint32_t>(portal.size());
+    return order;
+}
+
+LitOrder litOrderOf(const std::vector<Vertex>& vertices)
+{
+    LitOrder order;
+    order.plainCount = verticesBefore(vertices, LitProgram::Portal);
+    order.portalCount = verticesBefore(vertices, LitProgram::Full) - order.plainCount;
+    for (std::size_t i = 0; i < order.plainCount; i += 3)
+        addToRun(order.plainRuns, vertices[i].material);
+    return order;
 }
 
 void Graphics::releaseBatch(Batch& batch)
@@ -115,18 +137,23 @@ void Graphics::uploadVertices(Batch& batch, const std::vector<Vertex>& vertices,
 
 void Graphics::uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices)
 {
-    const std::array<std::uint32_t, 2> parts = orderByLitProgram(vertices);
+    LitOrder order = orderByLitProgram(vertices);
     uploadVertices(batch, vertices, true);
-    batch.plainCount = parts[0];
-    batch.portalCount = parts[1];
+    batch.order = std::move(order);
 }
 
 void Graphics::drawBatch(const Batch& batch, BatchPart part)
 {
-    const std::uint32_t plainEnd = std::min(batch.plainCount, batch.count);
-    const std::uint32_t portalEnd = std::min(plainEnd + batch.portalCount, batch.count);
+    const std::uint32_t plainEnd = std::min(batch.order.plainCount, batch.count);
+    const std::uint32_t portalEnd = std::min(plainEnd + batch.order.portalCount, batch.count);
     const std::uint32_t first = part == BatchPart::Portal ? plainEnd : part == BatchPart::Full ? portalEnd : 0;
     const std::uint32_t end = part == BatchPart::Plain ? plainEnd : part == BatchPart::Portal ? portalEnd : batch.count;
+    drawRange(batch, first, end);
+}
+
+void Graphics::drawRange(const Batch& batch, std::uint32_t first, std::uint32_t end)
+{
+    end = std::min(end, batch.count);
     if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
@@ -169,8 +196,7 @@ int Graphics::prepare(int world)
             makeCurrent(window);
         releaseBatch(batches[w]);
         uploadVertices(batches[w], vertices, true);
-        batches[w].plainCount = verticesBefore(vertices, LitProgram::Portal);
-        batches[w].portalCount = verticesBefore(vertices, LitProgram::Full) - batches[w].plainCount;
+        batches[w].order = litOrderOf(vertices);
     } catch (const std::exception&) {
         releaseBatch(batches[w]);
         task.failed = true;

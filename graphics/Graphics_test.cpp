@@ -733,17 +733,33 @@ TEST_F(SceneContext, PortalSurfaceShowsTheDestinationOnlyFromTheFront)
 TEST(BatchRules, TrianglesAreOrderedByLitProgram)
 {
     std::vector<Vertex> list;
-    for (float material : {3.0f, 9.0f, 1.0f, 64.0f + 3.0f, 20.0f, 21.0f, 22.0f, 8.0f, 0.0f, 64.0f + 9.0f})
+    for (float material : {3.0f, 9.0f, 3.0f, 1.0f, 64.0f + 3.0f, 20.0f, 21.0f, 22.0f, 8.0f, 0.0f, 64.0f + 9.0f})
         addWall(list, 0, 1, 0, 1, material, 0, material); // depth tags the source triangles
-    const std::array<std::uint32_t, 2> parts = orderByLitProgram(list);
-    EXPECT_EQ(parts[0], 4u * 6u);
-    EXPECT_EQ(parts[1], 2u * 6u);
-    std::vector<float> order;
-    for (std::size_t i = 0; i < list.size(); i += 6) {
+    Vertex stray;
+    stray.material = 99.0f;
+    list.push_back(stray);
+    const LitOrder order = orderByLitProgram(list);
+    EXPECT_EQ(order.plainCount, 5u * 6u);
+    EXPECT_EQ(order.portalCount, 2u * 6u);
+    std::vector<float> sequence;
+    for (std::size_t i = 0; i + 1 < list.size(); i += 6) {
         EXPECT_EQ(list[i].position.z, list[i].material);
-        order.push_back(list[i].material);
+        sequence.push_back(list[i].material);
     }
-    EXPECT_EQ(order, (std::vector<float>{3, 1, 21, 0, 9, 8, 67, 20, 22, 73}));
+    EXPECT_EQ(sequence, (std::vector<float>{3, 3, 1, 21, 0, 9, 8, 67, 20, 22, 73}));
+    EXPECT_EQ(list.back().material, 99.0f);
+    auto runsOf = [](const LitOrder& o) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+        for (const PlainRun& run : o.plainRuns)
+            runs.emplace_back(run.code, run.count);
+        return runs;
+    };
+    EXPECT_EQ(runsOf(order), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 12}, {1, 6}, {21, 6}, {0, 6}}));
+    // An ordered list read back divides the same way.
+    const LitOrder again = litOrderOf(list);
+    EXPECT_EQ(again.plainCount, order.plainCount);
+    EXPECT_EQ(again.portalCount, order.portalCount);
+    EXPECT_EQ(runsOf(again), runsOf(order));
 }
 
 // The short programs must shade their surfaces as the full one does, in every look. A static
@@ -785,7 +801,7 @@ TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
             staticWalls = walls;
             graphics.uploadWorldNow(world, {});
             const Batch& batch = graphics.batches[static_cast<std::size_t>(world)];
-            ASSERT_EQ(program == LitProgram::Plain ? batch.plainCount : batch.portalCount, walls.size());
+            ASSERT_EQ(program == LitProgram::Plain ? batch.order.plainCount : batch.order.portalCount, walls.size());
             const std::vector<float> own = sceneAfterDraw();
             float worst = 0.0f;
             for (std::size_t i = 0; i < full.size(); ++i)
