@@ -43,6 +43,29 @@ void addToRun(std::vector<PlainRun>& runs, float material)
 
 } // namespace
 
+std::vector<BlockBound> blockBounds(const std::vector<Vertex>& vertices)
+{
+    std::vector<BlockBound> bounds;
+    for (std::size_t first = 0; first < vertices.size(); first += blockVertices) {
+        const std::size_t end = std::min<std::size_t>(vertices.size(), first + blockVertices);
+        Vec3 low = vertices[first].position;
+        Vec3 high = low;
+        for (std::size_t i = first; i < end; ++i) {
+            const Vec3 p = vertices[i].position;
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        BlockBound bound{(low + high) * 0.5f, 0.0f};
+        for (std::size_t i = first; i < end; ++i) {
+            const Vec3 d = vertices[i].position - bound.centre;
+            bound.radius = std::max(bound.radius, dot(d, d));
+        }
+        bound.radius = std::sqrt(bound.radius);
+        bounds.push_back(bound);
+    }
+    return bounds;
+}
+
 std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
 {
     std::size_t need = count * sizeof(Vertex);
@@ -140,6 +163,7 @@ void Graphics::uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices)
     LitOrder order = orderByLitProgram(vertices);
     uploadVertices(batch, vertices, true);
     batch.order = std::move(order);
+    batch.blocks = blockBounds(vertices);
 }
 
 void Graphics::drawBatch(const Batch& batch, BatchPart part)
@@ -157,7 +181,29 @@ void Graphics::drawRange(const Batch& batch, std::uint32_t first, std::uint32_t 
     if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+    auto draw = [](std::uint32_t from, std::uint32_t to) {
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(from), static_cast<GLsizei>(to - from));
+    };
+    if (!cullToView || batch.blocks.size() * blockVertices < batch.count) {
+        draw(first, end);
+        return;
+    }
+    // The blocks in view, neighbours in one draw.
+    std::uint32_t open = end; // start of the pending draw; end while none
+    for (std::uint32_t at = first; at < end;) {
+        const BlockBound& bound = batch.blocks[at / blockVertices];
+        const std::uint32_t next = std::min(end, (at / blockVertices + 1) * blockVertices);
+        if (sphereInView(frame, viewWindow, bound.centre, bound.radius)) {
+            if (open == end)
+                open = at;
+        } else if (open != end) {
+            draw(open, at);
+            open = end;
+        }
+        at = next;
+    }
+    if (open != end)
+        draw(open, end);
 }
 
 int Graphics::prepare(int world)
@@ -197,6 +243,7 @@ int Graphics::prepare(int world)
         releaseBatch(batches[w]);
         uploadVertices(batches[w], vertices, true);
         batches[w].order = litOrderOf(vertices);
+        batches[w].blocks = blockBounds(vertices);
     } catch (const std::exception&) {
         releaseBatch(batches[w]);
         task.failed = true;

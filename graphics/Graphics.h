@@ -54,6 +54,14 @@ struct LitOrder {
     std::uint32_t portalCount = 0;
 };
 
+// A sphere holding every vertex of one block of a static batch.
+struct BlockBound {
+    Vec3 centre;
+    float radius = 0.0f;
+};
+// Vertices per block: whole triangles.
+constexpr std::uint32_t blockVertices = 3 * 256;
+
 // Uploaded geometry: a vertex buffer of `Vertex` records (32-byte stride) and its count.
 // Plain record: Graphics creates and deletes the buffer (a context must be current).
 struct Batch {
@@ -61,7 +69,13 @@ struct Batch {
     std::uint32_t count = 0;    // vertices
     std::uint32_t capacity = 0; // bytes of the buffer
     LitOrder order;             // World and view geometry are ordered by Lit program
+    // Static batches: the bound of each block of blockVertices vertices, in order, so that draws
+    // skip the blocks outside the view while keeping the order of the rest.
+    std::vector<BlockBound> blocks;
 };
+
+// The bounds of the blocks of a vertex list (the last block may be short).
+std::vector<BlockBound> blockBounds(const std::vector<Vertex>& vertices);
 
 // The one switch of every background task (the World batch builds, the hand images, the body
 // models): inline, a task runs on the thread that takes its result, when it takes it, so tests
@@ -182,7 +196,8 @@ struct Graphics {
     bool forceFeatures = false;                  // tests: shadows and multisampling even on a software renderer
     bool inlineTasks = false;                    // background tasks run inline (see taskLaunch); set before initialise
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
-    // While set, district chunks outside `frame`'s view within viewWindow are not drawn.
+    // While set, district chunks and blocks of static batches outside `frame`'s view within
+    // viewWindow are not drawn.
     bool cullToView = false;
     std::array<float, 4> viewWindow{-1.0f, -1.0f, 1.0f, 1.0f};
     std::uint32_t msaaSamples = 1;
@@ -255,7 +270,8 @@ struct Graphics {
     void uploadWorldNow(int world, const std::function<void(float)>& progress);
     void releaseIdleWorldBatches(int current, int keep);
     void drawBatch(const Batch& batch, BatchPart part = BatchPart::All);
-    // The vertices [first, end) of a batch; nothing for an empty range or a batch without buffer.
+    // The vertices [first, end) of a batch, but for its blocks outside the view while cullToView
+    // is set; nothing for an empty range or a batch without buffer.
     void drawRange(const Batch& batch, std::uint32_t first, std::uint32_t end);
     void uploadVertices(Batch& batch, const std::vector<Vertex>& vertices, bool immutable);
     // A static World batch: ordered by Lit program, uploaded immutable.

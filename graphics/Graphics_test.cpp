@@ -762,6 +762,62 @@ TEST(BatchRules, TrianglesAreOrderedByLitProgram)
     EXPECT_EQ(runsOf(again), runsOf(order));
 }
 
+TEST(BatchRules, BlockBoundsHoldTheirVertices)
+{
+    for (std::size_t triangles : {0u, 1u, 256u, 257u, 600u}) {
+        std::vector<Vertex> list;
+        for (std::size_t t = 0; t < triangles; ++t)
+            for (int k = 0; k < 3; ++k)
+                list.push_back(Vertex{{static_cast<float>(t) * 0.5f, static_cast<float>(k), -static_cast<float>(t % 7)},
+                                      {0.0f, 1.0f, 0.0f},
+                                      0,
+                                      3.0f});
+        const std::vector<BlockBound> bounds = blockBounds(list);
+        ASSERT_EQ(bounds.size(), (list.size() + blockVertices - 1) / blockVertices) << triangles;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const BlockBound& b = bounds[i / blockVertices];
+            EXPECT_LE(vectorLength(list[i].position - b.centre), b.radius * 1.0001f) << triangles << " " << i;
+        }
+    }
+}
+
+// Blocks of a static batch outside the view are skipped: what is seen stays the same, including
+// a block that reaches into the view from behind the camera and the portal's narrowed window.
+TEST_F(SceneContext, BlocksOutOfViewLeaveThePictureAlone)
+{
+    std::vector<Vertex> walls;
+    auto fill = [&](float z, std::uint32_t colour) { // one whole block of small walls
+        for (int i = 0; i < 128; ++i)
+            addWall(walls, -4.0f + 0.06f * static_cast<float>(i), -3.9f + 0.06f * static_cast<float>(i), -2, 4, z,
+                    colour, 3.0f);
+    };
+    fill(-6.0f, 0xFF0000); // behind the camera
+    fill(5.0f, 0x00FF00);  // ahead
+    fill(-6.0f, 0x0000FF); // behind again
+    for (std::size_t i = 2 * blockVertices; i < 3 * blockVertices; ++i)
+        walls[i].position.z = (i / 6) % 2 == 0 ? 7.0f : -30.0f; // reaches from behind into view
+    graphics.worldSource.landscape = [&](int) { return walls; };
+    graphics.uploadWorldNow(1, {});
+    Batch& batch = graphics.batches[1];
+    ASSERT_EQ(batch.blocks.size(), 3u);
+    auto picture = [&] {
+        graphics.drawWorld(state, true);
+        std::vector<float> pixels(64 * 48 * 4);
+        glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                          pixels.data());
+        return pixels;
+    };
+    const std::vector<float> culled = picture();
+    const std::vector<BlockBound> kept = batch.blocks;
+    const std::array<float, 4> whole{-1.0f, -1.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(sphereInView(graphics.frame, whole, kept[0].centre, kept[0].radius));
+    EXPECT_TRUE(sphereInView(graphics.frame, whole, kept[2].centre, kept[2].radius));
+    batch.blocks.clear(); // no bounds: everything drawn
+    EXPECT_EQ(picture(), culled);
+    EXPECT_GT(scene(graphics.sceneColour, 32, 24)[1], 0.5f);
+    batch.blocks = kept;
+}
+
 // The short programs must shade their surfaces as the full one does, in every look. A static
 // batch draws each surface with its own program; the same surface with the portal-built flag
 // (its reveal front far above) is drawn by the full program.
