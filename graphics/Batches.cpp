@@ -33,7 +33,38 @@ std::uint32_t verticesBefore(const std::vector<Vertex>& vertices, LitProgram pro
     return static_cast<std::uint32_t>(low * 3);
 }
 
+void addToRun(std::vector<PlainRun>& runs, float material)
+{
+    const auto code = static_cast<std::uint32_t>(material);
+    if (runs.empty() || runs.back().code != code)
+        runs.push_back({code, 0});
+    runs.back().count += 3;
+}
+
 } // namespace
+
+std::vector<BlockBound> blockBounds(const std::vector<Vertex>& vertices)
+{
+    std::vector<BlockBound> bounds;
+    for (std::size_t first = 0; first < vertices.size(); first += blockVertices) {
+        const std::size_t end = std::min<std::size_t>(vertices.size(), first + blockVertices);
+        Vec3 low = vertices[first].position;
+        Vec3 high = low;
+        for (std::size_t i = first; i < end; ++i) {
+            const Vec3 p = vertices[i].position;
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        BlockBound bound{(low + high) * 0.5f, 0.0f};
+        for (std::size_t i = first; i < end; ++i) {
+            const Vec3 d = vertices[i].position - bound.centre;
+            bound.radius = std::max(bound.radius, dot(d, d));
+        }
+        bound.radius = std::sqrt(bound.radius);
+        bounds.push_back(bound);
+    }
+    return bounds;
+}
 
 std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
 {
@@ -43,8 +74,9 @@ std::uint32_t dynamicCapacity(std::uint32_t current, std::size_t count)
     return static_cast<std::uint32_t>(std::max<std::size_t>(count * 2 * sizeof(Vertex), minimumDynamicBytes));
 }
 
-std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
+LitOrder orderByLitProgram(std::vector<Vertex>& vertices)
 {
+    LitOrder order;
     std::vector<Vertex> portal;
     std::vector<Vertex> full;
     std::size_t kept = 0;
@@ -53,6 +85,7 @@ std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
         const auto from = vertices.begin() + static_cast<std::ptrdiff_t>(i);
         switch (litProgramFor(vertices[i].material)) {
         case LitProgram::Plain:
+            addToRun(order.plainRuns, vertices[i].material);
             if (kept != i)
                 std::copy_n(from, 3, vertices.begin() + static_cast<std::ptrdiff_t>(kept));
             kept += 3;
@@ -63,7 +96,19 @@ std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices)
     }
     auto to = std::copy(portal.begin(), portal.end(), vertices.begin() + static_cast<std::ptrdiff_t>(kept));
     std::copy(full.begin(), full.end(), to);
-    return {static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(portal.size())};
+    order.plainCount = static_cast<std::uint32_t>(kept);
+    order.portalCount = static_cast<std::uint32_t>(portal.size());
+    return order;
+}
+
+LitOrder litOrderOf(const std::vector<Vertex>& vertices)
+{
+    LitOrder order;
+    order.plainCount = verticesBefore(vertices, LitProgram::Portal);
+    order.portalCount = verticesBefore(vertices, LitProgram::Full) - order.plainCount;
+    for (std::size_t i = 0; i < order.plainCount; i += 3)
+        addToRun(order.plainRuns, vertices[i].material);
+    return order;
 }
 
 void Graphics::releaseBatch(Batch& batch)
@@ -115,22 +160,50 @@ void Graphics::uploadVertices(Batch& batch, const std::vector<Vertex>& vertices,
 
 void Graphics::uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices)
 {
-    const std::array<std::uint32_t, 2> parts = orderByLitProgram(vertices);
+    LitOrder order = orderByLitProgram(vertices);
     uploadVertices(batch, vertices, true);
-    batch.plainCount = parts[0];
-    batch.portalCount = parts[1];
+    batch.order = std::move(order);
+    batch.blocks = blockBounds(vertices);
 }
 
 void Graphics::drawBatch(const Batch& batch, BatchPart part)
 {
-    const std::uint32_t plainEnd = std::min(batch.plainCount, batch.count);
-    const std::uint32_t portalEnd = std::min(plainEnd + batch.portalCount, batch.count);
+    const std::uint32_t plainEnd = std::min(batch.order.plainCount, batch.count);
+    const std::uint32_t portalEnd = std::min(plainEnd + batch.order.portalCount, batch.count);
     const std::uint32_t first = part == BatchPart::Portal ? plainEnd : part == BatchPart::Full ? portalEnd : 0;
     const std::uint32_t end = part == BatchPart::Plain ? plainEnd : part == BatchPart::Portal ? portalEnd : batch.count;
+    drawRange(batch, first, end);
+}
+
+void Graphics::drawRange(const Batch& batch, std::uint32_t first, std::uint32_t end)
+{
+    end = std::min(end, batch.count);
     if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+    auto draw = [](std::uint32_t from, std::uint32_t to) {
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(from), static_cast<GLsizei>(to - from));
+    };
+    if (!cullToView || batch.blocks.size() * blockVertices < batch.count) {
+        draw(first, end);
+        return;
+    }
+    // The blocks in view, neighbours in one draw.
+    std::uint32_t open = end; // start of the pending draw; end while none
+    for (std::uint32_t at = first; at < end;) {
+        const BlockBound& bound = batch.blocks[at / blockVertices];
+        const std::uint32_t next = std::min(end, (at / blockVertices + 1) * blockVertices);
+        if (sphereInView(frame, viewWindow, bound.centre, bound.radius)) {
+            if (open == end)
+                open = at;
+        } else if (open != end) {
+            draw(open, at);
+            open = end;
+        }
+        at = next;
+    }
+    if (open != end)
+        draw(open, end);
 }
 
 int Graphics::prepare(int world)
@@ -169,8 +242,8 @@ int Graphics::prepare(int world)
             makeCurrent(window);
         releaseBatch(batches[w]);
         uploadVertices(batches[w], vertices, true);
-        batches[w].plainCount = verticesBefore(vertices, LitProgram::Portal);
-        batches[w].portalCount = verticesBefore(vertices, LitProgram::Full) - batches[w].plainCount;
+        batches[w].order = litOrderOf(vertices);
+        batches[w].blocks = blockBounds(vertices);
     } catch (const std::exception&) {
         releaseBatch(batches[w]);
         task.failed = true;

@@ -40,16 +40,42 @@ struct RenderSurface {
     bool depth = false;
 };
 
+// A stretch of triangles of one plain code.
+struct PlainRun {
+    std::uint32_t code = 0;
+    std::uint32_t count = 0; // vertices
+};
+
+// How a vertex list ordered by orderByLitProgram divides: the plain vertices in runs of one code,
+// then the portal ones, then the rest (drawn by the full program).
+struct LitOrder {
+    std::vector<PlainRun> plainRuns;
+    std::uint32_t plainCount = 0; // their vertices
+    std::uint32_t portalCount = 0;
+};
+
+// A sphere holding every vertex of one block of a static batch.
+struct BlockBound {
+    Vec3 centre;
+    float radius = 0.0f;
+};
+// Vertices per block: whole triangles.
+constexpr std::uint32_t blockVertices = 3 * 256;
+
 // Uploaded geometry: a vertex buffer of `Vertex` records (32-byte stride) and its count.
 // Plain record: Graphics creates and deletes the buffer (a context must be current).
 struct Batch {
     std::uint32_t buffer = 0;   // 0: none
     std::uint32_t count = 0;    // vertices
     std::uint32_t capacity = 0; // bytes of the buffer
-    // World and view geometry ordered by Lit program: plain vertices, then portal ones, then the rest.
-    std::uint32_t plainCount = 0;
-    std::uint32_t portalCount = 0;
+    LitOrder order;             // World and view geometry are ordered by Lit program
+    // Static batches: the bound of each block of blockVertices vertices, in order, so that draws
+    // skip the blocks outside the view while keeping the order of the rest.
+    std::vector<BlockBound> blocks;
 };
+
+// The bounds of the blocks of a vertex list (the last block may be short).
+std::vector<BlockBound> blockBounds(const std::vector<Vertex>& vertices);
 
 // The one switch of every background task (the World batch builds, the hand images, the body
 // models): inline, a task runs on the thread that takes its result, when it takes it, so tests
@@ -67,9 +93,11 @@ void settleTask(std::future<T>& task)
 // Which vertices of a batch a draw takes: all, or the part of one Lit program.
 enum class BatchPart { All, Plain, Portal, Full };
 
-// Orders the triangles by litProgramFor (plain, portal, full), each group in its own order, and
-// returns the vertex counts of the plain and the portal group.
-std::array<std::uint32_t, 2> orderByLitProgram(std::vector<Vertex>& vertices);
+// Orders the triangles by litProgramFor (plain, portal, full), each group in its own order, so
+// that surfaces of equal depth cover each other as they did; a trailing partial triangle stays last.
+LitOrder orderByLitProgram(std::vector<Vertex>& vertices);
+// The LitOrder of a list orderByLitProgram ordered.
+LitOrder litOrderOf(const std::vector<Vertex>& vertices);
 
 // A World's background preparation: a worker builds the vertex list; the main thread uploads.
 struct BatchTask {
@@ -155,7 +183,8 @@ struct Graphics {
     std::array<Batch, 7> batches{};
     Batch dynamicBuffer; // the view's moving geometry, ordered by Lit program
     std::vector<DistrictChunk> schematicChunks;
-    std::vector<Vertex> frameVertices; // the dynamic geometry of the view being drawn
+    std::vector<Vertex> frameVertices;    // the dynamic geometry of the view being drawn
+    std::vector<const Batch*> litBatches; // the batches drawLit draws
     Frame frame;
 
     std::uint32_t clientWidth = 0; // back-buffer size in pixels
@@ -167,7 +196,8 @@ struct Graphics {
     bool forceFeatures = false;                  // tests: shadows and multisampling even on a software renderer
     bool inlineTasks = false;                    // background tasks run inline (see taskLaunch); set before initialise
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
-    // While set, district chunks outside `frame`'s view within viewWindow are not drawn.
+    // While set, district chunks and blocks of static batches outside `frame`'s view within
+    // viewWindow are not drawn.
     bool cullToView = false;
     std::array<float, 4> viewWindow{-1.0f, -1.0f, 1.0f, 1.0f};
     std::uint32_t msaaSamples = 1;
@@ -240,6 +270,9 @@ struct Graphics {
     void uploadWorldNow(int world, const std::function<void(float)>& progress);
     void releaseIdleWorldBatches(int current, int keep);
     void drawBatch(const Batch& batch, BatchPart part = BatchPart::All);
+    // The vertices [first, end) of a batch, but for its blocks outside the view while cullToView
+    // is set; nothing for an empty range or a batch without buffer.
+    void drawRange(const Batch& batch, std::uint32_t first, std::uint32_t end);
     void uploadVertices(Batch& batch, const std::vector<Vertex>& vertices, bool immutable);
     // A static World batch: ordered by Lit program, uploaded immutable.
     void uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices);
@@ -278,10 +311,15 @@ struct Graphics {
     void renderWorldView(const SceneState& state, int world, const ViewCamera& camera, bool portalView, bool capture);
     bool portalRectangle(const ViewCamera& camera, const PortalView& portal);
     ViewCamera portalCamera(const ViewCamera& camera, const PortalView& portal, float originFloorHeight) const;
-    void drawWorldBatches(int world, const ViewCamera& camera, BatchPart part = BatchPart::All);
-    // The Lit draws of a view: the static batches and the dynamic geometry, each part with its own
-    // program (plain, portal, full); a home portal's creator scene (preview) on the full one alone.
+    // The World's static batch and its district chunks in view.
+    void collectWorldBatches(int world, const ViewCamera& camera, std::vector<const Batch*>& list) const;
+    void drawWorldBatches(int world, const ViewCamera& camera);
+    // The Lit draws of a view: the static batches and the dynamic geometry (drawLitBatches); a home
+    // portal's creator scene (preview) on the full program alone.
     void drawLit(int world, const ViewCamera& camera, int variant, bool preview);
+    // Batches ordered by Lit program, each part with its program: the plain runs in order, each
+    // with its code's program (built on first use), then the portal part, then the full one.
+    void drawLitBatches(const std::vector<const Batch*>& list, int variant);
     // The depth of every surface whose Lit block never discards (see the Depth entry), colour
     // writes off: the Lit pass after it shades only the nearest surface of each pixel.
     void drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld);

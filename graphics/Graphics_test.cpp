@@ -734,17 +734,89 @@ TEST_F(SceneContext, PortalSurfaceShowsTheDestinationOnlyFromTheFront)
 TEST(BatchRules, TrianglesAreOrderedByLitProgram)
 {
     std::vector<Vertex> list;
-    for (float material : {3.0f, 9.0f, 1.0f, 64.0f + 3.0f, 20.0f, 21.0f, 22.0f, 8.0f, 0.0f, 64.0f + 9.0f})
+    for (float material : {3.0f, 9.0f, 3.0f, 1.0f, 64.0f + 3.0f, 20.0f, 21.0f, 22.0f, 8.0f, 0.0f, 64.0f + 9.0f})
         addWall(list, 0, 1, 0, 1, material, 0, material); // depth tags the source triangles
-    const std::array<std::uint32_t, 2> parts = orderByLitProgram(list);
-    EXPECT_EQ(parts[0], 4u * 6u);
-    EXPECT_EQ(parts[1], 2u * 6u);
-    std::vector<float> order;
-    for (std::size_t i = 0; i < list.size(); i += 6) {
+    Vertex stray;
+    stray.material = 99.0f;
+    list.push_back(stray);
+    const LitOrder order = orderByLitProgram(list);
+    EXPECT_EQ(order.plainCount, 5u * 6u);
+    EXPECT_EQ(order.portalCount, 2u * 6u);
+    std::vector<float> sequence;
+    for (std::size_t i = 0; i + 1 < list.size(); i += 6) {
         EXPECT_EQ(list[i].position.z, list[i].material);
-        order.push_back(list[i].material);
+        sequence.push_back(list[i].material);
     }
-    EXPECT_EQ(order, (std::vector<float>{3, 1, 21, 0, 9, 8, 67, 20, 22, 73}));
+    EXPECT_EQ(sequence, (std::vector<float>{3, 3, 1, 21, 0, 9, 8, 67, 20, 22, 73}));
+    EXPECT_EQ(list.back().material, 99.0f);
+    auto runsOf = [](const LitOrder& o) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+        for (const PlainRun& run : o.plainRuns)
+            runs.emplace_back(run.code, run.count);
+        return runs;
+    };
+    EXPECT_EQ(runsOf(order), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 12}, {1, 6}, {21, 6}, {0, 6}}));
+    // An ordered list read back divides the same way.
+    const LitOrder again = litOrderOf(list);
+    EXPECT_EQ(again.plainCount, order.plainCount);
+    EXPECT_EQ(again.portalCount, order.portalCount);
+    EXPECT_EQ(runsOf(again), runsOf(order));
+}
+
+TEST(BatchRules, BlockBoundsHoldTheirVertices)
+{
+    for (std::size_t triangles : {0u, 1u, 256u, 257u, 600u}) {
+        std::vector<Vertex> list;
+        for (std::size_t t = 0; t < triangles; ++t)
+            for (int k = 0; k < 3; ++k)
+                list.push_back(Vertex{{static_cast<float>(t) * 0.5f, static_cast<float>(k), -static_cast<float>(t % 7)},
+                                      {0.0f, 1.0f, 0.0f},
+                                      0,
+                                      3.0f});
+        const std::vector<BlockBound> bounds = blockBounds(list);
+        ASSERT_EQ(bounds.size(), (list.size() + blockVertices - 1) / blockVertices) << triangles;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const BlockBound& b = bounds[i / blockVertices];
+            EXPECT_LE(vectorLength(list[i].position - b.centre), b.radius * 1.0001f) << triangles << " " << i;
+        }
+    }
+}
+
+// Blocks of a static batch outside the view are skipped: what is seen stays the same, including
+// a block that reaches into the view from behind the camera and the portal's narrowed window.
+TEST_F(SceneContext, BlocksOutOfViewLeaveThePictureAlone)
+{
+    std::vector<Vertex> walls;
+    auto fill = [&](float z, std::uint32_t colour) { // one whole block of small walls
+        for (int i = 0; i < 128; ++i)
+            addWall(walls, -4.0f + 0.06f * static_cast<float>(i), -3.9f + 0.06f * static_cast<float>(i), -2, 4, z,
+                    colour, 3.0f);
+    };
+    fill(-6.0f, 0xFF0000); // behind the camera
+    fill(5.0f, 0x00FF00);  // ahead
+    fill(-6.0f, 0x0000FF); // behind again
+    for (std::size_t i = 2 * blockVertices; i < 3 * blockVertices; ++i)
+        walls[i].position.z = (i / 6) % 2 == 0 ? 7.0f : -30.0f; // reaches from behind into view
+    graphics.worldSource.landscape = [&](int) { return walls; };
+    graphics.uploadWorldNow(1, {});
+    Batch& batch = graphics.batches[1];
+    ASSERT_EQ(batch.blocks.size(), 3u);
+    auto picture = [&] {
+        graphics.drawWorld(state, true);
+        std::vector<float> pixels(64 * 48 * 4);
+        glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                          pixels.data());
+        return pixels;
+    };
+    const std::vector<float> culled = picture();
+    const std::vector<BlockBound> kept = batch.blocks;
+    const std::array<float, 4> whole{-1.0f, -1.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(sphereInView(graphics.frame, whole, kept[0].centre, kept[0].radius));
+    EXPECT_TRUE(sphereInView(graphics.frame, whole, kept[2].centre, kept[2].radius));
+    batch.blocks.clear(); // no bounds: everything drawn
+    EXPECT_EQ(picture(), culled);
+    EXPECT_GT(scene(graphics.sceneColour, 32, 24)[1], 0.5f);
+    batch.blocks = kept;
 }
 
 // The short programs must shade their surfaces as the full one does, in every look. A static
@@ -786,7 +858,7 @@ TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
             staticWalls = walls;
             graphics.uploadWorldNow(world, {});
             const Batch& batch = graphics.batches[static_cast<std::size_t>(world)];
-            ASSERT_EQ(program == LitProgram::Plain ? batch.plainCount : batch.portalCount, walls.size());
+            ASSERT_EQ(program == LitProgram::Plain ? batch.order.plainCount : batch.order.portalCount, walls.size());
             const std::vector<float> own = sceneAfterDraw();
             float worst = 0.0f;
             for (std::size_t i = 0; i < full.size(); ++i)

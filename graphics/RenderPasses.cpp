@@ -24,15 +24,6 @@ constexpr float quarterTurn = 0.785398163f;
 // Which pipeline a pass runs; each sets its whole depth and clip state.
 enum class Pipeline { World, Shadow, FullScreen };
 
-// Each part of an ordered batch with its Lit program.
-std::array<std::pair<std::uint32_t, BatchPart>, 3> litParts(const ShaderPrograms& programs, int variant)
-{
-    const auto v = static_cast<std::size_t>(variant);
-    return {{{programs.plain[v], BatchPart::Plain},
-             {programs.portal[v], BatchPart::Portal},
-             {programs.world[v], BatchPart::Full}}};
-}
-
 } // namespace
 
 bool districtVisible(Vec3 position, const ViewCamera& camera)
@@ -217,17 +208,25 @@ std::uint32_t Graphics::worldAtlas(int world)
     return worldTextures[w] ? worldTextures[w] : plainTexture;
 }
 
-void Graphics::drawWorldBatches(int world, const ViewCamera& camera, BatchPart part)
+void Graphics::collectWorldBatches(int world, const ViewCamera& camera, std::vector<const Batch*>& list) const
 {
     if (world < 0 || world > 6)
         return;
-    drawBatch(batches[static_cast<std::size_t>(world)], part);
+    list.push_back(&batches[static_cast<std::size_t>(world)]);
     if (world != 0)
         return;
     for (const DistrictChunk& chunk : schematicChunks)
         if (districtVisible(chunk.position, camera) &&
             (!cullToView || sphereInView(frame, viewWindow, chunk.centre, chunk.radius)))
-            drawBatch(chunk.batch, part);
+            list.push_back(&chunk.batch);
+}
+
+void Graphics::drawWorldBatches(int world, const ViewCamera& camera)
+{
+    litBatches.clear();
+    collectWorldBatches(world, camera, litBatches);
+    for (const Batch* batch : litBatches)
+        drawBatch(*batch);
 }
 
 void Graphics::drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld)
@@ -250,10 +249,32 @@ void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool pr
         drawBatch(dynamicBuffer);
         return;
     }
-    for (const auto& [program, part] : litParts(programs, variant)) {
+    litBatches.clear();
+    collectWorldBatches(world, camera, litBatches);
+    litBatches.push_back(&dynamicBuffer);
+    drawLitBatches(litBatches, variant);
+}
+
+void Graphics::drawLitBatches(const std::vector<const Batch*>& list, int variant)
+{
+    glBindVertexArray(vertexLayout);
+    std::uint32_t bound = 0;
+    for (const Batch* batch : list) {
+        std::uint32_t first = 0;
+        for (const PlainRun& run : batch->order.plainRuns) {
+            const std::uint32_t program = plainCodeProgram(programs, variant, static_cast<int>(run.code));
+            if (program != bound)
+                glUseProgram(program);
+            bound = program;
+            drawRange(*batch, first, first + run.count);
+            first += run.count;
+        }
+    }
+    for (const auto& [program, part] : {std::pair{programs.portal[variant], BatchPart::Portal},
+                                        std::pair{programs.world[variant], BatchPart::Full}}) {
         glUseProgram(program);
-        drawWorldBatches(world, camera, part);
-        drawBatch(dynamicBuffer, part);
+        for (const Batch* batch : list)
+            drawBatch(*batch, part);
     }
 }
 
@@ -291,10 +312,9 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     }
     if (!preview && state.buildFigures)
         state.buildFigures(*this, frameVertices, world, camera, portalView, capture);
-    const std::array<std::uint32_t, 2> dynamicParts = orderByLitProgram(frameVertices);
+    LitOrder dynamicOrder = orderByLitProgram(frameVertices);
     uploadVertices(dynamicBuffer, frameVertices, false);
-    dynamicBuffer.plainCount = dynamicParts[0];
-    dynamicBuffer.portalCount = dynamicParts[1];
+    dynamicBuffer.order = std::move(dynamicOrder);
     endPass(PassProfile::Geometry, portalView);
 
     // Constants.
@@ -435,10 +455,9 @@ void Graphics::drawFirstPersonView(const GameState& game, const ViewCamera& view
     // Everything of the hands draws over the World, even with an empty list.
     clearFirstPersonDepth();
     if (!firstPersonVertices.empty()) {
-        const std::array<std::uint32_t, 2> parts = orderByLitProgram(firstPersonVertices);
+        LitOrder order = orderByLitProgram(firstPersonVertices);
         uploadVertices(firstPersonBatch, firstPersonVertices, false);
-        firstPersonBatch.plainCount = parts[0];
-        firstPersonBatch.portalCount = parts[1];
+        firstPersonBatch.order = std::move(order);
         frame.low.w = 0.0f; // no behind-glove dimming on the hands' own geometry
         uploadFrame();
         // Depth first, as in the World pass: each pixel of the list is shaded once. The hands are
@@ -449,10 +468,7 @@ void Graphics::drawFirstPersonView(const GameState& game, const ViewCamera& view
         glUseProgram(programs.depth);
         drawBatch(firstPersonBatch);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        for (const auto& [program, part] : litParts(programs, lookVariant(static_cast<int>(frame.fw.w)))) {
-            glUseProgram(program);
-            drawBatch(firstPersonBatch, part);
-        }
+        drawLitBatches({&firstPersonBatch}, lookVariant(static_cast<int>(frame.fw.w)));
     }
     for (int hand = 0; hand < 2; ++hand)
         drawHand(game, hand, hands.hands[static_cast<std::size_t>(hand)], input.aspect, input.tanHalfFov);

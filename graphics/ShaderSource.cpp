@@ -319,6 +319,7 @@ void main()
 // Built three times: in full; with PLAIN for plain surfaces (codes up to 21 without flags, but
 // for the portal frame 8, the opening 9 and the hologram grid 20); with PORTAL for the frame and
 // the opening without flags. The short ones leave out every block their surfaces never reach.
+// PLAIN_MATERIAL narrows a plain program to one code.
 in vec3 worldPos;
 in vec3 worldNormal;
 in vec3 vertexColour;
@@ -433,9 +434,17 @@ vec4 surfaceColour()
     if (dot(N, V) < 0.0)
         N = -N;
     vec3 al = vertexColour;
+#if LOOK >= 0
+    look = LOOK; // the program is only drawn with its own look
+#else
     look = lookIndex();
+#endif
     float t = eye.w;
+#ifdef PLAIN_MATERIAL
+    int m = PLAIN_MATERIAL; // one code: every other code's shading folds away
+#else
     int m = material;
+#endif
     bool ownBody = false;
     bool explorer = false;
     bool portalBuilt = false;

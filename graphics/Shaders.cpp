@@ -20,6 +20,13 @@ constexpr std::uint32_t compileFailed = 0x80004005u;
     throw std::runtime_error(std::string(name) + " " + log);
 }
 
+std::string litDefines(bool shadows, int look, LitProgram lit)
+{
+    return "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n#define PLAIN " +
+           (lit == LitProgram::Plain ? "1" : "0") + "\n#define PORTAL " + (lit == LitProgram::Portal ? "1" : "0") +
+           "\n";
+}
+
 } // namespace
 
 std::string shaderInfoLog(std::uint32_t object, bool program)
@@ -116,17 +123,13 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
     releasePrograms(programs);
     programs.composite = composite;
     std::vector<GLuint> shaders;
-    auto defines = [&](int look, LitProgram lit) {
-        return "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") +
-               "\n#define PLAIN " + (lit == LitProgram::Plain ? "1" : "0") + "\n#define PORTAL " +
-               (lit == LitProgram::Portal ? "1" : "0") + "\n";
-    };
     auto compile = [&](const char* entry, GLenum stage, int look, LitProgram lit = LitProgram::Full) {
-        shaders.push_back(compileEntry(entry, stage, source, defines(look, lit)));
+        shaders.push_back(compileEntry(entry, stage, source, litDefines(shadows, look, lit)));
         return shaders.back();
     };
+    GLuint meshVS = 0;
     try {
-        GLuint meshVS = compile("MeshVS", GL_VERTEX_SHADER, -1);
+        meshVS = compile("MeshVS", GL_VERTEX_SHADER, -1);
         GLuint fullVS = compile("Full", GL_VERTEX_SHADER, -1);
         GLuint shadowVS = compile("Shadow", GL_VERTEX_SHADER, -1);
         if (afterVertex)
@@ -137,7 +140,6 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
             GLuint lit = compile("Lit", GL_FRAGMENT_SHADER, look);
             programs.sky[v] = linkProgram("Sky", fullVS, sky);
             programs.world[v] = linkProgram("Lit", meshVS, lit);
-            programs.plain[v] = linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Plain));
             programs.portal[v] =
                 linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Portal));
         }
@@ -158,8 +160,34 @@ void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, c
         releasePrograms(programs);
         throw;
     }
+    // MeshVS stays for the plain code programs.
     for (GLuint s : shaders)
-        glDeleteShader(s);
+        if (s != meshVS)
+            glDeleteShader(s);
+    programs.source = source;
+    programs.shadows = shadows;
+    programs.meshVS = meshVS;
+}
+
+std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code)
+{
+    if (variant < 0 || variant >= lookVariants || code < 0 || code >= plainCodes || programs.meshVS == 0)
+        return 0;
+    std::uint32_t& program = programs.plainCode[variant][code];
+    if (program == 0) {
+        const int look = variant < 7 ? builtInLooks[variant] : -1;
+        const GLuint lit = compileEntry("Lit", GL_FRAGMENT_SHADER, programs.source,
+                                        litDefines(programs.shadows, look, LitProgram::Plain) +
+                                            "#define PLAIN_MATERIAL " + std::to_string(code) + "\n");
+        try {
+            program = linkProgram("Lit", programs.meshVS, lit);
+        } catch (...) {
+            glDeleteShader(lit);
+            throw;
+        }
+        glDeleteShader(lit);
+    }
+    return program;
 }
 
 void releasePrograms(ShaderPrograms& programs)
@@ -171,10 +199,14 @@ void releasePrograms(ShaderPrograms& programs)
     };
     for (int v = 0; v < lookVariants; ++v) {
         remove(programs.world[v]);
-        remove(programs.plain[v]);
         remove(programs.portal[v]);
         remove(programs.sky[v]);
+        for (std::uint32_t& program : programs.plainCode[v])
+            remove(program);
     }
+    if (programs.meshVS)
+        glDeleteShader(programs.meshVS);
+    programs.meshVS = 0;
     for (std::uint32_t* p :
          {&programs.glow, &programs.blur, &programs.finish, &programs.shadow, &programs.composite, &programs.depth})
         remove(*p);

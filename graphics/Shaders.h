@@ -40,9 +40,12 @@ inline LitProgram litProgramFor(float material)
     return code >= 0 && code <= 21 && code != 20 ? LitProgram::Plain : LitProgram::Full;
 }
 
+// The plain codes are 0..21; a plain program per look and code carries only that code's shading.
+constexpr int plainCodes = 22;
 struct ShaderPrograms {
-    std::uint32_t world[lookVariants] = {};  // MeshVS + Lit
-    std::uint32_t plain[lookVariants] = {};  // MeshVS + Lit for plain surfaces alone
+    std::uint32_t world[lookVariants] = {}; // MeshVS + Lit
+    // MeshVS + Lit for plain surfaces of one code, made when first drawn (see plainCodeProgram).
+    std::uint32_t plainCode[lookVariants][plainCodes] = {};
     std::uint32_t portal[lookVariants] = {}; // MeshVS + Lit for the portal frame and opening alone
     std::uint32_t sky[lookVariants] = {};    // Full + Sky
     std::uint32_t glow = 0;                  // Full + Glow
@@ -51,15 +54,23 @@ struct ShaderPrograms {
     std::uint32_t shadow = 0;                // Shadow, depth only
     std::uint32_t depth = 0;                 // MeshVS + Depth: the main pass's depth pre-pass
     std::uint32_t composite = 0;             // Full + Composite
+    // What plainCodeProgram builds from: the source, its shadow setting and the compiled MeshVS.
+    const char* source = nullptr;
+    bool shadows = false;
+    std::uint32_t meshVS = 0;
 };
 
 // Full + Composite alone (nothing when it exists), so the overlay shows before the other programs.
 void buildCompositeProgram(ShaderPrograms& programs, const char* source);
 // Compiles the vertex entries, calls `afterVertex`, then the fragment entries, and links; a
 // composite program built ahead is kept. Without shadows, Lit never samples the shadow map.
-// Lit is built per look in full, for plain surfaces (PLAIN 1) and for the portal (PORTAL 1).
+// Lit is built per look in full and for the portal (PORTAL 1); the plain programs (PLAIN 1) when
+// first drawn.
 void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows,
                    const std::function<void()>& afterVertex);
 void releasePrograms(ShaderPrograms& programs);
+// The plain program of look variant `variant` for plain code `code`, built on first use; 0 for a
+// variant or code out of range or before buildPrograms. A build failure throws as buildPrograms.
+std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code);
 
 } // namespace talq

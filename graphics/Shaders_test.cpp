@@ -25,16 +25,23 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
         buildPrograms(programs, worldShaderSource, shadows, [&] { ++afterVertex; });
         for (int v = 0; v < lookVariants; ++v) {
             EXPECT_NE(programs.world[v], 0u);
-            EXPECT_NE(programs.plain[v], 0u);
             EXPECT_NE(programs.portal[v], 0u);
             EXPECT_NE(programs.sky[v], 0u);
         }
         for (std::uint32_t p :
              {programs.glow, programs.blur, programs.finish, programs.shadow, programs.composite, programs.depth})
             EXPECT_NE(p, 0u);
+        // A plain code's program is built once, when first asked for; out of range there is none.
+        const std::uint32_t plain = plainCodeProgram(programs, 0, 13);
+        EXPECT_NE(plain, 0u);
+        EXPECT_EQ(plainCodeProgram(programs, 0, 13), plain);
+        EXPECT_NE(plainCodeProgram(programs, lookVariants - 1, 0), 0u);
+        for (auto [variant, code] : {std::pair{0, plainCodes}, {0, -1}, {lookVariants, 0}, {-1, 0}})
+            EXPECT_EQ(plainCodeProgram(programs, variant, code), 0u) << variant << " " << code;
         releasePrograms(programs);
         EXPECT_EQ(programs.world[0], 0u);
-        EXPECT_EQ(programs.plain[0], 0u);
+        EXPECT_EQ(programs.plainCode[0][13], 0u);
+        EXPECT_EQ(plainCodeProgram(programs, 0, 13), 0u); // nothing to build from after release
     }
     EXPECT_EQ(afterVertex, 2);
     EXPECT_EQ(lookVariant(21), 0);
