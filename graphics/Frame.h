@@ -20,7 +20,7 @@ struct Frame {
     Float4 rt;           // right; w aspect x tan(fov / 2)
     Float4 up;           // up; w tan(fov / 2)
     Float4 fw;           // forward; w look index
-    Float4 top;          // zenith colour; zw the blur step in post passes
+    Float4 top;          // zenith colour; w 0
     Float4 low;          // horizon colour; w panel dim
     Float4 fog;          // fog colour; w fog density
     Float4 sun;          // sun colour; w clip plane (spawn z)

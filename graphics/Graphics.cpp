@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -90,6 +91,37 @@ void uiSizeFor(std::uint32_t width, std::uint32_t height, float& uiWidth, float&
 }
 
 std::uint32_t bloomSize(std::uint32_t clientSize) { return std::max(1u, clientSize / 3); }
+
+std::array<float, 17> blurKernel(float step, std::uint32_t texels)
+{
+    std::array<float, 17> kernel{};
+    // An offset beyond texels - 1 reads the edge texel from every pixel, as does texels - 1.
+    const int reach = static_cast<int>(std::min<std::uint32_t>(std::max(texels, 1u) - 1, 8));
+    auto add = [&](int offset, float weight) {
+        kernel[static_cast<std::size_t>(std::clamp(offset, -reach, reach) + 8)] += weight;
+    };
+    for (int j = -6; j <= 6; ++j) {
+        const float t = static_cast<float>(j) * step;
+        const float below = std::floor(t);
+        const float f = t - below;
+        const float weight = 0.156f * std::exp(-0.075f * static_cast<float>(j * j));
+        add(static_cast<int>(below), weight * (1.0f - f));
+        add(static_cast<int>(below) + 1, weight * f);
+    }
+    return kernel;
+}
+
+std::array<BlurTap, 9> blurTaps(const std::array<float, 17>& kernel)
+{
+    std::array<BlurTap, 9> taps{};
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        const float near = kernel[2 * i];
+        const float far = 2 * i + 1 < kernel.size() ? kernel[2 * i + 1] : 0.0f;
+        const float sum = near + far;
+        taps[i] = {static_cast<float>(2 * static_cast<int>(i) - 8) + (sum > 0.0f ? far / sum : 0.0f), sum};
+    }
+    return taps;
+}
 
 std::uint32_t chooseMsaa(bool software, bool lowVideoMemory, std::uint32_t width, std::uint32_t height,
                          const std::function<bool(std::uint32_t)>& supported)

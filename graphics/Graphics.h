@@ -360,6 +360,19 @@ std::uint32_t compileHandShader(std::span<const std::uint8_t> source, const char
 void uiSizeFor(std::uint32_t width, std::uint32_t height, float& uiWidth, float& uiHeight);
 // Bloom and reflection size: a third of the client, at least 1.
 std::uint32_t bloomSize(std::uint32_t clientSize);
+// One bloom blur pass along an axis of `texels` texels: 13 taps j = -6..6 spaced `step` texels,
+// weighted 0.156 exp(-0.075 j^2), each a linear blend of the two texels beside it (clamped at the
+// edges). Every output pixel sits on a texel centre, so the blends are the same everywhere and the
+// pass is a fixed kernel over the texels at offsets -8..8 (index o + 8). Taps beyond the far edge
+// fold onto the edge texel they clamp to. `step` is at most 1.3 (a bloom surface of a client size).
+std::array<float, 17> blurKernel(float step, std::uint32_t texels);
+// The kernel as nine filtered samples: texels o and o + 1 (o = -8, -6, .. 6; then 8 alone) read
+// by one linear sample `offset` texels from the pixel's own, with the pair's summed weight.
+struct BlurTap {
+    float offset = 0.0f;
+    float weight = 0.0f;
+};
+std::array<BlurTap, 9> blurTaps(const std::array<float, 17>& kernel);
 
 // The failure code of a GL error: out of memory as 0x8007000e, others as 0x8876xxxx with the
 // error's number; no error (the window system refused the frame) as 0x887a0001.

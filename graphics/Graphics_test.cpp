@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -951,6 +952,106 @@ TEST_F(GraphicsContext, MipLevelsMadeOnTheCpuAreTheDriversOwn)
             }
             for (std::size_t i = 0; i < expected[level].size(); ++i)
                 ASSERT_NEAR(uploaded[level][i], expected[level][i], 1) << "level " << level << " byte " << i;
+        }
+    }
+}
+
+// The bloom chain against its defining formula: the glow's four filtered taps of the scene, then
+// 13 filtered taps 3.9 client pixels apart across and down, every sample clamped at the edges.
+TEST_F(GraphicsContext, BloomIsTheGlowBlurredByFilteredTaps)
+{
+    struct Plane {
+        int width = 0;
+        int height = 0;
+        std::vector<float> rgba;
+        std::array<float, 3> at(int x, int y) const
+        {
+            const std::size_t i =
+                4 * (static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(std::clamp(x, 0, width - 1)));
+            return {rgba[i], rgba[i + 1], rgba[i + 2]};
+        }
+        std::array<float, 3> filtered(double u, double v) const
+        {
+            const double fx = u * width - 0.5;
+            const double fy = v * height - 0.5;
+            const int x = static_cast<int>(std::floor(fx));
+            const int y = static_cast<int>(std::floor(fy));
+            const auto a = static_cast<float>(fx - x);
+            const auto b = static_cast<float>(fy - y);
+            std::array<float, 3> c{};
+            for (int k = 0; k < 3; ++k)
+                c[k] = (1 - b) * ((1 - a) * at(x, y)[k] + a * at(x + 1, y)[k]) +
+                       b * ((1 - a) * at(x, y + 1)[k] + a * at(x + 1, y + 1)[k]);
+            return c;
+        }
+    };
+    auto read = [](const RenderSurface& surface) {
+        Plane p{static_cast<int>(surface.width), static_cast<int>(surface.height), {}};
+        p.rgba.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+        glGetTextureImage(surface.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(p.rgba.size() * 4),
+                          p.rgba.data());
+        return p;
+    };
+    start(64, 48, true);
+    // 64 x 48 (bloom 21 x 16) and 20 x 14 (6 x 4: most taps fall beyond an edge).
+    for (auto [w, h] : {std::pair{64, 48}, std::pair{20, 14}}) {
+        graphics.resize(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        Plane scene{w, h, std::vector<float>(static_cast<std::size_t>(w * h * 4), 1.0f)};
+        std::uint32_t state = 7;
+        for (std::size_t i = 0; i < scene.rgba.size(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            if (i % 4 != 3)
+                scene.rgba[i] = 3.0f * static_cast<float>(state >> 8) / 16777216.0f; // many above the glow's knee
+        }
+        glTextureSubImage2D(graphics.sceneColour.texture, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, scene.rgba.data());
+        graphics.frame.params = {1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h), 0.0f, 0.0f};
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, graphics.frameBuffer);
+        for (GLuint unit = 0; unit < 2; ++unit)
+            glBindSampler(unit, graphics.linearClamp);
+        graphics.postProcess();
+        const Plane bloom = read(graphics.bloomA);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        Plane glow{bloom.width, bloom.height, std::vector<float>(bloom.rgba.size(), 1.0f)};
+        Plane across = glow;
+        Plane down = glow;
+        auto each = [&](Plane& out, auto value) {
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x) {
+                    const std::array<float, 3> c = value((x + 0.5) / out.width, (y + 0.5) / out.height);
+                    std::copy(c.begin(), c.end(), out.rgba.begin() + 4 * (y * out.width + x));
+                }
+        };
+        each(glow, [&](double u, double v) {
+            std::array<float, 3> sum{};
+            for (int i = 0; i < 4; ++i) {
+                const std::array<float, 3> c =
+                    scene.filtered(u + ((i & 1) ? 0.85 : -0.85) / w, v + ((i & 2) ? 0.85 : -0.85) / h);
+                const float t = std::clamp((std::max({c[0], c[1], c[2]}) - 0.85f) / 0.51f, 0.0f, 1.0f);
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += c[k] * t * t * (3.0f - 2.0f * t) / 4.0f;
+            }
+            return sum;
+        });
+        auto blurred = [](const Plane& from, double du, double dv) {
+            return [&from, du, dv](double u, double v) {
+                std::array<float, 3> sum{};
+                for (int j = -6; j <= 6; ++j) {
+                    const std::array<float, 3> c = from.filtered(u + j * du, v + j * dv);
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += c[k] * 0.156f * std::exp(-0.075f * static_cast<float>(j * j));
+                }
+                return sum;
+            };
+        };
+        each(across, blurred(glow, 3.9 / w, 0.0));
+        each(down, blurred(across, 0.0, 3.9 / h));
+        for (std::size_t i = 0; i < down.rgba.size(); ++i) {
+            if (i % 4 != 3) {
+                ASSERT_NEAR(bloom.rgba[i], down.rgba[i], 0.004f + 0.004f * down.rgba[i])
+                    << w << " x " << h << ", texel " << i / 4 << " channel " << i % 4;
+            }
         }
     }
 }

@@ -589,20 +589,25 @@ void Graphics::postProcess()
     glDrawArrays(GL_TRIANGLES, 0, 3);
     endPass(PassProfile::Glow);
 
-    setTarget(&bloomB, nullptr, a, b);
-    frame.top.z = 3.9f / static_cast<float>(clientWidth);
-    frame.top.w = 0.0f;
-    uploadFrame();
-    glBindTextureUnit(0, bloomA.texture);
+    // Across, bloomA into bloomB, then down, back into bloomA; taps 3.9 client pixels apart.
     glUseProgram(programs.blur);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-
-    setTarget(&bloomA, nullptr, a, b);
-    frame.top.z = 0.0f;
-    frame.top.w = 3.9f / static_cast<float>(clientHeight);
-    uploadFrame();
-    glBindTextureUnit(0, bloomB.texture);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    auto blur = [&](const RenderSurface& from, const RenderSurface& to, bool across) {
+        setTarget(&to, nullptr, a, b);
+        const std::uint32_t texels = across ? a : b;
+        const std::array<float, 17> kernel = blurKernel(
+            3.9f * static_cast<float>(texels) / static_cast<float>(across ? clientWidth : clientHeight), texels);
+        const std::array<BlurTap, 9> pairs = blurTaps(kernel);
+        std::array<Float4, 9> taps;
+        for (std::size_t i = 0; i < taps.size(); ++i) {
+            const float offset = pairs[i].offset / static_cast<float>(texels);
+            taps[i] = {across ? offset : 0.0f, across ? 0.0f : offset, pairs[i].weight, 0.0f};
+        }
+        glProgramUniform4fv(programs.blur, 0, static_cast<GLsizei>(taps.size()), &taps[0].x);
+        glBindTextureUnit(0, from.texture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    blur(bloomA, bloomB, true);
+    blur(bloomB, bloomA, false);
     endPass(PassProfile::Blur);
 
     setTarget(&backBuffer, nullptr, clientWidth, clientHeight);

@@ -978,14 +978,17 @@ void main()
 
 // ---------------------------------------------------------------------------------------------
 #ifdef ENTRY_Blur
+// Nine filtered samples (see blurTaps): xy the offset from the pixel's centre, z the weight. The
+// target is the source's size, so every sample lies on a texel centre across the blur axis.
+layout(location = 0) uniform vec4 blurTaps[9];
 in vec2 uv;
 layout(location = 0) out vec4 target;
 void main()
 {
     vec3 sum = vec3(0.0);
-    for (int j = -6; j <= 6; ++j)
-        sum += texture(imageTex, uv + float(j) * top.zw).rgb * exp(-0.075 * float(j * j));
-    target = vec4(sum * 0.156, 1.0);
+    for (int i = 0; i < 9; ++i)
+        sum += textureLod(imageTex, uv + blurTaps[i].xy, 0.0).rgb * blurTaps[i].z;
+    target = vec4(sum, 1.0);
 }
 #endif
 
