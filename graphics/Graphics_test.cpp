@@ -643,6 +643,15 @@ struct SceneContext : GraphicsContext {
         std::size_t i = (static_cast<std::size_t>(y) * surface.width + static_cast<std::size_t>(x)) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
     }
+    // The world frame of `state`, and its scene colour as RGBA floats.
+    std::vector<float> sceneAfterDraw()
+    {
+        graphics.drawWorld(state, true);
+        std::vector<float> pixels(64 * 48 * 4);
+        glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
+                          pixels.data());
+        return pixels;
+    }
 };
 
 TEST_F(SceneContext, NearerSurfacesWinWithReversedDepth)
@@ -801,20 +810,13 @@ TEST_F(SceneContext, BlocksOutOfViewLeaveThePictureAlone)
     graphics.uploadWorldNow(1, {});
     Batch& batch = graphics.batches[1];
     ASSERT_EQ(batch.blocks.size(), 3u);
-    auto picture = [&] {
-        graphics.drawWorld(state, true);
-        std::vector<float> pixels(64 * 48 * 4);
-        glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
-                          pixels.data());
-        return pixels;
-    };
-    const std::vector<float> culled = picture();
+    const std::vector<float> culled = sceneAfterDraw();
     const std::vector<BlockBound> kept = batch.blocks;
     const std::array<float, 4> whole{-1.0f, -1.0f, 1.0f, 1.0f};
     EXPECT_FALSE(sphereInView(graphics.frame, whole, kept[0].centre, kept[0].radius));
     EXPECT_TRUE(sphereInView(graphics.frame, whole, kept[2].centre, kept[2].radius));
     batch.blocks.clear(); // no bounds: everything drawn
-    EXPECT_EQ(picture(), culled);
+    EXPECT_EQ(sceneAfterDraw(), culled);
     EXPECT_GT(scene(graphics.sceneColour, 32, 24)[1], 0.5f);
     batch.blocks = kept;
 }
@@ -827,13 +829,6 @@ TEST_F(SceneContext, ShortProgramsShadeAsTheFullOne)
     state.portal.openFade = 100.0f;
     std::vector<Vertex> staticWalls;
     graphics.worldSource.landscape = [&](int) { return staticWalls; };
-    auto sceneAfterDraw = [&] {
-        graphics.drawWorld(state, true);
-        std::vector<float> pixels(64 * 48 * 4);
-        glGetTextureImage(graphics.sceneColour.texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * 4),
-                          pixels.data());
-        return pixels;
-    };
     for (int world = 0; world < 7; ++world) {
         state.world = world;
         graphics.worlds[static_cast<std::size_t>(world)].look = sample::look(world);
