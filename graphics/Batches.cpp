@@ -158,12 +158,13 @@ void Graphics::uploadVertices(Batch& batch, const std::vector<Vertex>& vertices,
         throw std::runtime_error(formatFailure("D3D", outOfMemory));
 }
 
-void Graphics::uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices)
+void Graphics::uploadOrdered(Batch& batch, std::vector<Vertex>& vertices, bool immutable)
 {
     LitOrder order = orderByLitProgram(vertices);
-    uploadVertices(batch, vertices, true);
+    uploadVertices(batch, vertices, immutable); // a new buffer starts a fresh record
     batch.order = std::move(order);
-    batch.blocks = blockBounds(vertices);
+    if (immutable)
+        batch.blocks = blockBounds(vertices);
 }
 
 void Graphics::drawBatch(const Batch& batch, BatchPart part)
@@ -171,7 +172,7 @@ void Graphics::drawBatch(const Batch& batch, BatchPart part)
     const std::uint32_t plainEnd = std::min(batch.order.plainCount, batch.count);
     const std::uint32_t portalEnd = std::min(plainEnd + batch.order.portalCount, batch.count);
     const std::uint32_t first = part == BatchPart::Portal ? plainEnd : part == BatchPart::Full ? portalEnd : 0;
-    const std::uint32_t end = part == BatchPart::Plain ? plainEnd : part == BatchPart::Portal ? portalEnd : batch.count;
+    const std::uint32_t end = part == BatchPart::Portal ? portalEnd : batch.count;
     drawRange(batch, first, end);
 }
 

@@ -90,8 +90,9 @@ void settleTask(std::future<T>& task)
         task.wait();
 }
 
-// Which vertices of a batch a draw takes: all, or the part of one Lit program.
-enum class BatchPart { All, Plain, Portal, Full };
+// Which vertices of a batch a draw takes: all, or the part of the portal or the full Lit program
+// (the plain part is drawn run by run, see drawLitBatches).
+enum class BatchPart { All, Portal, Full };
 
 // Orders the triangles by litProgramFor (plain, portal, full), each group in its own order, so
 // that surfaces of equal depth cover each other as they did; a trailing partial triangle stays last.
@@ -274,8 +275,11 @@ struct Graphics {
     // is set; nothing for an empty range or a batch without buffer.
     void drawRange(const Batch& batch, std::uint32_t first, std::uint32_t end);
     void uploadVertices(Batch& batch, const std::vector<Vertex>& vertices, bool immutable);
+    // Orders the list by Lit program and uploads it with its order; an immutable (static) batch
+    // also gets its block bounds.
+    void uploadOrdered(Batch& batch, std::vector<Vertex>& vertices, bool immutable);
     // A static World batch: ordered by Lit program, uploaded immutable.
-    void uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices);
+    void uploadStaticBatch(Batch& batch, std::vector<Vertex> vertices) { uploadOrdered(batch, vertices, true); }
     void createBuffer(Batch& batch, std::uint32_t bytes, const void* data);
     void releaseBatch(Batch& batch);
 
@@ -314,15 +318,18 @@ struct Graphics {
     // The World's static batch and its district chunks in view.
     void collectWorldBatches(int world, const ViewCamera& camera, std::vector<const Batch*>& list) const;
     void drawWorldBatches(int world, const ViewCamera& camera);
-    // The Lit draws of a view: the static batches and the dynamic geometry (drawLitBatches); a home
-    // portal's creator scene (preview) on the full program alone.
-    void drawLit(int world, const ViewCamera& camera, int variant, bool preview);
+    // The batches of a view (in litBatches): with withWorld the World's batches in view, then the
+    // dynamic geometry.
+    const std::vector<const Batch*>& viewBatches(int world, const ViewCamera& camera, bool withWorld);
+    // The Lit draws of a view's batches (drawLitBatches); a home portal's creator scene (preview)
+    // on the full program alone.
+    void drawLit(const std::vector<const Batch*>& list, int variant, bool preview);
     // Batches ordered by Lit program, each part with its program: the plain runs in order, each
     // with its code's program (built on first use), then the portal part, then the full one.
     void drawLitBatches(const std::vector<const Batch*>& list, int variant);
     // The depth of every surface whose Lit block never discards (see the Depth entry), colour
     // writes off: the Lit pass after it shades only the nearest surface of each pixel.
-    void drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld);
+    void drawDepthPrePass(const std::vector<const Batch*>& list);
     void setTarget(const RenderSurface* colour, const RenderSurface* depthSurface, std::uint32_t width,
                    std::uint32_t height);
     void postProcess();

@@ -229,30 +229,36 @@ void Graphics::drawWorldBatches(int world, const ViewCamera& camera)
         drawBatch(*batch);
 }
 
-void Graphics::drawDepthPrePass(int world, const ViewCamera& camera, bool withWorld)
+const std::vector<const Batch*>& Graphics::viewBatches(int world, const ViewCamera& camera, bool withWorld)
+{
+    litBatches.clear();
+    if (withWorld)
+        collectWorldBatches(world, camera, litBatches);
+    litBatches.push_back(&dynamicBuffer);
+    return litBatches;
+}
+
+void Graphics::drawDepthPrePass(const std::vector<const Batch*>& list)
 {
     glBindVertexArray(vertexLayout);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUseProgram(programs.depth);
-    if (withWorld)
-        drawWorldBatches(world, camera);
-    drawBatch(dynamicBuffer);
+    for (const Batch* batch : list)
+        drawBatch(*batch);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void Graphics::drawLit(int world, const ViewCamera& camera, int variant, bool preview)
+void Graphics::drawLit(const std::vector<const Batch*>& list, int variant, bool preview)
 {
-    glBindVertexArray(vertexLayout);
-    if (preview) {
-        // The creator scene's look shades every surface its own way: the full program alone.
-        glUseProgram(programs.world[variant]);
-        drawBatch(dynamicBuffer);
+    if (!preview) {
+        drawLitBatches(list, variant);
         return;
     }
-    litBatches.clear();
-    collectWorldBatches(world, camera, litBatches);
-    litBatches.push_back(&dynamicBuffer);
-    drawLitBatches(litBatches, variant);
+    // The creator scene's look shades every surface its own way: the full program alone.
+    glBindVertexArray(vertexLayout);
+    glUseProgram(programs.world[variant]);
+    for (const Batch* batch : list)
+        drawBatch(*batch);
 }
 
 void Graphics::drawLitBatches(const std::vector<const Batch*>& list, int variant)
@@ -312,9 +318,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     }
     if (!preview && state.buildFigures)
         state.buildFigures(*this, frameVertices, world, camera, portalView, capture);
-    LitOrder dynamicOrder = orderByLitProgram(frameVertices);
-    uploadVertices(dynamicBuffer, frameVertices, false);
-    dynamicBuffer.order = std::move(dynamicOrder);
+    uploadOrdered(dynamicBuffer, frameVertices, false);
     endPass(PassProfile::Geometry, portalView);
 
     // Constants.
@@ -363,9 +367,10 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         const float nearest = 0.0f;
         clearTarget(sea, &nearest);
         usePipeline(Pipeline::World, true);
-        drawDepthPrePass(world, camera, true);
+        const std::vector<const Batch*>& list = viewBatches(world, camera, true);
+        drawDepthPrePass(list);
         bindTravellerTextures();
-        drawLit(world, camera, lookVariant(static_cast<int>(frame.fw.w)), false);
+        drawLit(list, lookVariant(static_cast<int>(frame.fw.w)), false);
         frame = kept;
         endPass(PassProfile::Mirror, portalView);
     }
@@ -394,7 +399,8 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
 
     // Depth pre-pass: with the nearest opaque depth known, the Lit pass shades only what is seen.
     usePipeline(Pipeline::World, true);
-    drawDepthPrePass(world, camera, !preview);
+    const std::vector<const Batch*>& list = viewBatches(world, camera, !preview);
+    drawDepthPrePass(list);
     endPass(PassProfile::DepthPrePass, portalView);
 
     // Each surface runs the shortest Lit program that shades it.
@@ -406,7 +412,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(2, shadowMap.texture);
     glBindTextureUnit(3, posters);
     bindTravellerTextures();
-    drawLit(world, camera, variant, preview);
+    drawLit(list, variant, preview);
     cullToView = false;
     endPass(PassProfile::Lit, portalView);
 
@@ -455,19 +461,13 @@ void Graphics::drawFirstPersonView(const GameState& game, const ViewCamera& view
     // Everything of the hands draws over the World, even with an empty list.
     clearFirstPersonDepth();
     if (!firstPersonVertices.empty()) {
-        LitOrder order = orderByLitProgram(firstPersonVertices);
-        uploadVertices(firstPersonBatch, firstPersonVertices, false);
-        firstPersonBatch.order = std::move(order);
+        uploadOrdered(firstPersonBatch, firstPersonVertices, false);
         frame.low.w = 0.0f; // no behind-glove dimming on the hands' own geometry
         uploadFrame();
         // Depth first, as in the World pass: each pixel of the list is shaded once. The hands are
         // bound by their triangle count, so a depth pass of their own costs what it saves.
         usePipeline(Pipeline::World, true);
-        glBindVertexArray(vertexLayout);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glUseProgram(programs.depth);
-        drawBatch(firstPersonBatch);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        drawDepthPrePass({&firstPersonBatch});
         drawLitBatches({&firstPersonBatch}, lookVariant(static_cast<int>(frame.fw.w)));
     }
     for (int hand = 0; hand < 2; ++hand)
