@@ -203,7 +203,8 @@ vec4 planet(vec3 v, vec3 dir, float r, vec3 tint)
 }
 
 // The ID card backdrop: an enamel plate with brass dust outside, an orbit ring and a pool of
-// light with the two boot shadows.
+// light with the two boot shadows. The plate's rim is a faint lighter bevel of its own enamel:
+// the card's texts run across it.
 vec4 cardBackdrop(vec2 p)
 {
     if (sun.w > 0.0)
@@ -214,7 +215,7 @@ vec4 cardBackdrop(vec2 p)
     float border = plate * (1.0 - step(a.x, 498.0) * step(a.y, 334.0) * step(a.x + a.y, 607.0));
     vec3 c = vec3(0.012, 0.03, 0.07) + vec3(0.5, 0.36, 0.13) * step(0.994, hash(floor(gl_FragCoord.xy * 0.5))) * 0.6;
     vec3 enamel = mix(vec3(0.05, 0.1, 0.2), vec3(0.09, 0.17, 0.3), 1.0 - a.y / 346.0) * (0.9 + 0.1 * noise(q * 0.05));
-    c = mix(c, enamel, plate) + border * vec3(0.62, 0.45, 0.2);
+    c = mix(c, enamel, plate) + border * vec3(0.035, 0.055, 0.09);
     float orbit = smoothstep(0.004, 0.0, abs(length(vec2(q.x, q.y * 2.6) / 231.0) - 0.935));
     c += orbit * vec3(0.2, 0.32, 0.45) * 0.5;
     // Light pool at the feet (world y 0 sits 0.973 m below the centre line).
@@ -681,7 +682,9 @@ vec4 surfaceColour()
             float w = fr;
             c = mix(vec3(0.1, 0.55, 0.7), day, 0.35 * w) + specular(key, 80.0) * honey;
         } else if (m == 14) {
-            float fleck = step(0.93, hash(floor(P.xz * 40.0)));
+            // Flecks on the face's own plane: on a side face the ground plane would smear them into stripes.
+            vec2 face = abs(N.y) > 0.5 ? P.xz : (abs(N.x) > abs(N.z) ? P.zy : P.xy);
+            float fleck = step(0.93, hash(floor(face * 40.0)));
             float mirror = smoothstep(0.4, 0.0, abs(abs(P.x) - 15.0) - 0.3);
             c = keyLit(al * (0.9 + 0.2 * fleck), key, honey, day * 0.6, sunlit) + mirror * 0.15 * day * smoothstep(0.2, 1.0, r.y);
             c *= 0.8 + 0.2 * smoothstep(0.0, 2.0, length(P.xz - vec2(22.0, 20.0)));
@@ -692,7 +695,7 @@ vec4 surfaceColour()
             float rings = 0.5 + 0.5 * sin(length(well) * 9.0 - t * 1.5);
             c = mix(c, vec3(0.05, 0.25, 0.33) * (0.4 + 0.6 * rings) + day * 0.25 * smoothstep(0.5, 1.0, r.y), 0.8);
         }
-        c += vec3(1.0, 0.9, 0.7) * 0.35 * exp(-dot(P.xz - vec2(22.0, 20.0), P.xz - vec2(22.0, 20.0)) * 0.08) * step(0.9, N.y);
+        c += vec3(1.0, 0.86, 0.62) * 0.16 * exp(-dot(P.xz - vec2(22.0, 20.0), P.xz - vec2(22.0, 20.0)) * 0.07) * step(0.9, N.y);
         float haze = 1.0 - exp(-max(0.0, dist - 6.0) * fog.w);
         c = mix(c, fog.rgb, saturate(haze));
         if (farSea) {
@@ -784,9 +787,12 @@ vec4 surfaceColour()
         if (m == 3 || m == 4)
             c = pow(al, vec3(1.82)) * (m == 3 ? 1.21 : 2.37);
         else if (m == 21) {
-            // Falling streaks in the surface's own colour: an orange pour, a blue gate.
-            float streak = smoothstep(0.6, 0.9, noise(vec2(P.x * 4.0 + P.z * 4.0, P.y * 0.6 + t * 3.0)));
-            c = mix(pow(al, vec3(2.2)) * 1.2, al * al * 2.0 + 0.05, streak);
+            // Falling streaks in the surface's own colour over a deeper, rippling body: an orange
+            // pour, a blue gate. The streaks' cores run toward white, so the sheet reads as light.
+            float streak = smoothstep(0.55, 0.9, noise(vec2(P.x * 4.0 + P.z * 4.0, P.y * 0.6 + t * 3.0)));
+            float ripple = noise(vec2(P.x * 1.7 + P.z * 1.7 - t * 0.5, P.y * 1.3 + t * 1.4));
+            vec3 body = pow(al, vec3(2.2)) * (0.32 + 0.3 * ripple);
+            c = mix(body, mix(al, vec3(1.0), 0.4) * 1.3, streak);
         } else if (m == 5) {
             c = mix(vec3(0.45, 0.02, 0.02), vec3(2.0, 0.55, 0.045), smoothstep(0.24, 0.7, fr));
         } else {
@@ -794,9 +800,9 @@ vec4 surfaceColour()
             // Riveted plates: seams every 2 m (1.5 m up the walls), each plate a little different.
             vec2 plate = abs(N.y) > 0.5 ? P.xz / 2.0 : vec2(dot(P.xz, vec2(-N.z, N.x)), P.y) / vec2(2.0, 1.5);
             steel *= (0.88 + 0.24 * hash(floor(plate) + 3.1)) * (1.0 - 0.4 * grid2(plate, 0.012));
-            c = keyLit(steel, light.xyz, vec3(0.7, 0.62, 0.55), vec3(0.3, 0.36, 0.5), shadow);
+            c = keyLit(steel, light.xyz, vec3(0.74, 0.66, 0.58), vec3(0.4, 0.46, 0.62), shadow);
             if (m == 7 || m == 2)
-                c += gold * (0.4 * specular(light.xyz, 30.0) + 0.15 * smoothstep(0.5, 1.0, sin(P.y * 3.0 + r.y * 5.0)));
+                c += gold * (0.4 * specular(light.xyz, 30.0) + 0.08 * smoothstep(0.2, 1.0, 1.0 - abs(r.y)));
             if (N.y > 0.8) {
                 float glowNear = exp(-abs(P.y - 0.0) * 0.2) * fr;
                 c += (iron * 0.18 + arc * 0.08) * glowNear * smoothstep(0.3, 1.0, -r.y * -1.0 + 1.0);

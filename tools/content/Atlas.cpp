@@ -90,6 +90,12 @@ double floorValue(int pattern, double x, double y, std::uint32_t seed)
         double t3 = t * t * t;
         return 0.56 - 0.22 * t3 * t3 + 0.08 * grain;
     }
+    case 5: { // forest floor: moss in soft patches, needle litter, a few dark leaves; no lines
+        double moss = fractal(x * 0.7, y * 0.7, 160, seed + 11) - 0.5;
+        double needles = valueNoise(x * 3.0 + y * 1.3, y * 0.4 - x * 0.9, 12, seed + 13) - 0.5;
+        double leaf = hashUnit(static_cast<std::int32_t>(x / 9), static_cast<std::int32_t>(y / 7), seed + 17);
+        return 0.5 + 0.3 * moss + 0.12 * needles + 0.12 * grain - (leaf > 0.93 ? 0.12 : 0.0);
+    }
     default: { // square tiles
         bool joint = std::fmod(x, 128.0) < 3 || std::fmod(y, 128.0) < 3;
         return 0.5 + (joint ? -0.2 : 0.0) + 0.14 * grain;

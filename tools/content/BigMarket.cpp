@@ -457,7 +457,8 @@ WorldContent buildBigMarket()
     // wall away from the hall (-x in the west lift, +x in the east one), so the car carries no
     // panel of its own; the glass is wide enough for their fitted labels.
     ElementList liftCar;
-    liftCar.tube(vec(0, -0.2, 0), vec(0, 0, 0), 2.6, 2.6, 32, {0xd8b060, 7});
+    // the car floor stands 2 cm proud of the hall floors, so the two never fight
+    liftCar.tube(vec(0, -0.2, 0), vec(0, 0.02, 0), 2.6, 2.6, 32, {0xd8b060, 7});
     liftCar.tube(vec(0, 0, 0), vec(0, 2.6, 0), 2.6, 2.6, 32, {0x9fe0f0, 2}, 0, false);
     liftCar.tube(vec(0, 2.6, 0), vec(0, 2.8, 0), 2.6, 2.6, 32, {0xd8b060, 7});
     addModelEntry(content, "lift-car", liftCar, 90000);

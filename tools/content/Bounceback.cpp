@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <utility>
 
 namespace talq {
 
@@ -64,6 +65,63 @@ std::vector<ClinicPartitionRecord> clinicPartitions()
     list.push_back(wall(-23.7, 19, 0.5, 3));
     list.push_back(wall(22.5, 20.4, 1.2, 0.9));
     return list;
+}
+
+// The low partitions' furniture: benches, beds, the tonic counter, the surgical table, the pod
+// plinth and the well rails. Each piece keeps inside its partition and no two faces share a plane.
+void addFurniture(ElementList& land)
+{
+    const Paint seat{0x30b0d0, 0}, frame{0xd0d0d8, 7}, linen{0xf4f4fa, 0}, trim{0xffd84a, 21};
+    auto legs = [&](double x0, double z0, double x1, double z1, double top) {
+        for (double x : {x0, x1})
+            for (double z : {z0, z1})
+                land.bar(vec(x, 0, z), vec(x, top, z), 0.06, 0.06, frame);
+    };
+    // waiting benches: the sitters face away from the backrest
+    for (double x : {-20.0, 20.0})
+        for (double z : {-17.6, -28.4}) {
+            double back = z > -23 ? 1.0 : -1.0;
+            legs(x - 2.55, z - 0.3, x + 2.55, z + 0.3, 0.4);
+            land.block(vec(x - 2.65, 0.4, z - 0.38), vec(x + 2.65, 0.48, z + 0.38), seat);
+            land.block(vec(x - 2.65, 0.48, z + back * 0.3 - 0.05), vec(x + 2.65, 0.95, z + back * 0.3 + 0.05), seat);
+            land.bar(vec(x - 2.65, 0.97, z + back * 0.3), vec(x + 2.65, 0.97, z + back * 0.3), 0.05, 0.12, trim);
+        }
+    // ward beds: frame, mattress and sheet, the headboard by the wall
+    for (double x : {-6.9, 6.9})
+        for (double z : {15.0, 20.0, 25.0}) {
+            double head = x < 0 ? -1.0 : 1.0;
+            legs(x - 1.1, z - 0.47, x + 1.1, z + 0.47, 0.5);
+            land.block(vec(x - 1.15, 0.5, z - 0.52), vec(x + 1.15, 0.6, z + 0.52), frame);
+            land.block(vec(x - 1.1, 0.6, z - 0.5), vec(x + 1.1, 0.82, z + 0.5), {0x8ac8e0, 0});
+            land.block(vec(x - 1.08, 0.82, z - 0.48), vec(x + 1.08, 0.88, z + 0.48), linen);
+            land.block(vec(x + head * 1.12, 0.5, z - 0.5), vec(x + head * 1.19, 1.35, z + 0.5), trim);
+        }
+    // the tonic bar counter: a teal front, a white top with a lip
+    land.block(vec(-24.15, 0, 16.05), vec(-23.25, 0.84, 21.95), {0x30b0d0, 0});
+    land.block(vec(-24.2, 0.84, 16.0), vec(-23.2, 0.9, 22.0), {0xf0f0f0, 14});
+    land.block(vec(-23.24, 0.06, 16.1), vec(-23.21, 0.7, 21.9), trim);
+    // the surgical table: a column on a foot, the padded top
+    land.tube(vec(22.5, 0, 20.4), vec(22.5, 0.06, 20.4), 0.7, 0.6, 24, frame);
+    land.tube(vec(22.5, 0.06, 20.4), vec(22.5, 0.7, 20.4), 0.22, 0.18, 16, frame);
+    land.block(vec(21.35, 0.7, 19.55), vec(23.65, 0.78, 21.25), frame);
+    land.block(vec(21.4, 0.78, 19.6), vec(23.6, 0.9, 21.2), {0x30b0d0, 0});
+    // the three tonic tanks behind the bar: the bubbles rise over their front faces
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 tank = vec(-26.7, 2.574, 19 + 2.72 * (i - 1));
+        land.tube(vec(tank.x, 0, tank.z), vec(tank.x, 1.72, tank.z), 0.3, 0.22, 16, frame);
+        land.tube(vec(tank.x, 1.6, tank.z), vec(tank.x, 1.78, tank.z), 0.62, 0.62, 24, trim);
+        land.blob(tank, vec(0.86, 0.86, 0.86), 24, 14, 0, {0x8fd45a, 0});
+        land.arc(tank, vec(1, 0, 0), vec(0, 0, -1), 0.9, 0.05, 32, 2 * contentPi, 0, trim);
+        land.tube(vec(tank.x, 3.38, tank.z), vec(tank.x, 3.56, tank.z), 0.4, 0.3, 20, trim);
+    }
+    // the rapid-care pod's plinth inside its glass, and the rails round the inspection wells
+    land.tube(vec(0, 0, 5.364), vec(0, 0.12, 5.364), 1.05, 1.05, 24, frame);
+    for (double x : {-15.0, 15.0}) {
+        const Vec3 a = vec(x - 1.45, 0, 4.55), b = vec(x + 1.45, 0, 4.55), c = vec(x + 1.45, 0, 7.45),
+                   d = vec(x - 1.45, 0, 7.45);
+        for (auto [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, d}, std::pair{d, a}})
+            addRailing(land, from, to, 0.9, frame);
+    }
 }
 
 bool spotFree(const std::vector<ClinicPartitionRecord>& parts, Vec3 p, double r)
@@ -237,13 +295,11 @@ WorldContent buildBounceback()
     }
     land.tube(vec(0, -1.6, 0), vec(0, -0.05, 0), 78, 62, 64, {0xe8d8a8, 11});
     addSlab(land, -45, -45, 45, 45, 0, 0.3, {0xe0d8cc, 14});
-    // walls: enamel for the rooms, glass for the front, with lamp bands
-    for (const ClinicPartitionRecord& w : parts) {
-        double height = (w.hx > 1.6 || w.hz > 1.6) && (w.hx < 0.2 || w.hz < 0.2) ? 3.4 : 0.9;
-        std::uint32_t colour = height > 1 ? 0xffd84a : 0x8ac8e0;
-        land.block(vec(w.cx - w.hx, 0, w.cz - w.hz), vec(w.cx + w.hx, height, w.cz + w.hz),
-                   {colour, static_cast<std::uint32_t>(height > 1 ? 21 : 14)});
-    }
+    // walls: the long thin partitions in enamel; the low ones are furniture of their own
+    for (const ClinicPartitionRecord& w : parts)
+        if ((w.hx > 1.6 || w.hz > 1.6) && (w.hx < 0.2 || w.hz < 0.2))
+            land.block(vec(w.cx - w.hx, 0, w.cz - w.hz), vec(w.cx + w.hx, 3.4, w.cz + w.hz), {0xffd84a, 21});
+    addFurniture(land);
     // outer shell: glass walls to the roof at 7.5, the roof panes of 1.75 x 2.65 m
     const double c[4][2] = {{-44, -44}, {44, -44}, {44, 44}, {-44, 44}};
     for (int i = 0; i < 4; ++i) {
@@ -264,6 +320,8 @@ WorldContent buildBounceback()
     for (double x : {-12.03, 12.03})
         addSlab(land, x - 2.6, -20, x + 2.6, -15.8, 5.43, 0.3, {0xf0e8dc, 14});
     land.block(vec(-3.2, 0, -24.4), vec(3.2, 1.1, -22), {0xffd84a, 21});
+    land.block(vec(-2.9, 0.3, -24.43), vec(2.9, 0.82, -24.4), {0x30b0d0, 0});
+    land.block(vec(-3.22, 0, -24.42), vec(3.22, 0.1, -21.98), {0xd0d0d8, 7});
     land.block(vec(-3.3, 1.1, -24.5), vec(3.3, 1.2, -21.9), {0xf0f0f0, 14});
     for (double x : {-28.8, 28.8}) {
         land.block(vec(x - 0.8, 0, -26.6), vec(x + 0.8, 0.9, -19.5), {0xd8d0c0, 14});
@@ -275,7 +333,15 @@ WorldContent buildBounceback()
         land.arc(vec(x, 3.2, 6), vec(1, 0, 0), vec(0, 0, 1), 2.0, 0.3, 40, 2 * contentPi, 0, {0xffd84a, 21});
     }
     land.tube(vec(0, 0, 5.364), vec(0, 2.6, 5.364), 1.1, 1.0, 24, {0xbfe8ff, 2});
-    land.arc(vec(22, 0.02, 20), vec(1, 0, 0), vec(0, 0, -1), 2.0, 4.0, 40, 2 * contentPi, 0, {0xfff0c0, 24});
+    // Core surgery: the lamp hangs from the roof over the table (the floor's lamp pool is light,
+    // not a glowing disc), and the two robot arms stand on pedestals
+    land.tube(vec(22, 3.5, 20), vec(22, 7.45, 20), 0.05, 0.05, 8, {0xd0d0d8, 7});
+    land.tube(vec(22, 3.15, 20), vec(22, 3.5, 20), 0.75, 0.12, 24, {0xf0f0f8, 7});
+    land.arc(vec(22, 3.14, 20), vec(1, 0, 0), vec(0, 0, 1), 0.36, 0.72, 24, 2 * contentPi, 0, {0xfff0c0, 24});
+    for (double x : {19.62, 24.38}) {
+        land.tube(vec(x, 0, 20.79), vec(x, 0.08, 20.79), 0.45, 0.42, 20, {0xd0d0d8, 7});
+        land.tube(vec(x, 0.08, 20.79), vec(x, 1.32, 20.79), 0.17, 0.14, 14, {0x107777, 0});
+    }
     // the Sun court fountain's basin, wide enough to catch the jets, and the spring's plinth
     land.tube(vec(24, 0, -6), vec(24, 0.55, -6), 2.55, 2.45, 40, {0xf0e8dc, 14}, 0, false);
     land.arc(vec(24, 0.56, -6), vec(1, 0, 0), vec(0, 0, -1), 2.35, 0.2, 40, 2 * contentPi, 0, {0xffd84a, 21});
@@ -324,11 +390,13 @@ WorldContent buildBounceback()
 
     ElementList palm;
     palm.tube(vec(0, 0, 0), vec(0, 0.4, 0), 0.28, 0.22, 16, {0xd86a3a, 13});
-    palm.tube(vec(0, 0.4, 0), vec(0.05, 1.5, 0.02), 0.06, 0.04, 12, {0x8a6a4a, 13});
+    // The crown keeps within 0.34 m of the trunk and under 1.2 m: the palms stand 0.37 m from
+    // walls and, scaled up on the galleries, just under the roof.
+    palm.tube(vec(0, 0.4, 0), vec(0.03, 1.12, 0.01), 0.06, 0.04, 12, {0x8a6a4a, 13});
     for (int k = 0; k < 7; ++k) {
         double a = k * 2 * contentPi / 7;
-        palm.blob(vec(0.05 + 0.35 * detCos(a), 1.45, 0.02 + 0.35 * detSin(a)), vec(0.35, 0.06, 0.14), 12, 4, 0.1,
-                  {0x3aa050, 15});
+        palm.blob(vec(0.03 + 0.18 * detCos(a), 1.1 - 0.03 * (k % 2), 0.01 + 0.18 * detSin(a)), vec(0.15, 0.04, 0.15),
+                  12, 4, 0.1, {shadeColour(0x3aa050, 0.9 + 0.04 * (k % 3)), 15});
     }
     addModelEntry(content, "leafy-palm", palm, 82000);
 

@@ -183,7 +183,7 @@ struct PreviewCamera {
 // Tints and pattern of the material atlas.
 struct AtlasStyle {
     std::uint32_t seed = 1;
-    int floorPattern = 0; // 0 tiles, 1 planks, 2 grid, 3 stone, 4 marble
+    int floorPattern = 0; // 0 tiles, 1 planks, 2 grid, 3 stone, 4 marble, 5 forest floor
     int wallPattern = 0;  // 0 panels, 1 bricks, 2 bark, 3 ribs
     double contrast = 0.5;
 };

@@ -392,7 +392,8 @@ WorldContent buildStarberryWorks()
     addModelEntry(content, "star-punch", punch, 28000);
 
     ElementList goodsCar;
-    goodsCar.block(vec(-1.5, -0.2, -1.5), vec(1.5, 0, 1.5), {0x8a5a3a, 7});
+    // the car floor stands 2 cm proud of the floors it stops at, so the two never fight
+    goodsCar.block(vec(-1.5, -0.2, -1.5), vec(1.5, 0.02, 1.5), {0x8a5a3a, 7});
     for (double x : {-1.45, 1.45})
         goodsCar.bar(vec(x, 0, -1.45), vec(x, 2.4, -1.45), 0.1, 0.1, {0xd8a040, 7});
     goodsCar.block(vec(-1.5, 2.4, -1.5), vec(1.5, 2.55, 1.5), {0x8a5a3a, 7});

@@ -345,7 +345,7 @@ WorldContent buildTimberfall()
     content.camera.fog = 0xcfb58a;
     content.camera.fogDensity = 0.0045;
     content.camera.sun = vec(-0.27, 0.34, 1.0);
-    content.atlas = {18, 1, 2, 0.5};
+    content.atlas = {18, 5, 2, 0.5};
     content.sound = {18, 174.6, 2};
     return content;
 }
