@@ -749,7 +749,15 @@ vec4 surfaceColour()
         vec3 c = keyLit(al, key, cream * 1.05, vec3(0.55, 0.5, 0.55), shadow * ribs);
         if (m == 10 && abs(N.y) < 0.2) { // upright walls; tilted sign boards stay plain
             vec2 w = vec2(dot(P.xz, vec2(-N.z, N.x)), P.y);
-            float pane = step(0.12, fract(w.x / 1.6)) * step(0.15, fract(w.y / 2.2)) * step(2.0, P.y);
+            // Tall window bays of three lights between solid piers, one storey band every 6.5 m.
+            float bay = fract(w.x / 6.0);
+            float opening = step(0.16, bay) * step(bay, 0.84);
+            float mullion = step(0.06, fract((bay - 0.16) / 0.68 * 3.0));
+            float storey = fract((w.y - 2.0) / 6.5);
+            float rail = fract((w.y - 2.0) / 3.25);
+            float transom = step(0.03, min(rail, 1.0 - rail));
+            float pane = opening * mullion * step(0.1, storey) * transom * step(2.0, P.y);
+            c *= 0.82 + 0.18 * smoothstep(0.0, 0.16, min(bay, 1.0 - bay));
             float ridge = smoothstep(0.02, 0.0, w.y * 0.1 - 0.6 - 0.1 * sin(w.x * 0.3)) + smoothstep(0.02, 0.0, w.y * 0.1 - 0.8 - 0.08 * sin(w.x * 0.21 + 2.0));
             c = mix(c, mix(vec3(1.0, 0.55, 0.2), vec3(0.9, 0.35, 0.3), saturate(ridge)) * 1.2, pane * 0.85);
         } else if (m == 19 && N.y > 0.5) {

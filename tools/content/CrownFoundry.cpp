@@ -273,8 +273,14 @@ void addFloorLooks(ElementList& land, const FoundryFloorRecord& f)
         land.quad(at(g0, a0, h0), at(g0, a1, h0), at(g1, a1, h1), at(g1, a0, h1), ramp);
         if (flight < 3)
             land.quad(at(g1, a0, h1), at(g1, a1, h1), at(g2, a1, h1), at(g2, a0, h1), deck);
-        land.bar(at(g0, a0, h0 + 1.0), at(g1, a0, h1 + 1.0), 0.06, 0.06, {0xd8a040, 7});
-        land.bar(at(g0, a1, h0 + 1.0), at(g1, a1, h1 + 1.0), 0.06, 0.06, {0xd8a040, 7});
+        // the handrails stand on posts at both ends and the middle of each flight
+        for (double across : {a0, a1}) {
+            land.bar(at(g0, across, h0 + 1.0), at(g1, across, h1 + 1.0), 0.06, 0.06, {0xd8a040, 7});
+            for (double k : {0.0, 0.5, 1.0}) {
+                double g = g0 + (g1 - g0) * k, h = h0 + (h1 - h0) * k;
+                land.bar(at(g, across, h), at(g, across, h + 1.0), 0.05, 0.05, {0xd8a040, 7});
+            }
+        }
     }
 }
 

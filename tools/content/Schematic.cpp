@@ -758,7 +758,9 @@ WorldContent buildSchematic()
     }
     shuttle.arc(vec(0, 1.1, 0), vec(1, 0, 0), vec(0, 0, 1), 3.3, 0.12, 48, 2 * contentPi, 0, {0x9fe8ff, 24});
     // a low console behind the stop buttons, which stand 2.84 m out on +x facing the car
-    shuttle.block(vec(3.17, 0, -1.3), vec(3.3, 1.25, 1.3), {0x2a4f6f, 14});
+    shuttle.block(vec(3.17, 0, -1.3), vec(3.3, 1.25, 1.3), {0x6fb4d8, 7});
+    shuttle.block(vec(3.15, 1.25, -1.34), vec(3.32, 1.3, 1.34), {0x5ff0ff, 24});
+    shuttle.block(vec(3.15, 0.02, -1.34), vec(3.32, 0.08, 1.34), {0x5ff0ff, 24});
     addModelEntry(content, "shuttle", shuttle, 10000);
 
     content.camera.eye = vec(92, 26, -118);

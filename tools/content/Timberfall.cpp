@@ -154,9 +154,27 @@ double terrainHeight(double x, double z)
 
 std::uint32_t terrainColour(double h, double z)
 {
-    if (z > 25 && h > 3)
+    if (z > 25 && h > 3 && h < 10)
         return 0x7a756a;
     return h > 8 ? 0x4f7a3a : 0x5f8f3f;
+}
+
+// Steep faces are banded rock, the rest grass; the cliff behind the falls is cut finer, so the
+// steps between the three lips stand as faces instead of long slanted teeth.
+void addTerrainCell(ElementList& land, double x0, double z0, double step)
+{
+    double x1 = x0 + step, z1 = z0 + step;
+    Vec3 a = vec(x0, terrainHeight(x0, z0), z0), b = vec(x0, terrainHeight(x0, z1), z1);
+    Vec3 cc = vec(x1, terrainHeight(x1, z1), z1), d = vec(x1, terrainHeight(x1, z0), z0);
+    double hMid = (a.y + cc.y) * 0.5;
+    double rise = std::max({a.y, b.y, cc.y, d.y}) - std::min({a.y, b.y, cc.y, d.y});
+    if (z0 > 22 && rise > 0.9 * step) {
+        double band = 0.86 + 0.1 * detSin(hMid * 1.9 + x0 * 0.21) + 0.04 * detSin(x0 * 1.3 + z0);
+        land.quad(a, b, cc, d, {shadeColour(hMid > 14 ? 0x8a7f6c : 0x7d7466, band), 18});
+        return;
+    }
+    std::uint32_t material = (z0 > 24 && hMid > 2) ? 18 : 11;
+    land.quad(a, b, cc, d, {terrainColour(hMid, z0), material});
 }
 
 void addTerrain(ElementList& land)
@@ -166,12 +184,14 @@ void addTerrain(ElementList& land)
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             double x0 = -110 + c * step, z0 = -110 + r * step;
-            double x1 = x0 + step, z1 = z0 + step;
-            Vec3 a = vec(x0, terrainHeight(x0, z0), z0), b = vec(x0, terrainHeight(x0, z1), z1);
-            Vec3 cc = vec(x1, terrainHeight(x1, z1), z1), d = vec(x1, terrainHeight(x1, z0), z0);
-            double hMid = (a.y + cc.y) * 0.5;
-            std::uint32_t material = (z0 > 24 && hMid > 2) ? 18 : 11;
-            land.quad(a, b, cc, d, {terrainColour(hMid, z0), material});
+            if (std::fabs(x0 + step / 2) < 15 && z0 >= 22.5 && z0 < 32.5) {
+                const int split = 5;
+                for (int i = 0; i < split; ++i)
+                    for (int j = 0; j < split; ++j)
+                        addTerrainCell(land, x0 + i * step / split, z0 + j * step / split, step / split);
+            } else {
+                addTerrainCell(land, x0, z0, step);
+            }
         }
 }
 

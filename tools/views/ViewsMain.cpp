@@ -40,6 +40,8 @@ struct View {
     Vec3 target;
     float viewAngle = 1.2f;
     float totalTime = -1.0f; // the game clock to set first; -1 leaves it
+    int felledTree = -1;     // Fixed views: this Timberfall tree is shown felled
+    bool deckBots = false;   // Fixed views: the Crown Foundry's three deck bots stand active
 };
 
 // Orbit Pier's park frame turned into world axes.
@@ -166,8 +168,25 @@ std::vector<View> allViews()
         fixed("hospital-10-island", clinic, {-44.8f, 44.9f, -48.64f}, {0, 4, 0}, 1.36f),
         fixed("hospital-11-court", clinic, {19.19f, 1.8f, -12.76f}, {24, 2.24f, -6}, 0.991f),
 
+        // the Foundry's heart: the deck bots at their posts, the pour, the coolant, levers, the crown
+        fixed("foundry-crane-pour", foundry, {-28, 27, 8}, {-33.5f, 31, 23.5f}, 1.15f),
+        fixed("foundry-coolant-pools", foundry, {-31, -11.2f, -31}, {-39, -14, -38}, 1.1f),
+        fixed("foundry-coolant-lever", foundry, {29.4f, -10.4f, -36.6f}, {29.4f, -11.3f, -40}, 1.05f),
+        fixed("foundry-relay-lever", foundry, {-27, 25.7f, 17.2f}, {-27, 24.8f, 21.3f}, 1.05f),
+        fixed("foundry-crown-ring", foundry, {2, 58, -12}, {2, 66, 18}, 1.2f),
+
         placed("timberfall-spawn", World::Timberfall, definitionOf(World::Timberfall).spawn, 0.0f, 0.05f),
+        // Timberfall close-ups: an amber deposit, a felled tree's rings, the plunge pool, the ropeway
+        fixed("timberfall-ore", World::Timberfall, {12.6f, 1.5f, -23.4f}, {15, 0.2f, -21}, 1.05f),
+        fixed("timberfall-pool", World::Timberfall, {0, 2.6f, 6}, {0, 2.2f, 24}, 1.2f),
+        fixed("timberfall-ropeway", World::Timberfall, {4, 21, 12}, {0, 33, 33.8f}, 1.2f),
     };
+    View felled = fixed("timberfall-felled-tree", World::Timberfall, {-7.6f, 1.25f, -25.4f}, {-9, 0.15f, -24}, 1.0f);
+    felled.felledTree = 0;
+    views.push_back(felled);
+    View bots = fixed("foundry-deck-bots", foundry, {-16.5f, 1.9f, -23.5f}, {-13, 1.1f, -17}, 1.0f);
+    bots.deckBots = true;
+    views.push_back(bots);
     // Every World at its spawn looking into an open portal; the raised arms frame it.
     static const char* portalNames[7] = {"schematic-portal", "market-portal",    "timberfall-portal", "pier-portal",
                                          "foundry-portal",   "starberry-portal", "hospital-portal"};
@@ -195,6 +214,12 @@ void renderView(Player& player, const View& view, const std::filesystem::path& f
     switch (view.kind) {
     case ViewKind::Fixed: {
         simulate(player, 0.4f);
+        if (view.felledTree >= 0 && static_cast<std::size_t>(view.felledTree) < game.treeNodes.size())
+            game.treeNodes[static_cast<std::size_t>(view.felledTree)].regrowTimer = 10.0f;
+        for (std::size_t i = 0; view.deckBots && i < 3; ++i) {
+            game.foundry.bots[i].active = true;
+            game.foundry.bots[i].introTimer = 0.0f;
+        }
         if (view.totalTime >= 0.0f)
             game.totalTime = view.totalTime;
         const Vec3 d = view.target - view.eye;
@@ -215,6 +240,8 @@ void renderView(Player& player, const View& view, const std::filesystem::path& f
     }
     case ViewKind::Placed:
         placeTraveller(player, view.eye, view.target.x, view.target.y);
+        // the held item finishes forming: the view shows the World, not the forming effect
+        simulate(player, 0.6f);
         if (view.totalTime >= 0.0f)
             game.totalTime = view.totalTime;
         break;
