@@ -50,10 +50,9 @@ protected:
         fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(root / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
-        for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR",
-                                 "MESA_GLSL_CACHE_DISABLE"}) {
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        for (const char* name :
+             {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR", "MESA_GLSL_CACHE_DISABLE"}) {
             if (const char* value = std::getenv(name))
                 saved[name] = value;
             ::unsetenv(name);
@@ -61,8 +60,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR",
-                                 "MESA_GLSL_CACHE_DISABLE"})
+        for (const char* name :
+             {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR", "MESA_GLSL_CACHE_DISABLE"})
             ::unsetenv(name);
         for (const auto& [name, value] : saved)
             ::setenv(name.c_str(), value.c_str(), 1);
