@@ -31,9 +31,10 @@ local_server_state() {
     port_answers "$address" "$port" || continue
     if ! is_local_server "$address" "$port" "$certs"; then
       holder=$(port_holder "$port")
-      echo "run.sh: port $port on $host ($address) is held by ${holder:-a program this user cannot see}," \
-        "which is not your local TALQ game server (its certificate is not from the authority in $certs);" \
-        "stop it or free the port (sudo ss -ltnp 'sport = :$port' names it), then run scripts/run.sh again." >&2
+      [ -n "$holder" ] || holder="a program this user cannot see (sudo ss -ltnp 'sport = :$port' names it)"
+      echo "run.sh: port $port on $host ($address) is held by $holder, which is not your local TALQ game" \
+        "server (its certificate is not from the authority in $certs); stop that program or free the" \
+        "port, then run scripts/run.sh again." >&2
       echo other
       return 1
     fi

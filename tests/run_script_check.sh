@@ -56,6 +56,12 @@ wait_listening "$web" && wait_listening "$ours" && wait_listening "$theirs" || e
 expect "web server" 1 other "port $web on localhost (127.0.0.1) is held by python" \
   local_server_state localhost "$web" "$scratch/ours/certs"
 grep -qF "which is not your local TALQ game server" "$scratch/stderr" || fail "web server: $(cat "$scratch/stderr")"
+# The holder of a port is named only where this user may see it.
+if [ "$(id -u)" -eq 0 ]; then
+  expect "web server of another user" 1 other "is held by a program this user cannot see (sudo ss -ltnp" \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'source "$1"; local_server_state localhost "$2" /' \
+    - "$library" "$web"
+fi
 expect "own game server" 0 ours "" local_server_state localhost "$ours" "$scratch/ours/certs"
 expect "another folder's game server" 1 other "is held by talq_gameserver" \
   local_server_state localhost "$theirs" "$scratch/ours/certs"
