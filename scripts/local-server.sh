@@ -74,7 +74,7 @@ keep_server() {
     "$@" >>"$log" 2>&1 &
     server=$!
     status=0
-    wait "$server" || status=$?
+    wait "$server" 2>/dev/null || status=$?
     server=""
     if ! awk -v from=$((before + 1)) 'NR >= from && /^TALQ game server on/ { ready = 1 } END { exit !ready }' "$log"; then
       echo "run.sh: the local game server did not start (exit status $status):" >&2
