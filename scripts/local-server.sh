@@ -33,7 +33,7 @@ local_server_state() {
       holder=$(port_holder "$port")
       [ -n "$holder" ] || holder="a program this user cannot see (sudo ss -ltnp 'sport = :$port' names it)"
       echo "run.sh: port $port on $host ($address) is held by $holder, which is not your local TALQ game" \
-        "server (its certificate is not from the authority in $certs); stop that program or free the" \
+        "server (it proves no certificate from the authority in $certs); stop that program or free the" \
         "port, then run scripts/run.sh again." >&2
       echo other
       return 1
