@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The local game server's checks and its keeper, shared by run.sh and its test (source this file).
 # Every message starts with "run.sh:" and goes to standard error.
 
