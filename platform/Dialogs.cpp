@@ -5,13 +5,32 @@
 #include <SDL2/SDL.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 namespace talq {
 namespace {
+
+// The file chooser keeps its own settings (size, sorting) in the desktop's settings store, which
+// takes writes only over a session bus; without one it warns on the terminal at every dialog. The
+// settings then stay in memory for this process, unless the user chose a store.
+void keepSettingsWithoutSessionBusInMemory()
+{
+    if (std::getenv("GSETTINGS_BACKEND") || std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    if (runtime && runtime[0] == '/' && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error))
+        return;
+    ::setenv("GSETTINGS_BACKEND", "memory", 0);
+}
 
 // GTK comes up on first use; without a display no dialog can be shown.
 bool gtkReady()
 {
     static const bool ready = [] {
+        keepSettingsWithoutSessionBusInMemory();
         gtk_disable_setlocale(); // number and date formatting stay in the C locale
         if (gtk_init_check(nullptr, nullptr) == FALSE)
             return false;

@@ -39,15 +39,24 @@ gboolean answerFileDialog(gpointer data)
 
 } // namespace
 
-// Runs only with a display (the ctest entry runs it on a virtual one).
-TEST(FileDialog, ChosenKeysStayOutOfRecentFiles)
-{
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
+// Runs only with a display (the ctest entry runs it on a virtual one). Every test has the same
+// data folder: GTK's list of recent files keeps the path it first saw.
+class FileDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data");
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(folder); }
     const fs::path folder = fs::temp_directory_path() / ("talq-dialogs-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "data");
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+};
+
+TEST_F(FileDialog, ChosenKeysStayOutOfRecentFiles)
+{
     const fs::path key = folder / "mine.talqkey";
     std::ofstream(key) << "key";
 
@@ -68,5 +77,24 @@ TEST(FileDialog, ChosenKeysStayOutOfRecentFiles)
     std::ifstream list(folder / "data" / "recently-used.xbel");
     std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("mine.talqkey"), std::string::npos);
-    fs::remove_all(folder);
+}
+
+// Where the desktop's settings store cannot be written (no session bus here), a dialog still
+// prints nothing on the terminal.
+TEST_F(FileDialog, SaysNothingOnTheTerminal)
+{
+    const fs::path key = folder / "quiet.talqkey";
+    std::ofstream(key) << "key";
+
+    FileDialogRequest request;
+    request.title = "Open";
+    request.filterName = "TALQ character key";
+    request.filterPattern = "*.talqkey";
+    Answer answer{key};
+    g_timeout_add(300, answerFileDialog, &answer);
+    ::testing::internal::CaptureStderr();
+    const fs::path chosen = showFileDialog(nullptr, request);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(chosen, key);
+    EXPECT_EQ(said, "");
 }

@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ShaderCache.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/egl.h>
@@ -133,6 +134,7 @@ WorkArea displayWorkArea()
 
 NativeWindow* createWindow(const char* title, int x, int y, int clientWidth, int clientHeight)
 {
+    guardShaderCache();
     if (!videoReady())
         cannotOpen();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
@@ -156,6 +158,7 @@ NativeWindow* createWindow(const char* title, int x, int y, int clientWidth, int
 
 NativeWindow* createHeadlessContext()
 {
+    guardShaderCache();
     auto* native = new NativeWindow;
     native->eglDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0;

@@ -1,31 +1,43 @@
 #!/usr/bin/env bash
-# Set-up, build, then start the client with the given arguments.
+# Set-up, build what running needs, then start the client with the given arguments.
 #
 # When no game server answers on localhost port 443, the local game server is started first, with
-# its Traveller database, certificate and certificate authority in ~/.local/share/TALQ/Server. The
-# client then trusts that authority, for its own process only, through OpenSSL's SSL_CERT_DIR
-# beside the system store; the system trust store is never changed and every check stays on. The
-# local server stops when the client exits.
+# its Traveller database, certificate and certificate authority in ~/.local/share/TALQ/Server, and
+# kept running: it is started again when it exits (at most five times) and stopped when the client
+# exits. The client then trusts that authority, for its own process only, through OpenSSL's
+# SSL_CERT_DIR beside the system store; the system trust store is never changed and every check
+# stays on. Anything else on the port is named and the script stops. The client runs in the home
+# folder, so its file dialogs open there.
 set -euo pipefail
+origin=$PWD
 cd "$(dirname "$0")/.."
-bash scripts/build.sh >&2
+root=$PWD
+source scripts/local-server.sh
+bash scripts/build.sh --target talq --target talq_gameserver >&2
 
-client=out/shell/talq
-server=out/server/talq_gameserver
+client=$root/out/shell/talq
+server=$root/out/server/talq_gameserver
 host=localhost
 port=443
 data="$HOME/.local/share/TALQ/Server"
+restarts=5
 
-answers() { (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null; }
+# Paths given relative to where the script was started keep meaning the same files.
+arguments=()
+for argument in "$@"; do
+  if [[ $argument != /* && $argument != -* && -e $origin/$argument ]]; then argument=$origin/$argument; fi
+  arguments+=("$argument")
+done
+
 # The system store stays; the local authority is added beside it for the client's process only.
 system_certs="$(openssl version -d | sed -e 's/^OPENSSLDIR: "\(.*\)"$/\1/')/certs"
 trusted="$data/certs:$system_certs"
 
-if answers; then
-  # A server runs already (perhaps a local one started by hand): the client trusts the local
-  # authority as well, if there is one.
-  if [ -d "$data/certs" ]; then SSL_CERT_DIR="$trusted" exec "$client" "$@"; fi
-  exec "$client" "$@"
+state=$(local_server_state "$host" "$port" "$data/certs") || exit 1
+cd "$HOME"
+if [ "$state" = ours ]; then
+  # The local server runs already, started by hand.
+  SSL_CERT_DIR="$trusted" exec "$client" "${arguments[@]}"
 fi
 
 # Port 443 needs a privilege outside root: grant it to the server program once.
@@ -39,29 +51,25 @@ if [ "$(id -u)" -ne 0 ] && [ "$unprivileged" -gt "$port" ] &&
   fi
 fi
 
+data_folder_ready "$data" || exit 1
 log="$data/server.log"
-mkdir -p "$data"
-chmod 700 "$data"
-"$server" --address 127.0.0.1 --port "$port" --data-dir "$data" >"$log" 2>&1 &
-server_pid=$!
-stop_server() { kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true; }
+: >"$log"
+keep_server "$restarts" "$log" "$server" --address 127.0.0.1 --port "$port" --data-dir "$data" &
+keeper=$!
+stop_server() { kill "$keeper" 2>/dev/null && wait "$keeper" 2>/dev/null || true; }
 trap stop_server EXIT
 
-# Wait for it to listen; a server that gave up says why.
+# Wait for it to listen; a server that gave up has said why.
 for _ in $(seq 1 100); do
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    echo "run.sh: the local game server did not start:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-  if grep -q "^TALQ game server on" "$log" && answers; then break; fi
+  kill -0 "$keeper" 2>/dev/null || exit 1
+  if grep -q "^TALQ game server on" "$log" && port_answers 127.0.0.1 "$port"; then break; fi
   sleep 0.1
 done
-if ! answers; then
+if ! port_answers 127.0.0.1 "$port"; then
   echo "run.sh: the local game server does not answer on $host:$port (see $log)." >&2
   exit 1
 fi
 
 status=0
-SSL_CERT_DIR="$trusted" "$client" "$@" || status=$?
+SSL_CERT_DIR="$trusted" "$client" "${arguments[@]}" || status=$?
 exit "$status"

@@ -12,14 +12,17 @@
 // the authority's certificate to FILE. It serves until SIGINT or SIGTERM.
 #include "server/GameServer.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,28 +45,38 @@ std::string readWhole(const fs::path& path)
     return text.str();
 }
 
-// Writes through a ".tmp" file that is flushed and renamed over the target.
+// Writes through a ".tmp" file that is flushed and renamed over the target; a failure names the
+// file and the reason (a read-only or full disk).
 void writeWhole(const fs::path& path, const std::string& text, mode_t mode)
 {
     const fs::path temporary = path.string() + ".tmp";
     ::unlink(temporary.c_str());
+    int error = 0;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + path.string());
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw std::runtime_error("cannot write " + path.string());
+    if (fd < 0) {
+        error = errno;
+    } else {
+        errno = ENOSPC; // a short write sets no error of its own
+        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temporary.c_str());
     }
+    if (error != 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
 }
 
 void makePrivateFolder(const fs::path& folder)
 {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder))
-        throw std::runtime_error("cannot create the folder " + folder.string());
+    if (!error && !fs::is_directory(folder))
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        throw std::runtime_error("cannot create the folder " + folder.string() + ": " + error.message());
     ::chmod(folder.c_str(), 0700);
 }
 

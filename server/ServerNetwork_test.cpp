@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -363,18 +364,17 @@ TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance)
     std::filesystem::remove_all(folder);
 }
 
-TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart)
+// Starts the server program on `data` and returns its exit status and standard error, once it
+// has ended.
+std::pair<int, std::string> startOn(const std::filesystem::path& data)
 {
-    const std::filesystem::path folder = testFolder("damaged");
-    std::filesystem::create_directories(folder / "server");
-    std::ofstream(folder / "server" / "travellers.db", std::ios::binary) << std::string(8192, '\x17');
     int err[2];
-    ASSERT_EQ(::pipe(err), 0);
+    if (::pipe(err) != 0)
+        return {-1, "no pipe"};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(err[1], 2);
         ::close(err[0]);
-        const std::string data = (folder / "server").string();
         ::execl(TALQ_GAMESERVER_PROGRAM, TALQ_GAMESERVER_PROGRAM, "--port", "0", "--data-dir", data.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
@@ -387,12 +387,33 @@ TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart)
     ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
+}
+
+TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart)
+{
+    const std::filesystem::path folder = testFolder("damaged");
+    std::filesystem::create_directories(folder / "server");
+    std::ofstream(folder / "server" / "travellers.db", std::ios::binary) << std::string(8192, '\x17');
+    const auto [status, message] = startOn(folder / "server");
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(message.rfind(
                   "talq_gameserver: Traveller database " + (folder / "server" / "travellers.db").string() + ": ", 0),
               0u)
         << message;
     EXPECT_EQ(std::filesystem::file_size(folder / "server" / "travellers.db"), 8192u);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ServerProgram, UnusableDataFolderIsNamedWithTheReason)
+{
+    const std::filesystem::path folder = testFolder("unusable");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "file") << "x";
+    const std::filesystem::path data = folder / "file" / "server";
+    const auto [status, message] = startOn(data);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message, "talq_gameserver: cannot create the folder " + data.string() + ": Not a directory\n");
     std::filesystem::remove_all(folder);
 }
 
