@@ -88,6 +88,47 @@ inline int differingPixels(Overlay& a, Overlay& b, int x0, int y0, int width, in
     return n;
 }
 
+// Which of the candidates the frame shows in the box (overlay units), each drawn as
+// drawSpacedText draws it: the one whose drawing over a copy of the frame changes the fewest
+// pixels of the box. A text drawn over itself changes only its antialiased edges.
+inline std::string shownText(Overlay& frame, OverlayRect box, const std::vector<std::string>& candidates, float maxSize,
+                             std::uint32_t colour, int align, float spacing)
+{
+    cairo_surface_flush(frame.target.surface.get());
+    const float scale = static_cast<float>(frame.target.pixelWidth) / frame.target.uiWidth;
+    const int x0 = std::max(static_cast<int>(box.x * scale) - 2, 0);
+    const int y0 = std::max(static_cast<int>(box.y * scale) - 2, 0);
+    const int x1 = std::min(static_cast<int>((box.x + box.width) * scale) + 2, frame.target.pixelWidth);
+    const int y1 = std::min(static_cast<int>((box.y + box.height) * scale) + 2, frame.target.pixelHeight);
+    Overlay copy;
+    copy.resize(frame.target.pixelWidth, frame.target.pixelHeight);
+    std::string best;
+    int fewest = -1;
+    for (const std::string& text : candidates) {
+        copy.beginDraw();
+        cairo_t* cr = copy.target.cairo.get();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, frame.target.surface.get(), 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        copy.drawSpacedText(text, box, maxSize, colour, align, spacing, 1.0f);
+        int changed = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Pixel a = pixelAt(frame, x, y);
+                const Pixel b = pixelAt(copy, x, y);
+                changed += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 48 ? 1 : 0;
+            }
+        if (fewest < 0 || changed < fewest) {
+            fewest = changed;
+            best = text;
+        }
+    }
+    return best;
+}
+
 // Pixels with any coverage.
 inline int coveredPixels(Overlay& overlay)
 {

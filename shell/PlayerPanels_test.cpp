@@ -1,8 +1,11 @@
 #include "shell/Player.h"
 
+#include "constructs/Tables.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "overlay/Controls.h"
+#include "overlay/OverlayTestSupport.h"
+#include "overlay/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,27 @@ struct PlayerPanels : ::testing::Test {
         if (const char* dir = std::getenv("TALQ_PANEL_CAPTURES"))
             player.graphics.captureFrame(std::string(dir) + "/player-" + name + ".png");
     }
+    // The dark plate of the portal label in the last frame, in overlay units: between the HUD
+    // and the aiming dot.
+    OverlayRect labelPlate()
+    {
+        const float toClient = static_cast<float>(player.graphics.clientWidth) / player.graphics.uiWidth;
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        for (int y = static_cast<int>(138 * toClient);
+             y < static_cast<int>((player.graphics.uiHeight / 2 - 8) * toClient); ++y)
+            for (int x = 0; x < static_cast<int>(player.graphics.clientWidth); ++x) {
+                const Pixel p = pixelAt(player.overlay, x, y);
+                if (p.a > 150 && p.r < 40 && p.g < 40 && p.b < 70) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x + 1);
+                    y1 = std::max(y1, y + 1);
+                }
+            }
+        if (x1 < 0)
+            return {};
+        return {x0 / toClient, y0 / toClient, (x1 - x0) / toClient, (y1 - y0) / toClient};
+    }
 };
 
 } // namespace
@@ -128,6 +152,46 @@ TEST_F(PlayerPanels, TabTapThenAWorldCardSummonsItsPortal)
     EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_TRUE(player.gameState.summoning);
     EXPECT_EQ(player.gameState.portal.destination, World::Timberfall);
+}
+
+TEST_F(PlayerPanels, AnOpenPortalsLabelNamesItsDestinationAndCountsDown)
+{
+    player.gameState.wallet.vox = 100000;
+    struct Case {
+        int control;
+        std::string title;
+        float age;
+        std::string countdown;
+    };
+    const Case cases[] = {
+        {idCardButton, "ID card", 0.2f, "30S"},
+        {worldCardControl(World::Timberfall), definitionOf(World::Timberfall).title, 12.5f, "18S"},
+        {worldCardControl(World::CrownFoundry), definitionOf(World::CrownFoundry).title, 29.6f, "1S"},
+    };
+    std::vector<std::string> titles{"ID card"};
+    for (int w = 0; w < 7; ++w)
+        titles.push_back(definitionOf(static_cast<World>(w)).title);
+    std::vector<std::string> counts;
+    for (int n = 0; n <= 31; ++n)
+        counts.push_back(std::to_string(n) + "S");
+    for (const Case& c : cases) {
+        player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0); // closes the last row's portal
+        player.handleMessage(WM_KEYUP, VK_ESCAPE, 0);
+        frames(25);
+        openPanel(UiMode::Destinations);
+        clickControl(c.control);
+        frames(30);
+        ASSERT_TRUE(player.gameState.portal.open) << c.title;
+        player.gameState.portal.age = c.age;
+        player.render();
+        capture("portal-label-" + c.countdown);
+        const OverlayRect plate = labelPlate();
+        ASSERT_GT(plate.width, 100.0f) << c.title;
+        const OverlayRect titleBox{plate.x + 11, plate.y + 2, plate.width - 76, 24};
+        const OverlayRect countBox{plate.x + plate.width - 57, plate.y + 2, 46, 24};
+        EXPECT_EQ(shownText(player.overlay, titleBox, titles, 12.3f, palette::brass, 0, 0.22f), c.title);
+        EXPECT_EQ(shownText(player.overlay, countBox, counts, 12.0f, palette::text, 2, 0.16f), c.countdown) << c.title;
+    }
 }
 
 TEST_F(PlayerPanels, HandsPanelEquipsTheClickedEntry)
