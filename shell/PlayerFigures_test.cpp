@@ -252,6 +252,7 @@ TEST_F(PlayerFigures, TheOwnFigureRunsOnceTheSprintBlendPassesAHalf)
 TEST_F(PlayerFigures, ThePortalRelayShortensTheRaisedHandsHold)
 {
     GameState& game = player.gameState;
+    game.wallet.appearanceCode = 5868; // a textured figure, whose arms follow the hold
     game.summoning = true;
     game.hands.summonBlend = 1.0f;
     const auto at = [&](float seconds, bool relay) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,26 +116,48 @@ struct PlayerPanels : ::testing::Test {
         if (const char* dir = std::getenv("TALQ_PANEL_CAPTURES"))
             player.graphics.captureFrame(std::string(dir) + "/player-" + name + ".png");
     }
-    // The dark plate of the portal label in the last frame, in overlay units: between the HUD
-    // and the aiming dot.
+    // The dark plate of the portal label in the last frame, in overlay units: the first band of
+    // plate pixels above the aiming dot, its edges placed within a pixel by their coverage.
     OverlayRect labelPlate()
     {
         const float toClient = static_cast<float>(player.graphics.clientWidth) / player.graphics.uiWidth;
-        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-        for (int y = static_cast<int>(138 * toClient);
-             y < static_cast<int>((player.graphics.uiHeight / 2 - 8) * toClient); ++y)
-            for (int x = 0; x < static_cast<int>(player.graphics.clientWidth); ++x) {
-                const Pixel p = pixelAt(player.overlay, x, y);
-                if (p.a > 150 && p.r < 40 && p.g < 40 && p.b < 70) {
+        const int width = static_cast<int>(player.graphics.clientWidth);
+        const auto plate = [&](int x, int y) {
+            const Pixel p = pixelAt(player.overlay, x, y);
+            return p.a > 150 && p.r < 40 && p.g < 40 && p.b < 70;
+        };
+        int x0 = width, x1 = -1, top = -1, bottom = -1;
+        for (int y = static_cast<int>((player.graphics.uiHeight / 2 - 8) * toClient); y > 2; --y) {
+            bool any = false;
+            for (int x = 2; x < width - 2; ++x)
+                if (plate(x, y)) {
+                    any = true;
                     x0 = std::min(x0, x);
-                    y0 = std::min(y0, y);
                     x1 = std::max(x1, x + 1);
-                    y1 = std::max(y1, y + 1);
                 }
-            }
-        if (x1 < 0)
+            if (any && bottom < 0)
+                bottom = y + 1;
+            if (any)
+                top = y;
+            else if (bottom >= 0)
+                break;
+        }
+        if (bottom < 0 || top < 3)
             return {};
-        return {x0 / toClient, y0 / toClient, (x1 - x0) / toClient, (y1 - y0) / toClient};
+        // Coverage of the pixels around an edge, as a fraction of the plate's own alpha.
+        const int row = (top + bottom) / 2;
+        const int column = x0 + 5;
+        const float full = pixelAt(player.overlay, column, row).a;
+        const auto covered = [&](int x, int y) { return std::min(pixelAt(player.overlay, x, y).a / full, 1.0f); };
+        float left = static_cast<float>(x0 + 2), right = static_cast<float>(x1 - 3);
+        float upper = static_cast<float>(top + 2), lower = static_cast<float>(bottom - 3);
+        for (int k = -2; k <= 1; ++k) {
+            left -= covered(x0 + k, row);
+            right += covered(x1 - 1 + k, row);
+            upper -= covered(column, top + k);
+            lower += covered(column, bottom - 1 + k);
+        }
+        return {left / toClient, upper / toClient, (right - left) / toClient, (lower - upper) / toClient};
     }
 };
 
@@ -183,10 +206,14 @@ TEST_F(PlayerPanels, AnOpenPortalsLabelNamesItsDestinationAndCountsDown)
         frames(30);
         ASSERT_TRUE(player.gameState.portal.open) << c.title;
         player.gameState.portal.age = c.age;
+        // Four metres back the label sits well clear of the HUD.
+        const float yaw = player.gameState.yaw;
+        player.gameState.position -= Vec3{std::sin(yaw), 0.0f, std::cos(yaw)} * 4.0f;
         player.render();
         capture("portal-label-" + c.countdown);
         const OverlayRect plate = labelPlate();
         ASSERT_GT(plate.width, 100.0f) << c.title;
+        ASSERT_NEAR(plate.height, 28.0f, 1.5f) << c.title;
         const OverlayRect titleBox{plate.x + 11, plate.y + 2, plate.width - 76, 24};
         const OverlayRect countBox{plate.x + plate.width - 57, plate.y + 2, 46, 24};
         EXPECT_EQ(shownText(player.overlay, titleBox, titles, 12.3f, palette::brass, 0, 0.22f), c.title);
