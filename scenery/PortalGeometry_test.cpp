@@ -82,7 +82,7 @@ TEST_F(PortalGeometry, SignCellsTakeTheDestinationsDangerColours)
                     cell = i;
             ASSERT_GE(cell, 0) << v.position.x;
             EXPECT_EQ(v.colour, c.cells[static_cast<std::size_t>(cell)])
-                << static_cast<int>(c.destination) << " cell " << cell;
+                << "World " << static_cast<int>(c.destination) << " cell " << cell << ": 0x" << std::hex << v.colour;
             ++coloured[static_cast<std::size_t>(cell)];
         }
         for (std::size_t i = 0; i < 4; ++i)
