@@ -25,6 +25,11 @@ struct PlayerPanels : ::testing::Test {
         player.create(true);
         player.active = 1;
     }
+    void updates(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            player.update(0.05f);
+    }
     void frames(int n)
     {
         for (int i = 0; i < n; ++i) {
@@ -200,10 +205,10 @@ TEST_F(PlayerPanels, AnOpenPortalsLabelNamesItsDestinationAndCountsDown)
     for (const Case& c : cases) {
         player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0); // closes the last row's portal
         player.handleMessage(WM_KEYUP, VK_ESCAPE, 0);
-        frames(25);
+        updates(25);
         openPanel(UiMode::Destinations);
         clickControl(c.control);
-        frames(30);
+        updates(30);
         ASSERT_TRUE(player.gameState.portal.open) << c.title;
         player.gameState.portal.age = c.age;
         // Four metres back the label sits well clear of the HUD.
