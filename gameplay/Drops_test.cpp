@@ -189,6 +189,8 @@ TEST_F(DropsTest, OfflineItemPickupRules)
         {"inventory at 16", [](Wallet& w) { w.palmCapacity = 16; }, 7, 1, false, nullptr},
         {"cell pack", [](Wallet& w) { w.cells[1] = 10; }, 22, 5, true,
          [](const Wallet& w) { return w.cells[1] == 15; }},
+        {"cell pack to exactly 9999", [](Wallet& w) { w.cells[1] = 9994; }, 22, 5, true,
+         [](const Wallet& w) { return w.cells[1] == 9999; }},
         {"cell pack past 9999", [](Wallet& w) { w.cells[1] = 9995; }, 22, 5, false, nullptr},
         {"owned vehicle", [](Wallet& w) { w.vehicles = 1u << 2; }, 10, 1, false, nullptr},
         {"vehicle with a full palm", [](Wallet& w) { w.weapons = 0xBF; }, 10, 1, true,

@@ -4,9 +4,11 @@
 #include "overlay/Overlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,72 @@ inline int differingPixels(Overlay& a, Overlay& b, int x0, int y0, int width, in
         for (int x = std::max(x0, 0); x < std::min(x0 + width, a.target.pixelWidth); ++x)
             n += pixelAt(a, x, y) == pixelAt(b, x, y) ? 0 : 1;
     return n;
+}
+
+// Which of the candidates the frame shows in the box (overlay units), each drawn in `colour` as
+// drawSpacedText draws it: the one whose coverage is nearest to the frame's. The frame's coverage
+// of a pixel is how far it lies from the box's background (its most common pixel) toward the
+// text colour.
+inline std::string shownText(Overlay& frame, OverlayRect box, const std::vector<std::string>& candidates, float maxSize,
+                             std::uint32_t colour, int align, float spacing)
+{
+    const float scale = static_cast<float>(frame.target.pixelWidth) / frame.target.uiWidth;
+    const int x0 = std::max(static_cast<int>(box.x * scale) - 2, 0);
+    const int y0 = std::max(static_cast<int>(box.y * scale) - 2, 0);
+    const int x1 = std::min(static_cast<int>((box.x + box.width) * scale) + 2, frame.target.pixelWidth);
+    const int y1 = std::min(static_cast<int>((box.y + box.height) * scale) + 2, frame.target.pixelHeight);
+    const auto pixelsOf = [&](Overlay& overlay) {
+        std::vector<Pixel> pixels;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                pixels.push_back(pixelAt(overlay, x, y));
+        return pixels;
+    };
+    const std::vector<Pixel> shown = pixelsOf(frame);
+    std::map<std::uint32_t, int> counts;
+    Pixel background;
+    int most = 0;
+    for (const Pixel& p : shown) {
+        const std::uint32_t key =
+            static_cast<std::uint32_t>(p.b) | p.g << 8 | p.r << 16 | static_cast<std::uint32_t>(p.a) << 24;
+        if (++counts[key] > most) {
+            most = counts[key];
+            background = p;
+        }
+    }
+    const float text[4] = {static_cast<float>(colour & 0xFF), static_cast<float>(colour >> 8 & 0xFF),
+                           static_cast<float>(colour >> 16 & 0xFF), 255.0f};
+    const float base[4] = {static_cast<float>(background.b), static_cast<float>(background.g),
+                           static_cast<float>(background.r), static_cast<float>(background.a)};
+    float length = 0.0f;
+    for (int c = 0; c < 4; ++c)
+        length += (text[c] - base[c]) * (text[c] - base[c]);
+    std::vector<float> coverage;
+    for (const Pixel& p : shown) {
+        const float value[4] = {static_cast<float>(p.b), static_cast<float>(p.g), static_cast<float>(p.r),
+                                static_cast<float>(p.a)};
+        float along = 0.0f;
+        for (int c = 0; c < 4; ++c)
+            along += (value[c] - base[c]) * (text[c] - base[c]);
+        coverage.push_back(std::clamp(along / length, 0.0f, 1.0f));
+    }
+    Overlay ink;
+    ink.resize(frame.target.pixelWidth, frame.target.pixelHeight);
+    std::string best;
+    float nearest = -1.0f;
+    for (const std::string& candidate : candidates) {
+        ink.beginDraw();
+        ink.drawSpacedText(candidate, box, maxSize, colour, align, spacing, 1.0f);
+        const std::vector<Pixel> drawn = pixelsOf(ink);
+        float difference = 0.0f;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            difference += std::fabs(coverage[i] - static_cast<float>(drawn[i].a) / 255.0f);
+        if (nearest < 0.0f || difference < nearest) {
+            nearest = difference;
+            best = candidate;
+        }
+    }
+    return best;
 }
 
 // Pixels with any coverage.

@@ -65,6 +65,9 @@ TEST(QuickSelect, EntriesLayOutInOneOrTwoRows)
          0,
          {emptyHandControl, axeControl, pickaxeControl},
          {404.1f, 720.0f, 1035.9f}},
+        // Each starter tool on its own bit: the axe on bit 0, the pickaxe on bit 11.
+        {"axe alone", 1u << 0, 0, {emptyHandControl, axeControl}, {562.05f, 877.95f}},
+        {"pickaxe alone", 1u << 11, 0, {emptyHandControl, pickaxeControl}, {562.05f, 877.95f}},
         // Five: three over two, each row centred; cell width 0.31 H.
         {"three over two",
          starterAxeBit | starterPickaxeBit,

@@ -224,5 +224,28 @@ TEST_F(ShuttleCars, FollowTheStopsTheOwnRideAndTheOtherRider)
     EXPECT_EQ(cars(), (std::vector<float>{20.0f, 21.1f}));
 }
 
+TEST_F(ShuttleCars, AnotherRidersCarShowsOnlyClearOfEveryStop)
+{
+    struct Case {
+        float y;
+        bool ownCar;
+    };
+    // Stops at -42, 0 and 42 m: a car of its own from 0.2 m away from each of them.
+    const Case cases[] = {
+        {-41.85f, false}, {-41.75f, true}, {-0.19f, false}, {0.2f, true},
+        {-0.25f, true},   {42.15f, false}, {41.75f, true},  {20.0f, true},
+    };
+    for (const Case& c : cases) {
+        game.remoteTravellers.clear();
+        addRider(c.y);
+        const std::vector<float> heights = cars();
+        const std::vector<float> stops{-42.0f, 0.0f, 42.0f};
+        std::vector<float> expected = stops;
+        if (c.ownCar)
+            expected.insert(expected.begin(), c.y);
+        EXPECT_EQ(heights, expected) << c.y;
+    }
+}
+
 } // namespace
 } // namespace talq

@@ -101,6 +101,15 @@ TEST(MaterialiseCloud, PointsSitOnTheGridOnceEach)
     EXPECT_EQ(built(point).points.size(), 1u);
 }
 
+TEST(MaterialiseCloud, ALargeTriangleIsSampledInTwentyEightStepsAnEdge)
+{
+    // Legs of 2 m: 28 steps put every sample 0.071 m apart, each in a cell of its own, so the
+    // cloud holds the (28 + 1)(28 + 2) / 2 samples of the subdivided triangle.
+    VertexList mesh;
+    addTriangle(mesh, {0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}, 0x123456, 5);
+    EXPECT_EQ(built(mesh).points.size(), 29u * 30u / 2u);
+}
+
 TEST(MaterialiseCloud, LimitKeepsExactlyMaxPointsTheSameEveryTime)
 {
     const VertexList mesh = square(0.5f, 0.0f, 0x123456, 5);

@@ -5,6 +5,7 @@
 #include "scenery/SceneryTestWorlds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace talq {
@@ -52,6 +53,41 @@ TEST_F(PortalGeometry, ColourFollowsHomeOrTheDestinationsDanger)
     game.portal.leadsHome = true;
     EXPECT_GT(countColour(mesh(), 0x64eada), 0u);
     EXPECT_EQ(countColour(mesh(), 0xffb331), 0u);
+}
+
+TEST_F(PortalGeometry, SignCellsTakeTheDestinationsDangerColours)
+{
+    struct Case {
+        World destination;
+        std::array<std::uint32_t, 4> cells;
+    };
+    const Case cases[] = {
+        {World::Timberfall, {0x095749, 0x088460, 0x095749, 0x095749}},
+        {World::CrownFoundry, {0x864519, 0x864519, 0x864519, 0x864519}},
+    };
+    // The four cells across the board: centre and width.
+    constexpr float centres[4] = {-0.928f, -0.466f, 0.111f, 0.84f};
+    constexpr float widths[4] = {0.43f, 0.43f, 0.69f, 0.69f};
+    for (const Case& c : cases) {
+        game.portal.destination = c.destination;
+        VertexList sign;
+        buildPortalDoor(sign, game.portal, 1);
+        std::array<std::size_t, 4> coloured{};
+        for (const Vertex& v : sign) {
+            if (v.colour == 0x061c22u || v.colour == 0xecfffau)
+                continue; // the board and the plans' light strokes
+            int cell = -1;
+            for (int i = 0; i < 4; ++i)
+                if (std::fabs(v.position.x - centres[i]) <= widths[i] / 2 + 1e-4f)
+                    cell = i;
+            ASSERT_GE(cell, 0) << v.position.x;
+            EXPECT_EQ(v.colour, c.cells[static_cast<std::size_t>(cell)])
+                << "World " << static_cast<int>(c.destination) << " cell " << cell << ": 0x" << std::hex << v.colour;
+            ++coloured[static_cast<std::size_t>(cell)];
+        }
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_GE(coloured[i], 6u) << static_cast<int>(c.destination) << " cell " << i; // its quad at least
+    }
 }
 
 TEST_F(PortalGeometry, CountdownBarShortensAndTurnsRed)

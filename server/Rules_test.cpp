@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <utility>
 
 namespace talq {
 namespace {
@@ -113,6 +115,46 @@ TEST(ServerRules, PurchaseEffects)
     }
 }
 
+TEST(ServerRules, CellPacksFillAClassUpToTheReserveLimit)
+{
+    struct Case {
+        std::int32_t before;
+        bool bought;
+        std::int32_t after;
+    };
+    // Offer 27 holds nine cells of class 2.
+    const Case cases[] = {{9990, true, 9999}, {9991, false, 9991}};
+    for (const Case& c : cases) {
+        GameRules rules = newRules();
+        ServerTraveller t = traveller(5000);
+        t.wallet.cells[2] = c.before;
+        EXPECT_EQ(rules.apply(t, bigMarket, {}, "BUY 27", 0.0), c.bought) << c.before;
+        EXPECT_EQ(t.wallet.cells[2], c.after) << c.before;
+    }
+}
+
+TEST(ServerRules, StyleTakesTheAppearancesTheClientAdopts)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"STYLE 4355 0 0|North", false}, {"STYLE 4356 0 0|North", true},  {"STYLE 7235 5 7|North", true},
+        {"STYLE 7236 0 0|North", false}, {"STYLE 5868 6 0|North", false}, {"STYLE 5868 0 8|North", false},
+    };
+    for (const Case& c : cases) {
+        GameRules rules = newRules();
+        ServerTraveller t = traveller();
+        EXPECT_EQ(rules.apply(t, schematic, {}, c.text, 0.0), c.ok) << c.text;
+        EXPECT_EQ(t.styled, c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(t.code, std::stoi(std::string(c.text).substr(6))) << c.text;
+            EXPECT_EQ(t.alias, "North") << c.text;
+        }
+    }
+}
+
 TEST(ServerRules, ActionsOnlyCountInTheirWorld)
 {
     struct Case {
@@ -180,13 +222,21 @@ TEST(ServerRules, HandItemsAndModules)
         EXPECT_EQ(t.wallet.fittedModules, c.fitted) << c.text;
         EXPECT_EQ(t.wallet.sortPalm, c.sorted) << c.text;
     }
-    // Fitting the armour adds 25 health; the sorter sorts only once it is fitted.
+    // Fitting the armour adds 25 health, up to its limit of 125.
+    for (const auto& [before, after] : {std::pair{90, 115}, std::pair{100, 125}}) {
+        GameRules rules = newRules();
+        ServerTraveller t = traveller();
+        t.wallet.ownedModules = 0x2;
+        t.health = before;
+        ASSERT_TRUE(rules.apply(t, schematic, {}, "FIT 1", 0.0));
+        EXPECT_EQ(t.health, after) << before;
+    }
+    // The sorter sorts only once it is fitted.
     GameRules rules = newRules();
     ServerTraveller t = traveller();
     t.wallet.ownedModules = 0xa;
     t.health = 90;
     ASSERT_TRUE(rules.apply(t, schematic, {}, "FIT 1", 0.0));
-    EXPECT_EQ(t.health, 115);
     EXPECT_FALSE(rules.apply(t, schematic, {}, "SORT 1", 0.0));
     ASSERT_TRUE(rules.apply(t, schematic, {}, "FIT 3", 0.0));
     EXPECT_TRUE(rules.apply(t, schematic, {}, "SORT 1", 0.0));
@@ -338,6 +388,7 @@ TEST(ServerRules, CareVisitRestoresHealthAndChargesThePod)
         std::int64_t vox; // before
         bool finished;
         std::int64_t voxAfter;
+        bool armour = false; // Shell armour fitted
     };
     const Case cases[] = {
         {{"CARE 0", "CARE 1", "CARE 3", "CARE 13"}, 0, true, 0},
@@ -346,16 +397,18 @@ TEST(ServerRules, CareVisitRestoresHealthAndChargesThePod)
         {{"CARE 0", "CARE 1", "CARE 4", "CARE 12"}, 2, false, 2},           // too little for the pod
         {{"CARE 13"}, 9, false, 9},                                         // never checked in
         {{"CARE 0", "CARE 13"}, 9, false, 9},                               // no treatment chosen
+        {{"CARE 0", "CARE 1", "CARE 3", "CARE 13"}, 0, true, 0, true},      // healed to the armour's 125
     };
     for (const Case& c : cases) {
         GameRules rules = newRules();
         ServerTraveller t = traveller(c.vox);
+        t.wallet.ownedModules = t.wallet.fittedModules = c.armour ? 0x2u : 0u;
         t.health = 40;
         bool last = false;
         for (const char* step : c.steps)
             last = rules.apply(t, bounceback, {}, step, 0.0);
         EXPECT_EQ(last, c.finished) << c.steps.back();
-        EXPECT_EQ(t.health, c.finished ? 100 : 40) << c.steps.back();
+        EXPECT_EQ(t.health, c.finished ? (c.armour ? 125 : 100) : 40) << c.steps.back();
         EXPECT_EQ(t.wallet.vox, c.voxAfter) << c.steps.back();
     }
 }

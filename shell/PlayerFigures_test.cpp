@@ -1,4 +1,5 @@
 #include "shell/Player.h"
+#include "shell/WorldView.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,33 @@ struct PlayerFigures : ::testing::Test {
                 n += std::max({p[0], p[1], p[2]}) > level ? 1 : 0;
             }
         return n;
+    }
+    // The figures of the Player's view of its World from `eye`, looking along +z.
+    VertexList figuresFrom(Vec3 eye)
+    {
+        if (player.graphics.avatar == nullptr)
+            player.render(); // hands the own figure's avatar to the renderer
+        ViewCamera view;
+        view.eye = eye;
+        VertexList list;
+        sceneFromGame(player.gameState)
+            .buildFigures(player.graphics, list, static_cast<int>(player.gameState.world), view, false, false);
+        return list;
+    }
+    // The own figure seen from 3 m behind it, whole and present.
+    VertexList ownFigure()
+    {
+        player.gameState.materialiseTimer = 0.5f; // seen while it arrives, body complete
+        return figuresFrom(player.gameState.position + Vec3{0.0f, 1.6f, -3.0f});
+    }
+    static bool samePositions(const VertexList& a, const VertexList& b, float tolerance = 0.0f)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (vectorLength(a[i].position - b[i].position) > tolerance)
+                return false;
+        return true;
     }
     static int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
     {
@@ -170,4 +198,72 @@ TEST_F(PlayerFigures, TheArrivalShowsTheOwnFigureMaterialising)
     player.render();
     EXPECT_GT(differingPixels(forming, player.graphics.readBackBuffer()), 3000);
     EXPECT_GT(differingPixels(start, forming), 3000);
+}
+
+TEST_F(PlayerFigures, AStillTravellerWithTheMovingFlagIsDrawnWalking)
+{
+    GameState& game = player.gameState;
+    game.online = true;
+    game.totalTime = 1000.0f; // far from any earlier record: the smoothing starts afresh
+    const Vec3 eye = game.position + Vec3{0.0f, 1.6f, 0.0f};
+    RemoteTraveller other;
+    other.world = static_cast<std::int32_t>(game.world);
+    other.position = game.position + Vec3{0.0f, 0.0f, 3.0f};
+    other.yaw = 3.14159265f;
+    other.appearanceCode = 5868;
+    other.movement = 1;
+    // It walks a few steps, reported every 50 ms.
+    for (int i = 0; i < 10; ++i) {
+        other.position.z += 0.06f;
+        game.totalTime += 0.05f;
+        game.remoteTravellers = {other};
+        ASSERT_FALSE(figuresFrom(eye).empty());
+    }
+    // The same moment reported three ways: walking, still with the moving flag, plainly still.
+    const VertexList walking = figuresFrom(eye);
+    game.remoteTravellers[0].movement = 0;
+    game.remoteTravellers[0].moving = 1;
+    const VertexList stillMoving = figuresFrom(eye);
+    game.remoteTravellers[0].moving = 0;
+    const VertexList still = figuresFrom(eye);
+    EXPECT_TRUE(samePositions(stillMoving, walking));
+    EXPECT_FALSE(samePositions(still, walking));
+}
+
+TEST_F(PlayerFigures, TheOwnFigureRunsOnceTheSprintBlendPassesAHalf)
+{
+    GameState& game = player.gameState;
+    game.wallet.appearanceCode = 2000; // a Classic figure, which poses by its pose kind
+    game.grounded = true;
+    game.walkBlend = 0.8f;
+    game.stepPhase = 1.0f;
+    const auto at = [&](float sprint) {
+        game.sprintBlend = sprint;
+        return ownFigure();
+    };
+    const VertexList walk = at(0.2f);
+    ASSERT_GT(walk.size(), 1000u);
+    EXPECT_TRUE(samePositions(at(0.5f), walk)); // still walking at a half
+    const VertexList run = at(0.51f);
+    EXPECT_FALSE(samePositions(run, walk));
+    EXPECT_TRUE(samePositions(at(0.9f), run));
+}
+
+TEST_F(PlayerFigures, ThePortalRelayShortensTheRaisedHandsHold)
+{
+    GameState& game = player.gameState;
+    game.wallet.appearanceCode = 5868; // a textured figure, whose arms follow the hold
+    game.summoning = true;
+    game.hands.summonBlend = 1.0f;
+    const auto at = [&](float seconds, bool relay) {
+        game.summonTime = seconds;
+        game.wallet.ownedModules = game.wallet.fittedModules = relay ? 1u << 2 : 0u;
+        return ownFigure();
+    };
+    // The summon takes 0.455 s with the relay and 0.65 s without; the hold follows the fraction.
+    const VertexList plain = at(0.455f, false);
+    ASSERT_GT(plain.size(), 1000u);
+    EXPECT_TRUE(samePositions(at(0.3185f, true), plain, 1e-5f)); // 0.7 of the way in both
+    EXPECT_FALSE(samePositions(at(0.455f, true), plain, 1e-3f));
+    EXPECT_TRUE(samePositions(at(0.455f, true), at(0.65f, false), 1e-5f)); // both at their end
 }

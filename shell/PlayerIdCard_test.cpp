@@ -1,5 +1,7 @@
 #include "shell/Player.h"
 
+#include "overlay/OverlayTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -291,6 +293,47 @@ TEST_F(PlayerIdCard, ClocksAdvanceOnTheCard)
     EXPECT_LT(card().walkPhase, 1.0f);
     EXPECT_EQ(card().arrivalTimer, 0.0f); // the scan waits for a confirm
     EXPECT_EQ(player.overlay.uiMode, UiMode::IdCard);
+}
+
+TEST_F(PlayerIdCard, SavedCardStatsFollowTheFittedModules)
+{
+    alias() = "Mira";
+    player.handleIdCardInput(cardConfirm);
+    ASSERT_EQ(card().profileSet, 1);
+    struct Case {
+        const char* what;
+        std::uint32_t modules;
+        const char* health;
+        const char* shield;
+        const char* energy;
+    };
+    const Case cases[] = {
+        {"none", 0, "100", "100", "100"},
+        {"Shell armour", 1u << 1, "125", "100", "100"},
+        {"Shield coil", 1u << 6, "100", "125", "100"},
+        {"Energy pack", 1u << 5, "100", "100", "140"},
+        {"all three", 1u << 1 | 1u << 5 | 1u << 6, "125", "125", "140"},
+        {"the others", 0x1du, "100", "100", "100"},
+    };
+    const std::vector<std::string> values{"100", "125", "140"};
+    for (const Case& c : cases) {
+        player.gameState.wallet.ownedModules = player.gameState.wallet.fittedModules = c.modules;
+        player.render();
+        // The card's corner from its Quit button; the value of the stat row at height `row`.
+        const HitRegion* quit = nullptr;
+        for (const HitRegion& r : player.overlay.idCardRegions)
+            if (r.id == cardQuit)
+                quit = &r;
+        ASSERT_NE(quit, nullptr);
+        const float x0 = quit->x - 12 + 39;
+        const float T = quit->y - 628;
+        const auto value = [&](float row) {
+            return shownText(player.overlay, {x0 + 153, T + row - 18, 279, 36}, values, 13.0f, 0xFFEFD0, 0, 0.21f);
+        };
+        EXPECT_EQ(value(453), c.health) << c.what;
+        EXPECT_EQ(value(515), c.shield) << c.what;
+        EXPECT_EQ(value(577), c.energy) << c.what;
+    }
 }
 
 TEST_F(PlayerIdCard, EmblemClickAndQuit)

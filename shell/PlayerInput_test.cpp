@@ -76,6 +76,27 @@ TEST_F(PlayerInput, RightButtonTapTogglesHandsPanel)
     EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
 }
 
+TEST_F(PlayerInput, EnterEscapeAndSpaceDismissTheTitleCard)
+{
+    struct Case {
+        std::uint32_t key;
+        bool dismisses;
+    };
+    const Case cases[] = {{VK_RETURN, true}, {VK_ESCAPE, true}, {VK_SPACE, true}, {VK_TAB, false}, {'W', false}};
+    for (const Case& c : cases) {
+        player.loading = true;
+        player.titleCard = true;
+        player.dissolveTimer = 1.56f;
+        key(c.key, true);
+        key(c.key, false);
+        EXPECT_EQ(player.titleCard, !c.dismisses) << c.key;
+        EXPECT_EQ(player.loading, !c.dismisses) << c.key;
+        EXPECT_EQ(player.dissolveTimer, c.dismisses ? 0.0f : 1.56f) << c.key; // the dissolve starts
+        EXPECT_EQ(player.keyDown[c.key], 0) << c.key;
+        EXPECT_EQ(player.overlay.uiMode, UiMode::Play) << c.key;
+    }
+}
+
 TEST_F(PlayerInput, KeysWithoutMeaningMoveAndOpenNothing)
 {
     const Vec3 start = player.gameState.position;

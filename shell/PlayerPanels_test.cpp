@@ -1,11 +1,15 @@
 #include "shell/Player.h"
 
+#include "constructs/Tables.h"
 #include "gameplay/Items.h"
 #include "gameplay/Portals.h"
 #include "overlay/Controls.h"
+#include "overlay/OverlayTestSupport.h"
+#include "overlay/Palette.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +24,11 @@ struct PlayerPanels : ::testing::Test {
     {
         player.create(true);
         player.active = 1;
+    }
+    void updates(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            player.update(0.05f);
     }
     void frames(int n)
     {
@@ -112,6 +121,49 @@ struct PlayerPanels : ::testing::Test {
         if (const char* dir = std::getenv("TALQ_PANEL_CAPTURES"))
             player.graphics.captureFrame(std::string(dir) + "/player-" + name + ".png");
     }
+    // The dark plate of the portal label in the last frame, in overlay units: the first band of
+    // plate pixels above the aiming dot, its edges placed within a pixel by their coverage.
+    OverlayRect labelPlate()
+    {
+        const float toClient = static_cast<float>(player.graphics.clientWidth) / player.graphics.uiWidth;
+        const int width = static_cast<int>(player.graphics.clientWidth);
+        const auto plate = [&](int x, int y) {
+            const Pixel p = pixelAt(player.overlay, x, y);
+            return p.a > 150 && p.r < 40 && p.g < 40 && p.b < 70;
+        };
+        int x0 = width, x1 = -1, top = -1, bottom = -1;
+        for (int y = static_cast<int>((player.graphics.uiHeight / 2 - 8) * toClient); y > 2; --y) {
+            bool any = false;
+            for (int x = 2; x < width - 2; ++x)
+                if (plate(x, y)) {
+                    any = true;
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                }
+            if (any && bottom < 0)
+                bottom = y + 1;
+            if (any)
+                top = y;
+            else if (bottom >= 0)
+                break;
+        }
+        if (bottom < 0 || top < 3)
+            return {};
+        // Coverage of the pixels around an edge, as a fraction of the plate's own alpha.
+        const int row = (top + bottom) / 2;
+        const int column = x0 + 5;
+        const float full = pixelAt(player.overlay, column, row).a;
+        const auto covered = [&](int x, int y) { return std::min(pixelAt(player.overlay, x, y).a / full, 1.0f); };
+        float left = static_cast<float>(x0 + 2), right = static_cast<float>(x1 - 3);
+        float upper = static_cast<float>(top + 2), lower = static_cast<float>(bottom - 3);
+        for (int k = -2; k <= 1; ++k) {
+            left -= covered(x0 + k, row);
+            right += covered(x1 - 1 + k, row);
+            upper -= covered(column, top + k);
+            lower += covered(column, bottom - 1 + k);
+        }
+        return {left / toClient, upper / toClient, (right - left) / toClient, (lower - upper) / toClient};
+    }
 };
 
 } // namespace
@@ -128,6 +180,50 @@ TEST_F(PlayerPanels, TabTapThenAWorldCardSummonsItsPortal)
     EXPECT_EQ(player.overlay.uiMode, UiMode::Play);
     EXPECT_TRUE(player.gameState.summoning);
     EXPECT_EQ(player.gameState.portal.destination, World::Timberfall);
+}
+
+TEST_F(PlayerPanels, AnOpenPortalsLabelNamesItsDestinationAndCountsDown)
+{
+    player.gameState.wallet.vox = 100000;
+    struct Case {
+        int control;
+        std::string title;
+        float age;
+        std::string countdown;
+    };
+    const Case cases[] = {
+        {idCardButton, "ID card", 0.2f, "30S"},
+        {worldCardControl(World::Timberfall), definitionOf(World::Timberfall).title, 12.5f, "18S"},
+        {worldCardControl(World::CrownFoundry), definitionOf(World::CrownFoundry).title, 29.6f, "1S"},
+    };
+    std::vector<std::string> titles{"ID card"};
+    for (int w = 0; w < 7; ++w)
+        titles.push_back(definitionOf(static_cast<World>(w)).title);
+    std::vector<std::string> counts;
+    for (int n = 0; n <= 31; ++n)
+        counts.push_back(std::to_string(n) + "S");
+    for (const Case& c : cases) {
+        player.handleMessage(WM_KEYDOWN, VK_ESCAPE, 0); // closes the last row's portal
+        player.handleMessage(WM_KEYUP, VK_ESCAPE, 0);
+        updates(25);
+        openPanel(UiMode::Destinations);
+        clickControl(c.control);
+        updates(30);
+        ASSERT_TRUE(player.gameState.portal.open) << c.title;
+        player.gameState.portal.age = c.age;
+        // Four metres back the label sits well clear of the HUD.
+        const float yaw = player.gameState.yaw;
+        player.gameState.position -= Vec3{std::sin(yaw), 0.0f, std::cos(yaw)} * 4.0f;
+        player.render();
+        capture("portal-label-" + c.countdown);
+        const OverlayRect plate = labelPlate();
+        ASSERT_GT(plate.width, 100.0f) << c.title;
+        ASSERT_NEAR(plate.height, 28.0f, 1.5f) << c.title;
+        const OverlayRect titleBox{plate.x + 11, plate.y + 2, plate.width - 76, 24};
+        const OverlayRect countBox{plate.x + plate.width - 57, plate.y + 2, 46, 24};
+        EXPECT_EQ(shownText(player.overlay, titleBox, titles, 12.3f, palette::brass, 0, 0.22f), c.title);
+        EXPECT_EQ(shownText(player.overlay, countBox, counts, 12.0f, palette::text, 2, 0.16f), c.countdown) << c.title;
+    }
 }
 
 TEST_F(PlayerPanels, HandsPanelEquipsTheClickedEntry)

@@ -88,6 +88,36 @@ TEST(OtherTravellers, SmoothingFollowsTimeNotCalls)
     EXPECT_EQ(remoteSmoothing().proxy.lean, before.lean);
 }
 
+TEST(OtherTravellers, StillWithTheMovingFlagWalksAtItsStepPhase)
+{
+    // A few steps, then the same moment reported as still with the moving flag set.
+    RemoteTraveller r = walker({0.0f, 0.0f, 0.0f});
+    r.world = 3;
+    r.hairStyle = 2;
+    follow(r, 20.0f);
+    for (int i = 1; i <= 4; ++i) {
+        r.position.z += 0.07f;
+        follow(r, 20.0f + 0.05f * static_cast<float>(i));
+    }
+    r.movement = 0;
+    r.moving = 1;
+    const VertexList remote = follow(r, 20.2f);
+    const GameState& state = remoteSmoothing().proxy;
+    ASSERT_GT(state.walkBlend, 0.15f);
+    ASSERT_GT(state.stepPhase, 0.1f);
+
+    // The own figure of the same state walks (pose kind 1) at the step phase: the two match.
+    TravellerAvatar avatar;
+    avatar.traveller.hairStyle = r.hairStyle;
+    avatar.traveller.hairColour = r.hairColour;
+    MaterialiseCloud cloud;
+    VertexList own;
+    updateOwnMaterialise(cloud, own, avatar, state, false);
+    ASSERT_EQ(remote.size(), own.size());
+    for (std::size_t i = 0; i < own.size(); ++i)
+        ASSERT_LT(vectorLength(remote[i].position - own[i].position), 1e-5f) << i;
+}
+
 TEST(OtherTravellers, ArrivingTravellersMaterialiseAboveTheThreshold)
 {
     struct Case {

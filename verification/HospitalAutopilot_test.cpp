@@ -177,6 +177,24 @@ TEST(HospitalPlanner, GoalInsideAWallGetsOnlyItsOwnCell)
     EXPECT_EQ(cellAt(route, 0.0f, -14.0f), hospitalCellOf(0.0f, -14.0f));
 }
 
+TEST(HospitalPlanner, LooksFarAlongTheRouteWhileTheWalkStaysClear)
+{
+    // One long wall on z = -14 open only at its east end: from the far west of its south side,
+    // the way to a goal just north of it runs some 80 m east along the wall first.
+    CareRules rules;
+    rules.partitions.push_back({-2.0f, -14.0f, 42.0f, 0.1f});
+    HospitalRoute route;
+    const Vec3 from{-43.0f, 0.0f, -20.0f};
+    const Vec3 goal{-40.0f, 0.0f, -10.0f};
+    const Vec3 w = planHospitalStep(route, careAt(0), rules, from, goal);
+    EXPECT_TRUE(hospitalSegmentClear(from, w, rules, careAt(0)));
+    EXPECT_GT(w.x, 40.0f) << w.x << ", " << w.z; // some 167 cells along the route
+    // The next cell of the route is out of a straight walk.
+    const std::int32_t next = cellAt(route, w.x, w.z);
+    ASSERT_GE(next, 0);
+    EXPECT_FALSE(hospitalSegmentClear(from, hospitalCellCentre(next), rules, careAt(0)));
+}
+
 // Walks a point toward each waypoint in 0.2 m steps; every step must stay off the walls.
 struct Walk {
     bool arrived = false;
