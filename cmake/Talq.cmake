@@ -88,3 +88,53 @@ function(talq_add_verify_run)
   math(EXPR test_timeout "${ARG_TIMEOUT} + 30")
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS verify TIMEOUT ${test_timeout})
 endfunction()
+
+# talq_fuzz(NAME SOURCES file... LIBS lib... [SEEDS folder] [MAX_LEN bytes])
+#   In a TALQ_FUZZ build (clang) makes the libFuzzer program talq_<NAME>_fuzz in fuzzers/ of the
+#   build folder. In any other build with clang at hand it registers the CTest run <NAME>_fuzz
+#   (label "fuzz"): TALQ_FUZZ_SECONDS seconds of that program, built once with every other in the
+#   clang folder fuzz/ (test fuzz_build), starting from the seed files that talq_fuzz_seeds writes
+#   into fuzz-seeds/SEEDS, inputs of at most MAX_LEN bytes (default 4096).
+set(TALQ_FUZZ_SECONDS 15 CACHE STRING "Seconds of each bounded fuzz run")
+function(talq_fuzz name)
+  cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  set(target talq_${name}_fuzz)
+  if(TALQ_FUZZ)
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+    return()
+  endif()
+  find_program(TALQ_CLANGXX clang++)
+  find_program(TALQ_CLANG clang)
+  if(NOT TALQ_CLANGXX OR NOT TALQ_CLANG)
+    return()
+  endif()
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 4096)
+  endif()
+  set(seeds none)
+  if(ARG_SEEDS)
+    set(seeds ${PROJECT_BINARY_DIR}/fuzz-seeds/${ARG_SEEDS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TALQ_FUZZ_TARGETS ${target})
+  add_test(NAME ${name}_fuzz
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh run ${PROJECT_BINARY_DIR}/fuzz ${target}
+                   ${TALQ_FUZZ_SECONDS} ${ARG_MAX_LEN} ${seeds})
+  set_tests_properties(${name}_fuzz PROPERTIES LABELS fuzz TIMEOUT 600 FIXTURES_REQUIRED fuzz_build)
+endfunction()
+
+# talq_fuzz_build(): after every talq_fuzz(), the test fuzz_build that the fuzz runs need: it
+# builds all fuzz programs in one clang folder and writes their seed files.
+function(talq_fuzz_build)
+  get_property(targets GLOBAL PROPERTY TALQ_FUZZ_TARGETS)
+  if(TALQ_FUZZ OR NOT targets)
+    return()
+  endif()
+  add_test(NAME fuzz_build
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh build ${PROJECT_BINARY_DIR}/fuzz
+                   ${targets})
+  add_test(NAME fuzz_seeds COMMAND talq_fuzz_seeds ${PROJECT_BINARY_DIR}/fuzz-seeds)
+  set_tests_properties(fuzz_build fuzz_seeds PROPERTIES LABELS fuzz TIMEOUT 1800 FIXTURES_SETUP fuzz_build)
+endfunction()

@@ -150,6 +150,19 @@ void readWallet(Wallet& w, std::istream& in)
     }
 }
 
+void readWalletFile(Wallet& wallet, const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    std::string magic;
+    std::int32_t header = 0;
+    if (!(in >> magic) || magic != walletMagic || !(in >> header)) {
+        throw std::runtime_error(unknownWallet);
+    }
+    wallet.appearanceCode = header;
+    readWallet(wallet, in);
+}
+
 void loadWallet(Wallet& wallet, const std::filesystem::path& path)
 {
     wallet = Wallet{};
@@ -166,15 +179,7 @@ void loadWallet(Wallet& wallet, const std::filesystem::path& path)
     case FileRead::tooLarge: refuse();
     default: throw std::runtime_error(unknownWallet);
     }
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    in.imbue(std::locale::classic());
-    std::string magic;
-    std::int32_t header = 0;
-    if (!(in >> magic) || magic != walletMagic || !(in >> header)) {
-        throw std::runtime_error(unknownWallet);
-    }
-    wallet.appearanceCode = header;
-    readWallet(wallet, in);
+    readWalletFile(wallet, std::string(bytes.begin(), bytes.end()));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace talq {
 
@@ -21,8 +22,11 @@ void writeWalletFields(const Wallet& wallet, std::ostream& out);
 // Reads and checks a body into the wallet; throws "Invalid Traveller wallet. Save preserved."
 // and leaves the fields read so far in the wallet. Accepts a body without the kind list.
 void readWallet(Wallet& wallet, std::istream& in);
-// Resets the wallet, binds it to the path and loads the file when it exists. Throws
-// "Unknown test wallet." for a file that does not start with "TALQ6" and a header number.
+// Reads the text of a wallet file, "TALQ6", the appearance code and the body, into the wallet.
+// Throws "Unknown test wallet." for a text that does not start with "TALQ6" and a header number,
+// else as readWallet.
+void readWalletFile(Wallet& wallet, const std::string& text);
+// Resets the wallet, binds it to the path and loads the file when it exists, as readWalletFile.
 void loadWallet(Wallet& wallet, const std::filesystem::path& path);
 // Saves the wallet to its bound file, if any, and sets or clears saveFailed. Always counts
 // the attempt. Refused when another writer changed the file since the last load or save.

@@ -163,22 +163,34 @@ void TravellerKey::generateKey()
     key.reset(raw);
 }
 
+KeyPair keyFromFileBytes(std::span<const std::uint8_t> bytes)
+{
+    const std::size_t headerSize = std::strlen(keyFileHeader);
+    if (bytes.size() != keyFileSize || std::memcmp(bytes.data(), keyFileHeader, headerSize) != 0 ||
+        bytes[headerSize] != '\n')
+        throw std::runtime_error(badKeyFile);
+    SecretBytes<keyBlobSize> blob;
+    std::memcpy(blob.data(), bytes.data() + headerSize + 1, keyBlobSize);
+    return importBlob(blob.data());
+}
+
 void TravellerKey::openKey(const std::filesystem::path& path)
 {
     // Only a regular file of exactly the key file's size is read: a folder, FIFO or device is refused.
     std::vector<std::uint8_t> bytes;
-    const bool read = readRegularFile(path, keyFileSize, bytes) == FileRead::ok && bytes.size() == keyFileSize;
-    const std::size_t headerSize = std::strlen(keyFileHeader);
-    const bool headed = read && std::memcmp(bytes.data(), keyFileHeader, headerSize) == 0 && bytes[headerSize] == '\n';
-    if (!headed) {
-        if (!bytes.empty())
-            OPENSSL_cleanse(bytes.data(), bytes.size());
+    const bool read = readRegularFile(path, keyFileSize, bytes) == FileRead::ok;
+    // The file's bytes are wiped however the reading ends.
+    struct Wipe {
+        std::vector<std::uint8_t>& bytes;
+        ~Wipe()
+        {
+            if (!bytes.empty())
+                OPENSSL_cleanse(bytes.data(), bytes.size());
+        }
+    } wipe{bytes};
+    if (!read)
         throw std::runtime_error(badKeyFile);
-    }
-    SecretBytes<keyBlobSize> blob;
-    std::memcpy(blob.data(), bytes.data() + headerSize + 1, keyBlobSize);
-    OPENSSL_cleanse(bytes.data(), bytes.size());
-    key = importBlob(blob.data());
+    key = keyFromFileBytes(bytes);
     keyPath = path;
 }
 

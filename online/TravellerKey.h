@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 typedef struct evp_pkey_st EVP_PKEY;
@@ -48,6 +49,11 @@ struct TravellerKey {
     std::string publicKeyHex() const;
     std::string signChallenge(const std::string& challenge) const;
 };
+
+// The key pair of a key file's bytes: exactly 121 bytes, the header line and a valid P-256 pair
+// whose public point is d x G. Throws "Invalid TALQ character key." for a wrong size or header,
+// "Invalid TALQ session data" for a blob that is not such a pair.
+KeyPair keyFromFileBytes(std::span<const std::uint8_t> bytes);
 
 std::string toHex(const unsigned char* bytes, std::size_t count);
 void checkSession(bool ok);

@@ -76,7 +76,7 @@ for folder in "${!allowed[@]}"; do
             gameplay/Gameplay.h) ;;
             gameplay/TestWorlds.h)
               case $base in
-                *_test.cpp | *_test.h | *_bench.cpp | *TestWorlds.h) ;;
+                *_test.cpp | *_test.h | *_bench.cpp | *_fuzz.cpp | *TestWorlds.h) ;;
                 *) refuse "$file" "$header" "test fixture" ;;
               esac ;;
             *) grep -qxF "$header" <<<"$face" || refuse "$file" "$header" "not on the face gameplay/Gameplay.h" ;;

@@ -31,6 +31,9 @@ std::vector<T> copyArray(std::span<const std::uint8_t> bytes, const ByteRange& r
 
 Vec3 rotate(const Basis& b, Vec3 d) { return d.x * b.rows[0] + d.y * b.rows[1] + d.z * b.rows[2]; }
 
+// Metres from the model origin a scaled vertex may lie in each axis.
+constexpr float maxVertexReach = 10.0f;
+
 float crotchHeight(bool female) { return female ? 0.618f : 0.556f; }
 
 // UNORM16 of one coordinate; NaN and values below 0 give 0.
@@ -212,6 +215,10 @@ void buildTravellerMesh(TravellerModel& model, bool female, float modelHeight, s
         const float* p = &positions[3 * i];
         const float* n = &normals[3 * i];
         v.position = {p[0] * c, p[1] * c, -p[2] * c};
+        // Skinning and the visor strokes take a point of the figure's size: NaN fails the test too.
+        if (!(std::fabs(v.position.x) <= maxVertexReach && std::fabs(v.position.y) <= maxVertexReach &&
+              std::fabs(v.position.z) <= maxVertexReach))
+            throw std::runtime_error("Invalid Traveller vertex");
         v.normal = {n[0], n[1], -n[2]};
         v.texcoord = packTexcoord(texcoords[2 * i], texcoords[2 * i + 1]);
         v.skin = skinWeights(model, v.position);

@@ -65,7 +65,8 @@ struct TravellerArrays {
 TravellerArrays readTravellerResource(std::span<const std::uint8_t> resource, const TravellerLayout& row);
 
 // Fills a model from authored arrays (vertexCount vertices, indexCount indices); an index past the
-// vertices throws "Invalid Traveller vertex". Visor coverage gaps throw from the expressions.
+// vertices or a scaled position not within 10 m of the origin in each axis throws "Invalid
+// Traveller vertex". Visor coverage gaps throw from the expressions.
 void buildTravellerMesh(TravellerModel& model, bool female, float modelHeight, std::span<const float> positions,
                         std::span<const float> normals, std::span<const float> texcoords, std::uint32_t vertexCount,
                         std::span<const std::uint32_t> indices, std::uint32_t indexCount);

@@ -139,17 +139,25 @@ TEST(TravellerMesh, EveryExpressionLiesOnTheFrontMostVisor)
     }
 }
 
-TEST(TravellerMesh, RefusesIndicesPastTheVerticesAndAVisorGap)
+TEST(TravellerMesh, RefusesIndicesPastTheVerticesPointsOutsideTheFigureAndAVisorGap)
 {
     Fixture past;
     past.indices[7] = 7;
     Fixture narrow; // the plate no longer reaches the outer glyph points
     for (std::size_t i : {0, 9})
         narrow.positions[i] = -0.03f;
+    // A visor corner of no depth, far behind or off to the side: the strokes would be drawn from it.
+    Fixture noDepth, farBehind, offSide, torsoAway;
+    noDepth.positions[2] = std::nanf("");
+    farBehind.positions[5] = 1e30f;
+    offSide.positions[6] = -INFINITY;
+    torsoAway.positions[12] = 10.01f;
     struct Case {
         const Fixture* fixture;
         std::string error;
-    } cases[] = {{&past, "Invalid Traveller vertex"}, {&narrow, "Traveller display is outside the visor"}};
+    } cases[] = {{&past, "Invalid Traveller vertex"},      {&noDepth, "Invalid Traveller vertex"},
+                 {&farBehind, "Invalid Traveller vertex"}, {&offSide, "Invalid Traveller vertex"},
+                 {&torsoAway, "Invalid Traveller vertex"}, {&narrow, "Traveller display is outside the visor"}};
     for (const Case& c : cases) {
         TravellerModel model;
         try {
