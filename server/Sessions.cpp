@@ -26,8 +26,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 } // namespace
 
 Sessions::Sessions(const ServerSettings& settings)
-    : store(settings.database), rules(GameRules::builtInDefinitions(), seedFromRandom()),
-      recording(settings.keepRecord)
+    : store(settings.database), rules(GameRules::builtInDefinitions(), seedFromRandom()), recording(settings.keepRecord)
 {
     rules.setBallotWeek(static_cast<std::int64_t>(std::time(nullptr)));
     StoredState stored = store.load(rules.ballot().id);
@@ -137,8 +136,8 @@ Sessions::Welcome Sessions::welcome(const std::string& challenge, const std::str
         reply = now.refusal;
     } else if (!verified || (fields.size() == 4 && !known)) {
         reply = "INVALID";
-    } else if (known && ((places[0].taken && places[0].cardId == card) ||
-                         (places[1].taken && places[1].cardId == card))) {
+    } else if (known &&
+               ((places[0].taken && places[0].cardId == card) || (places[1].taken && places[1].cardId == card))) {
         reply = "IN_USE";
     } else if (places[0].taken && places[1].taken) {
         reply = "FULL";
@@ -349,6 +348,9 @@ std::optional<std::string> Sessions::exchange(int index, const std::string& mess
     }
     reply += "\n" + GameRules::walletLine(traveller);
     reply += rules.worldLines(traveller, constructId, now);
+    World where = World::BigMarket;
+    if (worldOfConstructId(constructId, where) && where == World::Schematic)
+        reply += GameRules::leaderboardLines(travellers); // the leaders' board stands in The Schematic
     reply += results;
     if (faultState.replySize > reply.size() + 1)
         reply += "\n" + std::string(faultState.replySize - reply.size() - 1, 'x');
