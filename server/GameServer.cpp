@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -17,8 +18,12 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace talq {
 
@@ -34,8 +39,22 @@ using SocketStream = websocket::stream<TlsStream>;
 struct GameServer::State {
     explicit State(const ServerSettings& settings) : sessions(settings), idleTimeout(settings.idleTimeout) {}
 
+    // Connections served in full: all the process may open but a margin for its files and for
+    // the peers that are turned away.
+    static std::size_t boundOfConnections()
+    {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 4096;
+        const auto files = static_cast<std::size_t>(limit.rlim_cur);
+        return files > 128 ? files - 64 : files / 2;
+    }
+
+    static constexpr std::chrono::milliseconds shedTimeout{1000};
     Sessions sessions;
     std::chrono::milliseconds idleTimeout;
+    std::size_t connections = 0; // open connections, on the I/O thread
+    std::size_t connectionBound = boundOfConnections();
     ssl::context tls{ssl::context::tls_server};
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -87,6 +106,14 @@ asio::awaitable<void> sendReply(SocketStream& stream, const std::string& text, R
 
 asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
 {
+    // Beyond the connection bound a peer only hears "FULL", and has little time to get there.
+    struct Count {
+        std::size_t& count;
+        explicit Count(std::size_t& open) : count(open) { ++count; }
+        ~Count() { --count; }
+    } counted{connections};
+    const bool shed = connections > connectionBound;
+    const std::chrono::milliseconds wait = shed ? std::min(idleTimeout, shedTimeout) : idleTimeout;
     int placeIndex = -1;
     // Frees the place however the connection ends.
     struct Release {
@@ -103,7 +130,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
     try {
         TlsStream tlsStream(std::move(socket), tls);
         // A peer that stalls before the websocket is open is dropped after the idle time.
-        beast::get_lowest_layer(tlsStream).expires_after(idleTimeout);
+        beast::get_lowest_layer(tlsStream).expires_after(wait);
         co_await tlsStream.async_handshake(ssl::stream_base::server, asio::use_awaitable);
         beast::flat_buffer buffer;
         http::request_parser<http::string_body> parser;
@@ -125,8 +152,8 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
         beast::get_lowest_layer(tlsStream).expires_never(); // the websocket keeps its own time from here
         SocketStream stream(std::move(tlsStream));
         websocket::stream_base::timeout timeouts{};
-        timeouts.handshake_timeout = idleTimeout;
-        timeouts.idle_timeout = idleTimeout;
+        timeouts.handshake_timeout = wait;
+        timeouts.idle_timeout = wait;
         timeouts.keep_alive_pings = false;
         stream.set_option(timeouts);
         stream.read_message_max(maxMessageBytes);
@@ -140,7 +167,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
         const std::string challenge = Sessions::challenge();
         co_await sendText(stream, challenge);
         const std::string answer = co_await readText(stream);
-        const Sessions::Welcome welcome = sessions.welcome(challenge, answer);
+        const Sessions::Welcome welcome = shed ? Sessions::Welcome{"FULL", -1} : sessions.welcome(challenge, answer);
         placeIndex = welcome.place;
         if (welcome.text.empty())
             co_return; // the database refused the new Traveller: no welcome
@@ -174,9 +201,22 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
 
 asio::awaitable<void> GameServer::State::acceptLoop()
 {
+    asio::steady_timer pause(io);
     for (;;) {
-        tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-        asio::co_spawn(io, serve(std::move(socket)), asio::detached);
+        std::optional<tcp::socket> socket;
+        try {
+            socket.emplace(co_await acceptor.async_accept(asio::use_awaitable));
+        } catch (const boost::system::system_error& error) {
+            if (error.code() == asio::error::operation_aborted || !acceptor.is_open())
+                co_return;
+        }
+        if (!socket) {
+            // Out of descriptors, or another passing fault: accept again a moment later.
+            pause.expires_after(std::chrono::milliseconds(50));
+            co_await pause.async_wait(asio::use_awaitable);
+            continue;
+        }
+        asio::co_spawn(io, serve(std::move(*socket)), asio::detached);
     }
 }
 

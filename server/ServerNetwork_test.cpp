@@ -370,7 +370,8 @@ struct ServerProcess {
     pid_t pid = -1;
     std::uint16_t port = 0;
 
-    explicit ServerProcess(const std::filesystem::path& data)
+    // `files`: the process's limit of open files, when not 0.
+    explicit ServerProcess(const std::filesystem::path& data, rlim_t files = 0)
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -379,6 +380,9 @@ struct ServerProcess {
         if (pid == 0) {
             ::dup2(out[1], 1);
             ::close(out[0]);
+            const rlimit limit{files, files};
+            if (files != 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(126);
             ::execl(TALQ_GAMESERVER_PROGRAM, TALQ_GAMESERVER_PROGRAM, "--port", "0", "--data-dir", data.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
@@ -456,6 +460,58 @@ TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance)
     ASSERT_TRUE(waitFor([&] { return session.inboxCount.load() > 0; }, 2000ms));
     EXPECT_EQ(voxOf(drain(session)), vox);
     session.shutdown();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ServerProgram, AcceptingOutlivesRunningOutOfDescriptors)
+{
+    const std::filesystem::path folder = testFolder("descriptors");
+    ServerProcess process(folder / "server", 128);
+    ASSERT_NE(process.port, 0);
+    std::ifstream authorityFile(folder / "server" / "authority.pem");
+    std::stringstream authority;
+    authority << authorityFile.rdbuf();
+    const Endpoint endpoint{"localhost", process.port, authority.str()};
+    // A fresh key's handshake; empty when the server does not answer.
+    const auto answer = [&] {
+        try {
+            WebSocket socket;
+            std::atomic<int> status{0};
+            socket.connect(status, endpoint);
+            TravellerKey key;
+            key.generateKey();
+            socket.send(key.signChallenge(socket.receiveText()));
+            return socket.receiveText();
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
+    boost::asio::io_context io;
+    std::vector<boost::asio::ip::tcp::socket> idle;
+    const auto openIdle = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            idle.emplace_back(io);
+            idle.back().connect({boost::asio::ip::make_address("127.0.0.1"), process.port});
+        }
+    };
+    // Past the connection bound, but with descriptors to spare: the server turns peers away.
+    openIdle(70);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(answer(), "FULL");
+    // Every descriptor taken: accepting fails until some are free again.
+    openIdle(100);
+    std::this_thread::sleep_for(300ms);
+    idle.clear();
+    std::string served;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            served = answer();
+            return served.rfind("ID ", 0) == 0;
+        },
+        8000ms))
+        << served;
+    EXPECT_EQ(::waitpid(process.pid, nullptr, WNOHANG), 0) << "the server ended";
+    process.kill(SIGTERM);
     std::filesystem::remove_all(folder);
 }
 
