@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
@@ -19,6 +20,10 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -36,6 +41,60 @@ using asio::ip::tcp;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 using SocketStream = websocket::stream<TlsStream>;
 
+// Runs the database writes one after another on a thread of their own, so that a write waiting
+// for the database never holds up the other connections on the I/O thread.
+class StoreWorker {
+public:
+    StoreWorker() : thread([this] { run(); }) {}
+    StoreWorker(const StoreWorker&) = delete;
+    StoreWorker& operator=(const StoreWorker&) = delete;
+    ~StoreWorker() { stop(); }
+
+    void submit(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    // Ends after the job under way; the jobs still waiting are dropped.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping)
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    std::thread thread; // last, so that it starts with everything above in place
+};
+
 struct GameServer::State {
     explicit State(const ServerSettings& settings) : sessions(settings), idleTimeout(settings.idleTimeout) {}
 
@@ -52,6 +111,7 @@ struct GameServer::State {
 
     static constexpr std::chrono::milliseconds shedTimeout{1000};
     Sessions sessions;
+    StoreWorker storeWorker;
     std::chrono::milliseconds idleTimeout;
     std::size_t connections = 0; // open connections, on the I/O thread
     std::size_t connectionBound = boundOfConnections();
@@ -62,6 +122,29 @@ struct GameServer::State {
 
     asio::awaitable<void> serve(tcp::socket socket);
     asio::awaitable<void> acceptLoop();
+
+    // Stores the answer's write on the store thread while the I/O thread serves the others, then
+    // settles the answer.
+    asio::awaitable<void> stored(Sessions::Answer& answer)
+    {
+        if (!answer.write)
+            co_return;
+        asio::steady_timer done(io, asio::steady_timer::time_point::max());
+        bool ok = false;
+        storeWorker.submit([this, &answer, &done, &ok] {
+            const bool written = sessions.commit(*answer.write);
+            asio::post(io, [&done, &ok, written] {
+                ok = written;
+                done.cancel();
+            });
+        });
+        try {
+            co_await done.async_wait(asio::use_awaitable);
+        } catch (const boost::system::system_error&) {
+            // cancelled: the write has finished
+        }
+        sessions.settle(answer, ok);
+    }
 };
 
 namespace {
@@ -167,11 +250,16 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
         const std::string challenge = Sessions::challenge();
         co_await sendText(stream, challenge);
         const std::string answer = co_await readText(stream);
-        const Sessions::Welcome welcome = shed ? Sessions::Welcome{"FULL", -1} : sessions.welcome(challenge, answer);
+        Sessions::Answer welcome;
+        welcome.text = "FULL";
+        if (!shed)
+            welcome = sessions.welcome(challenge, answer);
+        placeIndex = welcome.place; // held while the new Traveller is stored
+        co_await stored(welcome);
         placeIndex = welcome.place;
-        if (welcome.text.empty())
+        if (!welcome.text)
             co_return; // the database refused the new Traveller: no welcome
-        co_await sendText(stream, welcome.text);
+        co_await sendText(stream, *welcome.text);
         if (placeIndex < 0)
             co_return; // refused: dropped without a close message
 
@@ -185,14 +273,14 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
                     sessions.noteClosed(stream.reason().code);
                 co_return;
             }
-            ReplyForm form = ReplyForm::text;
-            const std::optional<std::string> answerText = sessions.message(placeIndex, answer, first, message, form);
+            Sessions::Answer reply = sessions.message(placeIndex, answer, first, message);
+            co_await stored(reply);
             first = false;
-            if (!answerText) {
+            if (!reply.text) {
                 release.now(); // free before the socket closes, so the peer can come straight back
                 co_return;
             }
-            co_await sendReply(stream, *answerText, form);
+            co_await sendReply(stream, *reply.text, reply.form);
         }
     } catch (const std::exception&) {
         // A failed connection just ends; its place is freed.
@@ -239,6 +327,7 @@ GameServer::GameServer(ServerSettings settings) : state(std::make_unique<State>(
 
 GameServer::~GameServer()
 {
+    state->storeWorker.stop(); // first: a write under way posts its end to the I/O context
     state->io.stop();
     state->thread.join();
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -289,6 +291,35 @@ TEST_F(ServerPeers, NewKeysBeyondTheRegisterAreBusyWhileKnownOnesEnter)
         },
         3000ms));
     EXPECT_EQ(answer.substr(0, 15), "ID 000000000001");
+}
+
+TEST_F(ServerPeers, AWriteWaitingForTheDatabaseHoldsUpNoOtherTraveller)
+{
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path database = folder / "travellers.db";
+    ServerSettings settings = loopbackSettings(localhostCertificates());
+    settings.database = database;
+    server = std::make_unique<GameServer>(settings);
+    WebSocket writer, other;
+    TravellerKey writerKey, otherKey;
+    ASSERT_EQ(handshake(writer, writerKey).substr(0, 3), "ID ");
+    ASSERT_EQ(handshake(other, otherKey).substr(0, 3), "ID ");
+    // A connection of its own holds the database's write lock.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    writer.send(std::string(defaultPresenceLine) + "\nA 1 EQUIP -1");
+    std::this_thread::sleep_for(100ms); // the action's write waits for the lock now
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string reply = other.exchange(defaultPresenceLine);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(reply.substr(0, 5), "OK 0 ");
+    EXPECT_LT(waited, 100ms);
+    EXPECT_TRUE(server->record().actions.empty()) << "acknowledged before it was stored";
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_NE(writer.receiveText().find("\nR 1 EQUIP 1"), std::string::npos);
+    EXPECT_EQ(server->record().actions.size(), 1u);
 }
 
 TEST_F(ServerPeers, UnknownActionsAreRefusedAndReplayedNumbersIgnored)
