@@ -1,9 +1,11 @@
 // libFuzzer target: the server's side of a session on arbitrary messages, without the network.
 // The input is a handshake answer and exchange messages separated by zero bytes. The first byte
 // picks whether a correctly signed answer stands in for the first message, so that most inputs
-// reach the exchange; a message whose first byte is below 7 is that World's presence line at the
-// origin followed by the message's other bytes, so that the action lines meet the rules of every
-// World.
+// reach the exchange. A message's first byte w below 21 shapes it, so that the lines meet the rules
+// of every World: below 7 it is World w's presence line at the origin followed by the message's
+// other bytes; below 14 "P " and the other bytes (a presence line of fuzzed words); below 21
+// World w - 14's presence line, then "\nA <n> " with n the message's number and the other bytes
+// (one action).
 
 #include "server/Lines.h"
 #include "server/Sessions.h"
@@ -95,12 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     for (std::size_t i = 1; i < messages.size(); ++i) {
         std::string text = messages[i];
-        if (!text.empty() && static_cast<unsigned char>(text[0]) < 7) {
-            char presence[64];
-            std::snprintf(presence, sizeof presence, "P %d 0 0 0 0 0 -1 0 -1 0 -1 0 0 0",
-                          constructIdsByWorld[static_cast<unsigned char>(text[0])]);
+        const int shape = text.empty() ? 21 : static_cast<unsigned char>(text[0]);
+        char presence[64];
+        std::snprintf(presence, sizeof presence, "P %d 0 0 0 0 0 -1 0 -1 0 -1 0 0 0", constructIdsByWorld[shape % 7]);
+        if (shape < 7)
             text = presence + text.substr(1);
-        }
+        else if (shape < 14)
+            text = "P " + text.substr(1);
+        else if (shape < 21)
+            text = presence + ("\nA " + std::to_string(i) + " ") + text.substr(1);
         talq::Sessions::Answer reply = sessions.message(welcome.place, answer, i == 1, text);
         if (reply.write)
             sessions.settle(reply, sessions.commit(*reply.write));
