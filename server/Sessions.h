@@ -1,7 +1,8 @@
 #pragma once
 // The server's side of the session protocol without the network: the handshake answer, key
 // rotation and the exchange messages of the two places, over the game rules and the Traveller
-// database. Every member may be called from any thread; one lock guards the whole state.
+// database. Every member may be called from any thread; one lock guards the state in memory, and
+// the database is written by commit() outside it, so that a slow write holds up no other answer.
 #include "server/GameServer.h"
 #include "server/Rules.h"
 #include "server/Store.h"
