@@ -416,6 +416,19 @@ struct GameServer::State {
         return {*decimal(place.presence[2]), *decimal(place.presence[3]), *decimal(place.presence[4])};
     }
 
+    // The Travellers in places, as their last presence lines show them.
+    std::vector<Visitor> visitors()
+    {
+        std::vector<Visitor> out;
+        for (const Place& place : places) {
+            if (!place.taken || place.presence.size() != 15)
+                continue;
+            out.push_back({&travellers[place.cardId], constructOf(place), positionOf(place),
+                           *decimal(place.presence[5]), *decimal(place.presence[14]) < 0.0f});
+        }
+        return out;
+    }
+
     // Stores a Traveller (and its key) at once; false when the database refused it.
     bool persist(const ServerTraveller& traveller, const std::string& publicKey, std::optional<std::int32_t> vote)
     {
@@ -474,6 +487,7 @@ struct GameServer::State {
             if (place.taken)
                 occupied.push_back(constructOf(place));
         rules.resetEmptyWorlds(occupied);
+        rules.advance(now, visitors());
 
         ServerTraveller& traveller = travellers[places[index].cardId];
         const ServerTraveller before = traveller;
@@ -507,12 +521,13 @@ struct GameServer::State {
             applied.push_back({traveller.cardId, number, text});
             results += "\nR " + std::to_string(number) + " " + word + (ok ? " 1" : " 0");
         }
-        // Nothing is acknowledged before it is stored.
-        if (!applied.empty() && !persist(traveller, "", vote)) {
+        // Nothing is acknowledged, and no hurt reported, before it is stored.
+        if ((!applied.empty() || traveller.unsaved) && !persist(traveller, "", vote)) {
             traveller = before;
             rules.restoreBallot(ballotBefore);
             return std::nullopt;
         }
+        traveller.unsaved = false;
         if (recording)
             record.actions.insert(record.actions.end(), applied.begin(), applied.end());
         if (faults.dropNextMessage || (faults.dropAfterActions && lines.size() > 1)) {
