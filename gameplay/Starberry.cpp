@@ -58,19 +58,43 @@ bool payOut(GameState& game)
 
 } // namespace
 
-bool starberryStationUsable(const GameState& game, std::int32_t station)
+bool starberryStationUsable(std::int32_t stage, bool glazed, std::int32_t station)
 {
-    const std::int32_t stage = game.starberry.orderStage;
     switch (station) {
     case 0:
     case 1:
     case 2: return stage < orderMixing;
     case 3: return stage == orderPicked;
-    case 4: return (stage == orderMixing || stage == orderMixed) && !game.starberry.glazed;
+    case 4: return (stage == orderMixing || stage == orderMixed) && !glazed;
     case 5: return stage == orderMixed;
     case 6: return stage == orderStamped;
     case goodsLiftStation: return true;
     default: return false;
+    }
+}
+
+bool starberryStationUsable(const GameState& game, std::int32_t station)
+{
+    return starberryStationUsable(game.starberry.orderStage, game.starberry.glazed, station);
+}
+
+StarberryStep starberryStationStep(const StarberryBatch& batch, std::int32_t stage, std::int32_t station)
+{
+    switch (station) {
+    case 3: return {orderMixing, batch.cycles[0]};
+    case 4: return {stage, 0.0f};
+    case 5: return {orderStamping, batch.cycles[1]};
+    case 6: return {orderPacking, batch.cycles[2]};
+    default: return {orderPicked, 0.0f};
+    }
+}
+
+std::int32_t starberryStageEnd(std::int32_t stage)
+{
+    switch (stage) {
+    case orderMixing: return orderMixed;
+    case orderStamping: return orderStamped;
+    default: return orderNone;
     }
 }
 
@@ -97,30 +121,20 @@ void useStation(GameState& game, std::int32_t station)
         return;
     }
     sendAction(game, "WORK", station);
-    const StarberryBatch& batch = works().batch;
+    const StarberryStep step = starberryStationStep(works().batch, game.starberry.orderStage, station);
+    game.starberry.orderStage = step.stage;
+    if (step.seconds > 0.0f)
+        game.starberry.stageTimer = step.seconds;
     switch (station) {
-    case 3:
-        game.starberry.orderStage = orderMixing;
-        game.starberry.stageTimer = batch.cycles[0];
-        emitSound(game, Sound::Prime);
-        break;
+    case 3: emitSound(game, Sound::Prime); break;
     case 4:
         game.starberry.glazed = true;
         emitSound(game, Sound::Chime);
         break;
-    case 5:
-        game.starberry.orderStage = orderStamping;
-        game.starberry.stageTimer = batch.cycles[1];
-        emitSound(game, Sound::Kick);
-        break;
-    case 6:
-        game.starberry.orderStage = orderPacking;
-        game.starberry.stageTimer = batch.cycles[2];
-        emitSound(game, Sound::Snap);
-        break;
+    case 5: emitSound(game, Sound::Kick); break;
+    case 6: emitSound(game, Sound::Snap); break;
     default:
         game.starberry.ingredient = station;
-        game.starberry.orderStage = orderPicked;
         emitSound(game, Sound::Clink);
         break;
     }
@@ -149,14 +163,11 @@ bool tickStarberryShift(GameState& game, float dt, Vec3 previousPosition)
     if (game.starberry.stageTimer > 0.0f) {
         game.starberry.stageTimer = std::max(0.0f, game.starberry.stageTimer - dt);
         if (game.starberry.stageTimer <= 0.0f) {
-            if (game.starberry.orderStage == orderMixing) {
-                game.starberry.orderStage = orderMixed;
-                emitSound(game, Sound::Chime);
-            } else if (game.starberry.orderStage == orderStamping) {
-                game.starberry.orderStage = orderStamped;
-                emitSound(game, Sound::Chime);
-            } else if (game.starberry.orderStage == orderPacking) {
+            if (game.starberry.orderStage == orderPacking) {
                 payOut(game);
+            } else if (game.starberry.orderStage == orderMixing || game.starberry.orderStage == orderStamping) {
+                game.starberry.orderStage = starberryStageEnd(game.starberry.orderStage);
+                emitSound(game, Sound::Chime);
             }
         }
     } else if (game.starberry.orderStage == orderPacking) {

@@ -34,8 +34,7 @@ public:
                   std::vector<bool*>& downs, SharedWorld& world, std::int64_t& nextDropId)
         : danger(danger), travellers(travellers), cooldowns(cooldowns), downs(downs), world(world),
           nextDropId(nextDropId)
-    {
-    }
+    {}
 
     void hurt(std::size_t fighter, std::int32_t amount) override
     {
@@ -87,8 +86,7 @@ void ServerFoundry::reset()
     clock = -1.0;
 }
 
-void ServerFoundry::advance(double now, std::span<const Visitor> visitors, SharedWorld& world,
-                            std::int64_t& nextDropId)
+void ServerFoundry::advance(double now, std::span<const Visitor> visitors, SharedWorld& world, std::int64_t& nextDropId)
 {
     // Who is inside, where they stand; a Traveller who left is forgotten (a shattered one is
     // whole again once it stands elsewhere).
@@ -184,10 +182,10 @@ std::string ServerFoundry::lines(std::uint32_t switchBits) const
     for (std::size_t i = 0; i < foundryBotCount; ++i) {
         const FoundryBot& b = s.bots[i];
         out += "\nB " + std::to_string(i) + " " + std::to_string(std::clamp(b.health, 0, 600)) + " " +
-               (b.active ? "1 " : "0 ") + number(b.position.x) + " " + number(b.position.z) + " " +
-               number(b.facing.x) + " " + number(b.facing.z) + " " + std::to_string(std::clamp(b.attack, 0, 7)) +
-               " " + number(b.windup) + " " + number(b.cooldown) + " " + number(b.recovery) +
-               (b.lunging ? " 1" : " 0") + (b.secondStrike ? " 1" : " 0");
+               (b.active ? "1 " : "0 ") + number(b.position.x) + " " + number(b.position.z) + " " + number(b.facing.x) +
+               " " + number(b.facing.z) + " " + std::to_string(std::clamp(b.attack, 0, 7)) + " " + number(b.windup) +
+               " " + number(b.cooldown) + " " + number(b.recovery) + (b.lunging ? " 1" : " 0") +
+               (b.secondStrike ? " 1" : " 0");
     }
     return out;
 }

@@ -32,7 +32,11 @@ struct ServerFoundryTest : ::testing::Test {
     const FoundryBot& bot(std::size_t i) const { return rules.foundry().state().bots[i]; }
 
     // In front of the deck's heavy bot, well away from the spawn.
-    static Vec3 deckSpot() { return GameRules::builtInDefinitions()[worldIndex(World::CrownFoundry)].foundry.posts[1].position + Vec3{0, 0, -4}; }
+    static Vec3 deckSpot()
+    {
+        return GameRules::builtInDefinitions()[worldIndex(World::CrownFoundry)].foundry.posts[1].position +
+               Vec3{0, 0, -4};
+    }
 
     static float yawTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The project's own local game server: the server side of the TALQ session protocol over a TLS
 // websocket, for tests on loopback and for local play. It shares no protocol code with the client,
-// so each checks the other.
+// so each checks the other. The network loop is here; Sessions answers the messages.
+#include "server/Certificates.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,23 +13,6 @@
 #include <vector>
 
 namespace talq {
-
-struct ServerCertificates {
-    std::string authorityPem;   // the certificate authority's certificate (its key is gone)
-    std::string certificatePem; // the server certificate, signed by the authority
-    std::string privateKeyPem;  // the server certificate's private key
-};
-
-// Makes a fresh certificate authority, signs a server certificate for the host name with it and
-// throws the authority's private key away. Both are valid for the given number of days.
-ServerCertificates makeTestCertificates(const std::string& hostName, int validDays = 2);
-
-// The subject-name hash under which OpenSSL looks the certificate up in a certificate folder
-// ("<hash>.0"), as eight hexadecimal digits.
-std::string subjectHashName(const std::string& certificatePem);
-
-// Whether the PEM certificate is still valid `seconds` from now.
-bool certificateValidFor(const std::string& certificatePem, long seconds);
 
 enum class ReplyForm { text, fragmented, binary, close };
 

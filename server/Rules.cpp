@@ -4,6 +4,7 @@
 #include "constructs/Loading.h"
 #include "constructs/Package.h"
 #include "gameplay/Items.h"
+#include "gameplay/Starberry.h"
 #include "geometry/Random.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ namespace {
 constexpr std::int64_t weekSeconds = 7 * 86400;
 constexpr float claimReach = 4.0f;    // metres from the drop; coins never stray 1.52 m and pickup is 1.35 m
 constexpr float harvestMargin = 1.5f; // metres beyond the swing reach, for positions a tick old
+constexpr double stageSlack = 0.25;   // seconds a stage may seem short by the send period and the network
 
 bool isCellPack(std::int64_t code) { return code >= 16 && code <= 31 && (code & 2) != 0; }
 
@@ -164,10 +166,11 @@ bool GameRules::apply(ServerTraveller& t, std::int64_t constructId, Vec3 positio
         return inWorld && where == World::CrownFoundry && foundryArena.pullLever(n, world(World::CrownFoundry));
     }
     if (word == "WORK") {
-        const bool ok = inWorld && where == World::StarberryWorks && work(t, n);
+        const bool ok = inWorld && where == World::StarberryWorks && work(t, n, now);
         if (!ok) {
-            t.order = ServerOrder::none; // a refused step starts the order again, as on the client
+            t.orderStage = orderNone; // a refused step starts the order again, as on the client
             t.glazed = false;
+            t.stageEnds = 0.0;
         }
         return ok;
     }
@@ -316,49 +319,35 @@ bool GameRules::hit(ServerTraveller& t, Vec3 position, std::int64_t index, doubl
 }
 
 // One Starberry Works station: hoppers 0..2, Mixer 3, Glaze 4, Star press 5, Packing 6, payout 7.
-bool GameRules::work(ServerTraveller& t, std::int64_t station) const
+// A running stage ends by the batch's time, as the client's timer ends it.
+bool GameRules::work(ServerTraveller& t, std::int64_t station, double now) const
 {
-    switch (station) {
-    case 0:
-    case 1:
-    case 2:
-        if (t.order != ServerOrder::none && t.order != ServerOrder::picked)
+    if (station < 0 || station > 7)
+        return false;
+    const StarberryBatch& batch = definition(World::StarberryWorks).batch;
+    const bool timeUp = now + stageSlack >= t.stageEnds;
+    if (station == 7) {
+        if (t.orderStage != orderPacking || !timeUp)
             return false;
-        t.order = ServerOrder::picked;
-        return true;
-    case 3:
-        if (t.order != ServerOrder::picked)
-            return false;
-        t.order = ServerOrder::mixing;
-        return true;
-    case 4:
-        if (t.order != ServerOrder::mixing || t.glazed)
-            return false;
-        t.glazed = true;
-        return true;
-    case 5:
-        if (t.order != ServerOrder::mixing)
-            return false;
-        t.order = ServerOrder::stamping;
-        return true;
-    case 6:
-        if (t.order != ServerOrder::stamping)
-            return false;
-        t.order = ServerOrder::packing;
-        return true;
-    case 7: {
-        if (t.order != ServerOrder::packing)
-            return false;
-        const StarberryBatch& batch = definition(World::StarberryWorks).batch;
         const std::int64_t earned =
             std::min<std::int64_t>(batch.recipe + (t.glazed ? batch.extra : 0), maxVox - t.wallet.vox);
         t.wallet.vox += std::max<std::int64_t>(earned, 0);
-        t.order = ServerOrder::none;
+        t.orderStage = orderNone;
         t.glazed = false;
+        t.stageEnds = 0.0;
         return true;
     }
-    default: return false;
-    }
+    if (timeUp && (t.orderStage == orderMixing || t.orderStage == orderStamping))
+        t.orderStage = starberryStageEnd(t.orderStage);
+    const auto n = static_cast<std::int32_t>(station);
+    if (!starberryStationUsable(t.orderStage, t.glazed, n))
+        return false;
+    const StarberryStep step = starberryStationStep(batch, t.orderStage, n);
+    t.orderStage = step.stage;
+    t.glazed = t.glazed || n == 4;
+    if (step.seconds > 0.0f)
+        t.stageEnds = now + static_cast<double>(step.seconds);
+    return true;
 }
 
 // A care visit: check-in 0, rooms 1-2, treatments 3 (tonic bar), 4 (surgery), 5..10 (ward beds),
@@ -495,6 +484,24 @@ std::string GameRules::worldLines(const ServerTraveller& t, std::int64_t constru
         for (const int count : counts)
             lines += " " + std::to_string(count);
     }
+    return lines;
+}
+
+std::string GameRules::leaderboardLines(const std::map<std::string, ServerTraveller>& travellers)
+{
+    std::vector<const ServerTraveller*> ranked;
+    for (const auto& [card, traveller] : travellers)
+        if (traveller.wallet.vox > 0)
+            ranked.push_back(&traveller);
+    const std::size_t shown = std::min<std::size_t>(ranked.size(), 8);
+    // Highest VOX first; the older card first among equals.
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(),
+                      [](const ServerTraveller* a, const ServerTraveller* b) {
+                          return a->wallet.vox != b->wallet.vox ? a->wallet.vox > b->wallet.vox : a->cardId < b->cardId;
+                      });
+    std::string lines = "\nJ";
+    for (std::size_t i = 0; i < shown; ++i)
+        lines += "\nK " + std::to_string(ranked[i]->wallet.vox) + " " + ranked[i]->alias;
     return lines;
 }
 

@@ -18,9 +18,6 @@
 
 namespace talq {
 
-// A Starberry Works order as the server follows it from the "WORK" actions.
-enum class ServerOrder : std::int32_t { none, picked, mixing, stamping, packing };
-
 struct ServerTraveller {
     std::string cardId;
     std::uint64_t acknowledged = 0; // highest action sequence number processed
@@ -34,9 +31,10 @@ struct ServerTraveller {
     std::int32_t health = 100;
     float shield = 100.0f;
 
-    // Not stored in the database: the order and the care visit in progress.
-    ServerOrder order = ServerOrder::none;
+    // Not stored in the database: the Starberry Works order and the care visit in progress.
+    std::int32_t orderStage = 0; // the client's order stages, from the "WORK" actions
     bool glazed = false;
+    double stageEnds = 0.0;      // server clock, seconds: when the running stage ends by itself
     bool checkedIn = false;      // "CARE 0" seen
     std::int32_t treatment = -1; // 0 tonic bar, 1 ward bed, 2 surgery; -1 none chosen
     bool rapidCare = false;      // a rapid-care pod was chosen
@@ -101,6 +99,9 @@ public:
     std::string worldLines(const ServerTraveller& traveller, std::int64_t constructId, double now) const;
     // "W health shield deaths body".
     static std::string walletLine(const ServerTraveller& traveller);
+    // "J", then a "K" line (VOX and alias) for each of the eight Travellers of highest VOX, highest
+    // first; Travellers without VOX are not listed.
+    static std::string leaderboardLines(const std::map<std::string, ServerTraveller>& travellers);
 
     // Forgets the shared state of Worlds nobody stands in (levers go back, drops vanish).
     void resetEmptyWorlds(const std::vector<std::int64_t>& occupiedConstructIds);
@@ -125,7 +126,7 @@ private:
     bool fit(ServerTraveller& t, std::int64_t module) const;
     bool fire(ServerTraveller& t, World where, std::int64_t item);
     bool hit(ServerTraveller& t, Vec3 position, std::int64_t index, double now);
-    bool work(ServerTraveller& t, std::int64_t station) const;
+    bool work(ServerTraveller& t, std::int64_t station, double now) const;
     bool care(ServerTraveller& t, std::int64_t station) const;
     bool vote(ServerTraveller& t, std::int64_t value);
     bool claim(ServerTraveller& t, World where, Vec3 position, std::int64_t id);

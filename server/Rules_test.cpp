@@ -325,10 +325,86 @@ TEST(ServerRules, StarberryOrdersPayOnlyInOrder)
         std::string trail;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             trail += std::string(c.steps[i]) + "; ";
-            EXPECT_EQ(rules.apply(t, starberry, {}, c.steps[i], 0.0), c.results[i]) << trail;
+            // Ten seconds apart: every running stage has ended.
+            EXPECT_EQ(rules.apply(t, starberry, {}, c.steps[i], 10.0 * static_cast<double>(i)), c.results[i]) << trail;
         }
         EXPECT_EQ(t.wallet.vox, c.vox) << trail;
     }
+}
+
+TEST(ServerRules, StarberryStagesTakeTheBatchTimes)
+{
+    const StarberryBatch& batch = GameRules::builtInDefinitions()[5].batch;
+    const double mixed = batch.cycles[0], stamped = mixed + batch.cycles[1], packed = stamped + batch.cycles[2];
+    struct Step {
+        const char* text;
+        double at; // seconds
+        bool result;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        std::int64_t vox;
+    };
+    const Case cases[] = {
+        // On the client's own times, with the glaze while mixing.
+        {{{"WORK 0", 0.0, true},
+          {"WORK 3", 0.0, true},
+          {"WORK 4", 0.5, true},
+          {"WORK 5", mixed, true},
+          {"WORK 6", stamped, true},
+          {"WORK 7", packed, true}},
+         batch.recipe + batch.extra},
+        // A send period late and early still counts.
+        {{{"WORK 0", 0.0, true},
+          {"WORK 3", 0.05, true},
+          {"WORK 5", mixed, true},
+          {"WORK 6", stamped + 0.05, true},
+          {"WORK 7", packed, true}},
+         batch.recipe},
+        // Too early for the Star press, for Packing, for the payout; each refusal starts again.
+        {{{"WORK 0", 0.0, true}, {"WORK 3", 0.0, true}, {"WORK 5", mixed - 0.5, false}, {"WORK 3", mixed, false}}, 0},
+        {{{"WORK 0", 0.0, true},
+          {"WORK 3", 0.0, true},
+          {"WORK 5", mixed, true},
+          {"WORK 6", stamped - 0.5, false},
+          {"WORK 6", stamped + 1.0, false}},
+         0},
+        {{{"WORK 0", 0.0, true},
+          {"WORK 3", 0.0, true},
+          {"WORK 5", mixed, true},
+          {"WORK 6", stamped, true},
+          {"WORK 7", packed - 0.5, false},
+          {"WORK 7", packed + 1.0, false}},
+         0},
+        // A hopper after mixing began is refused.
+        {{{"WORK 0", 0.0, true}, {"WORK 3", 0.0, true}, {"WORK 1", mixed + 1.0, false}}, 0},
+    };
+    for (const Case& c : cases) {
+        GameRules rules = newRules();
+        ServerTraveller t = traveller();
+        std::string trail;
+        for (const Step& step : c.steps) {
+            trail += std::string(step.text) + " at " + std::to_string(step.at) + "; ";
+            EXPECT_EQ(rules.apply(t, starberry, {}, step.text, step.at), step.result) << trail;
+        }
+        EXPECT_EQ(t.wallet.vox, c.vox) << trail;
+    }
+}
+
+TEST(ServerRules, LeaderboardListsTheEightRichestHighestFirst)
+{
+    std::map<std::string, ServerTraveller> travellers;
+    const std::int64_t vox[] = {5, 900, 0, 12, 900, 3, 77, 41, 8, 1, 2};
+    for (std::size_t i = 0; i < std::size(vox); ++i) {
+        ServerTraveller& t = travellers[std::to_string(100 + i)];
+        t.cardId = std::to_string(100 + i);
+        t.alias = "Name " + std::to_string(i);
+        t.wallet.vox = vox[i];
+    }
+    EXPECT_EQ(
+        GameRules::leaderboardLines(travellers),
+        "\nJ\nK 900 Name 1\nK 900 Name 4\nK 77 Name 6\nK 41 Name 7\nK 12 Name 3\nK 8 Name 8\nK 5 Name 0\nK 3 Name 5");
+    EXPECT_EQ(GameRules::leaderboardLines({}), "\nJ");
 }
 
 TEST(ServerRules, CareVisitRestoresHealthAndChargesThePod)
