@@ -39,6 +39,11 @@ struct ServerFoundryTest : ::testing::Test {
     }
 
     static float yawTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
+    static Vec3 horizontalDirection(Vec3 v)
+    {
+        const float l = std::hypot(v.x, v.z);
+        return l > 0.0f ? Vec3{v.x / l, 0.0f, v.z / l} : Vec3{0.0f, 0.0f, -1.0f};
+    }
 
     // 50 ms of server time with the visitors standing still.
     void tick(std::vector<Visitor> visitors)
@@ -74,6 +79,44 @@ TEST_F(ServerFoundryTest, BotsWakeAndHurtUntilTheTravellerShattersOnce)
     for (int i = 0; i < 1200 && a.health == 100 && a.shield == 100.0f; ++i)
         tick({{&a, foundry, spot, 0.0f, false}, {&b, foundry, spot + Vec3{1, 0, 0}, 0.0f, false}});
     EXPECT_TRUE(a.health < 100 || a.shield < 100.0f);
+}
+
+TEST_F(ServerFoundryTest, TheWardenIsReleasedPulsesAndFalls)
+{
+    // Up on the crown floor; each bot in turn is fought from 2 m before it, and a shattered
+    // Traveller steps out and back in, whole again.
+    const Vec3 top{0.0f, 56.0f, 2.0f};
+    tick({{&a, foundry, top, 0.0f, false}});
+    bool pulsed = false;
+    bool wardenHurt = false;
+    for (const std::size_t target : {std::size_t{5}, std::size_t{6}, wardenBot}) {
+        for (int i = 0; i < 6000 && bot(target).health > 0; ++i) {
+            const std::int32_t deaths = a.deaths;
+            const std::int32_t health = a.health;
+            const float shield = a.shield;
+            const Vec3 at = bot(target).position;
+            const Vec3 from = at + horizontalDirection(top - at) * 2.0f;
+            tick({{&a, foundry, from, yawTowards(from, at), false}});
+            if (a.deaths != deaths)
+                tick({{&a, schematic, {}, 0.0f, false}});
+            else if (target == wardenBot && (a.health < health || a.shield < shield))
+                wardenHurt = true;
+            pulsed = pulsed || rules.foundry().state().pulseRadius >= 0.0f;
+            if (bot(target).active && i % 14 == 0) // a swing every 0.7 s, as the hand allows
+                rules.apply(a, foundry, from, "FIRE 0", now);
+        }
+        ASSERT_EQ(bot(target).health, 0) << target;
+        if (target == 6) {
+            EXPECT_FALSE(bot(wardenBot).active);
+            for (int i = 0; i < 50; ++i)
+                tick({{&a, foundry, top, 0.0f, false}});
+            EXPECT_TRUE(bot(wardenBot).active); // released 2 s after its guards fell
+        }
+    }
+    EXPECT_TRUE(wardenHurt);
+    EXPECT_TRUE(pulsed);
+    EXPECT_TRUE(rules.foundry().state().wardenDefeated);
+    EXPECT_EQ(rules.world(World::CrownFoundry).drops.size(), 3u);
 }
 
 TEST_F(ServerFoundryTest, AShatteringTravellerIsNotHurt)
