@@ -17,6 +17,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <stdexcept>
 #include <thread>
 
 namespace talq {
@@ -50,6 +51,8 @@ asio::awaitable<std::string> readText(SocketStream& stream)
 {
     beast::flat_buffer buffer;
     co_await stream.async_read(buffer, asio::use_awaitable);
+    if (!stream.got_text())
+        throw std::runtime_error("a binary message"); // refused like a malformed line
     co_return beast::buffers_to_string(buffer.data());
 }
 

@@ -42,6 +42,8 @@ struct ServerSettings {
     std::chrono::milliseconds idleTimeout{10000};
     // Keeps the ServerRecord for tests; a long-running server would grow it without end.
     bool keepRecord = true;
+    // The most Travellers the database registers; a new key beyond them is answered "BUSY".
+    std::size_t maxTravellers = 10000;
 };
 
 struct AppliedAction {

@@ -1,15 +1,17 @@
 // talq_gameserver: serves the TALQ session protocol for local play.
 //
-//   talq_gameserver [--address A] [--port N] --data-dir DIR
-//   talq_gameserver [--address A] [--port N] [--database FILE] --cert FILE --key FILE
-//   talq_gameserver [--address A] [--port N] [--database FILE] --authority-out FILE
+//   talq_gameserver [--address A] [--port N] [--max-travellers N] --data-dir DIR
+//   talq_gameserver [--address A] [--port N] [--max-travellers N] [--database FILE] --cert FILE --key FILE
+//   talq_gameserver [--address A] [--port N] [--max-travellers N] [--database FILE] --authority-out FILE
 //
 // With --data-dir everything lives in DIR: the Traveller database "travellers.db", the server's
 // certificate and key, and the certificate authority that signed them as "authority.pem" and,
 // under its OpenSSL hash name, in the folder "certs" (for SSL_CERT_DIR). Certificates are made
 // when missing or about to expire; the authority's private key is thrown away after signing.
 // With --authority-out it makes a fresh authority and certificate for "localhost" and writes only
-// the authority's certificate to FILE. It serves until SIGINT or SIGTERM.
+// the authority's certificate to FILE. The database registers at most --max-travellers Travellers
+// (10000 unless given); a new key beyond them is refused with "BUSY". It serves until SIGINT or
+// SIGTERM.
 #include "server/GameServer.h"
 
 #include <csignal>
@@ -102,7 +104,7 @@ void useDataFolder(const fs::path& folder, talq::ServerSettings& settings)
 
 int usage()
 {
-    std::cerr << "usage: talq_gameserver [--address A] [--port N] [--database FILE] "
+    std::cerr << "usage: talq_gameserver [--address A] [--port N] [--max-travellers N] [--database FILE] "
                  "(--data-dir DIR | --cert FILE --key FILE | --authority-out FILE)\n";
     return 2;
 }
@@ -134,6 +136,8 @@ int main(int argc, char** argv)
                 dataDir = value;
             else if (option == "--database")
                 settings.database = value;
+            else if (option == "--max-travellers")
+                settings.maxTravellers = std::stoul(value);
             else
                 return usage();
         }

@@ -2,6 +2,7 @@
 // hostile, and the server program killed and started again over the same data folder.
 #include "server/GameServer.h"
 #include "server/Rules.h"
+#include "server/Store.h"
 
 #include "online/Loopback_test.h"
 #include "online/Session.h"
@@ -12,12 +13,22 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace talq {
@@ -136,6 +147,37 @@ std::int32_t cheapestModule()
     return best;
 }
 
+// A websocket peer of its own on loopback, for message forms the client never sends.
+struct RawPeer {
+    boost::asio::io_context io;
+    boost::asio::ssl::context tls{boost::asio::ssl::context::tls_client};
+    boost::beast::websocket::stream<boost::beast::ssl_stream<boost::asio::ip::tcp::socket>> ws{io, tls};
+
+    explicit RawPeer(std::uint16_t port)
+    {
+        tls.add_certificate_authority(boost::asio::buffer(localhostCertificates().authorityPem));
+        tls.set_verify_mode(boost::asio::ssl::verify_peer);
+        auto& socket = ws.next_layer().next_layer();
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        const timeval wait{5, 0}; // a server that stops answering fails the read, never hangs it
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        SSL_set_tlsext_host_name(ws.next_layer().native_handle(), "localhost");
+        ws.next_layer().handshake(boost::asio::ssl::stream_base::client);
+        ws.handshake("localhost", "/game/session");
+    }
+    std::string read()
+    {
+        boost::beast::flat_buffer buffer;
+        ws.read(buffer);
+        return boost::beast::buffers_to_string(buffer.data());
+    }
+    void write(const std::string& text, bool binary)
+    {
+        ws.binary(binary);
+        ws.write(boost::asio::buffer(text));
+    }
+};
+
 class ServerPeers : public Loopback {
 protected:
     ServerPeers()
@@ -145,12 +187,14 @@ protected:
         server = std::make_unique<GameServer>(settings);
     }
 
-    // A raw connection that has proved a fresh key; returns the server's answer to it.
-    std::string handshake(WebSocket& socket, TravellerKey& key)
+    // A raw connection that has proved a key (a fresh one unless `known`); returns the server's
+    // answer to it.
+    std::string handshake(WebSocket& socket, TravellerKey& key, bool known = false)
     {
         std::atomic<int> status{0};
         socket.connect(status, endpoint());
-        key.generateKey();
+        if (!known)
+            key.generateKey();
         socket.send(key.signChallenge(socket.receiveText()));
         return socket.receiveText();
     }
@@ -193,6 +237,58 @@ TEST_F(ServerPeers, HostileMessagesCloseOnlyTheirOwnConnection)
         }) << message.substr(0, 60);
         stillServed(*good);
     }
+}
+
+TEST_F(ServerPeers, BinaryMessagesAreRefusedLikeMalformedLines)
+{
+    auto good = start("good");
+    ASSERT_TRUE(reaches(*good, SessionStatus::online));
+    for (const bool binary : {false, true}) {
+        RawPeer peer(server->port());
+        TravellerKey key;
+        key.generateKey();
+        peer.write(key.signChallenge(peer.read()), false);
+        ASSERT_EQ(peer.read().substr(0, 3), "ID ");
+        peer.write(defaultPresenceLine, false);
+        ASSERT_EQ(peer.read().substr(0, 3), "OK ");
+        peer.write(defaultPresenceLine, binary);
+        if (binary)
+            EXPECT_ANY_THROW(peer.read());
+        else
+            EXPECT_EQ(peer.read().substr(0, 3), "OK ");
+        stillServed(*good);
+    }
+}
+
+TEST_F(ServerPeers, NewKeysBeyondTheRegisterAreBusyWhileKnownOnesEnter)
+{
+    ServerSettings settings = loopbackSettings(localhostCertificates());
+    settings.maxTravellers = 2;
+    server = std::make_unique<GameServer>(settings);
+    TravellerKey first;
+    {
+        WebSocket socket;
+        ASSERT_EQ(handshake(socket, first).substr(0, 3), "ID ");
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        WebSocket socket;
+        TravellerKey key;
+        const std::string answer = handshake(socket, key);
+        EXPECT_EQ(attempt == 0 ? answer.substr(0, 15) : answer, attempt == 0 ? "ID 000000000002" : "BUSY") << attempt;
+    }
+    // The client shows the refusal and keeps trying; a known key still enters.
+    auto refused = start("refused");
+    EXPECT_TRUE(reaches(*refused, SessionStatus::placesTaken));
+    refused->shutdown();
+    std::string answer;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            WebSocket again; // until the server has seen the others go
+            answer = handshake(again, first, true);
+            return answer != "FULL";
+        },
+        3000ms));
+    EXPECT_EQ(answer.substr(0, 15), "ID 000000000001");
 }
 
 TEST_F(ServerPeers, UnknownActionsAreRefusedAndReplayedNumbersIgnored)
@@ -457,6 +553,83 @@ TEST(ServerProgram, DamagedDatabaseIsAClearErrorAtStart)
               0u)
         << message;
     EXPECT_EQ(std::filesystem::file_size(folder / "server" / "travellers.db"), 8192u);
+    std::filesystem::remove_all(folder);
+}
+
+// Runs the server program with the arguments after `inChild` ran in the new process (an exit code
+// of its own ends the child there); returns the exit status and what it wrote to stderr.
+std::pair<int, std::string> runProgram(const std::vector<std::string>& arguments, const std::function<int()>& inChild)
+{
+    int err[2];
+    if (::pipe(err) != 0)
+        return {-1, ""};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        if (const int code = inChild())
+            ::_exit(code);
+        std::vector<char*> argv{const_cast<char*>(TALQ_GAMESERVER_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TALQ_GAMESERVER_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
+}
+
+TEST(ServerProgram, ReadOnlyDatabaseSaysItCannotBeWritten)
+{
+    const std::filesystem::path folder = testFolder("read-only");
+    const std::filesystem::path data = folder / "data", database = data / "travellers.db";
+    std::filesystem::create_directories(data);
+    {
+        TravellerStore store(database);
+        ServerTraveller known;
+        known.cardId = "000000000007";
+        store.begin();
+        store.saveTraveller(known);
+        store.commit();
+    }
+    const ServerCertificates& made = localhostCertificates();
+    std::ofstream(folder / "server.pem") << made.certificatePem;
+    std::ofstream(folder / "server-key.pem") << made.privateKeyPem;
+    const auto size = std::filesystem::file_size(database);
+    const bool root = ::geteuid() == 0; // permissions do not hold root back; a read-only mount does
+    if (!root) {
+        std::filesystem::permissions(database, std::filesystem::perms::owner_read);
+        std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    const auto [code, message] =
+        runProgram({"--port", "0", "--database", database.string(), "--cert", (folder / "server.pem").string(), "--key",
+                    (folder / "server-key.pem").string()},
+                   [&] {
+                       if (!root)
+                           return 0;
+                       const bool mounted =
+                           ::unshare(CLONE_NEWNS) == 0 &&
+                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                           ::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                           ::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+                       return mounted ? 0 : 77;
+                   });
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(database, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (code == 77)
+        GTEST_SKIP() << "no read-only mount can be made here";
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(message, "talq_gameserver: Traveller database " + database.string() +
+                           ": cannot be written (the file or its mount is read-only)\n");
+    EXPECT_EQ(std::filesystem::file_size(database), size);
     std::filesystem::remove_all(folder);
 }
 

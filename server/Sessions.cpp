@@ -26,7 +26,8 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 } // namespace
 
 Sessions::Sessions(const ServerSettings& settings)
-    : store(settings.database), rules(GameRules::builtInDefinitions(), seedFromRandom()), recording(settings.keepRecord)
+    : store(settings.database), rules(GameRules::builtInDefinitions(), seedFromRandom()),
+      recording(settings.keepRecord), maxTravellers(settings.maxTravellers)
 {
     rules.setBallotWeek(static_cast<std::int64_t>(std::time(nullptr)));
     StoredState stored = store.load(rules.ballot().id);
@@ -139,6 +140,8 @@ Sessions::Welcome Sessions::welcome(const std::string& challenge, const std::str
     } else if (known &&
                ((places[0].taken && places[0].cardId == card) || (places[1].taken && places[1].cardId == card))) {
         reply = "IN_USE";
+    } else if (!known && travellers.size() >= maxTravellers) {
+        reply = "BUSY"; // no room for another Traveller in the database
     } else if (places[0].taken && places[1].taken) {
         reply = "FULL";
     } else {

@@ -73,6 +73,7 @@ private:
     TravellerStore store;
     GameRules rules;
     bool recording = true;
+    std::size_t maxTravellers = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::map<std::string, std::string> cardOfKey; // public key hex -> card
     std::set<std::string> revokedKeys;

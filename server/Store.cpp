@@ -60,6 +60,9 @@ TravellerStore::TravellerStore(const std::filesystem::path& file) : name(file.em
     }
     try {
         sqlite3_busy_timeout(db, 2000);
+        // A read-only file or mount opens for reading only; say so rather than fail later.
+        if (sqlite3_db_readonly(db, "main") == 1)
+            fail("cannot be written (the file or its mount is read-only)");
         // A damaged file is refused here rather than replaced by a fresh one.
         {
             Statement check(db, "PRAGMA quick_check");

@@ -74,20 +74,27 @@ struct PlayerOnline : ::testing::Test {
         std::filesystem::remove_all(folder);
     }
 
-    // Steps the Player as the frame loop does until the condition holds (at most `limit`).
+    // Steps the Player as the frame loop does until the condition holds (at most `limit`): frames of
+    // 16 ms of game time, or of the time that passed when the game must keep the server's clock.
     bool stepUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 8000ms)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
+        auto last = std::chrono::steady_clock::now();
         while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
+            const auto now = std::chrono::steady_clock::now();
+            if (now > end)
                 return false;
-            player.update(0.016f);
+            const float dt = realTime ? std::min(std::chrono::duration<float>(now - last).count(), 0.05f) : 0.016f;
+            player.update(dt);
             if (second)
-                second->update(0.016f);
+                second->update(dt);
+            last = now;
             std::this_thread::sleep_for(4ms);
         }
         return true;
     }
+
+    bool realTime = false;
 
     // Through the title card and the ID card into The Schematic.
     void enterOnline()
@@ -208,7 +215,9 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
     completeLeverPull(game(), 0);
     ASSERT_TRUE(stepUntil([&] { return game().foundry.coolantOn; }));
 
-    // Starberry Works: one order worked through its stations pays the batch's payout.
+    // Starberry Works: one order worked through its stations pays the batch's payout. The server
+    // times the stages, so the game runs on the wall clock here.
+    realTime = true;
     enterWorld(game(), World::StarberryWorks);
     const std::int64_t earned = game().wallet.vox;
     const StarberryBatch& batch = definitionOf(World::StarberryWorks).batch;
@@ -218,6 +227,7 @@ TEST_F(PlayerOnline, PurchaseHarvestLeverAndOrderAsTheServerSays)
     }
     ASSERT_TRUE(stepUntil([&] { return game().wallet.vox == earned + batch.recipe; }));
     EXPECT_EQ(game().starberry.orderStage, 0);
+    realTime = false;
 
     // Every result came from the server.
     std::set<std::string> words;
@@ -366,6 +376,68 @@ TEST_F(PlayerOnline, TwoTravellersInTheFoundrySeeTheSameBots)
     ASSERT_TRUE(struck);
     EXPECT_TRUE(other.foundry.bots[1].active);
     EXPECT_EQ(other.foundry.bots[0].active, game().foundry.bots[0].active);
+}
+
+TEST_F(PlayerOnline, StarberryStepBeforeItsTimeIsRefusedAndTheOrderStartsAgain)
+{
+    enterOnline();
+    enterWorld(game(), World::StarberryWorks);
+    const std::int64_t vox = game().wallet.vox;
+    for (const std::int32_t station : {1, 3}) {
+        ASSERT_TRUE(stepUntil([&] { return starberryStationUsable(game(), station); })) << station;
+        useStation(game(), station);
+    }
+    // A client whose mixing timer ran out at once sends the Star press long before the mix is done.
+    game().starberry.orderStage = orderMixed;
+    game().starberry.stageTimer = 0.0f;
+    useStation(game(), 5);
+    ASSERT_EQ(game().starberry.orderStage, orderStamping);
+    ASSERT_TRUE(stepUntil([&] { return game().starberry.orderStage == orderNone; }, 2000ms));
+    EXPECT_EQ(game().starberry.ingredient, -1);
+    EXPECT_EQ(game().wallet.vox, vox);
+    std::vector<std::string> work;
+    for (const AppliedAction& action : server->record().actions)
+        if (action.text.rfind("WORK ", 0) == 0)
+            work.push_back(action.text);
+    EXPECT_EQ(work, (std::vector<std::string>{"WORK 1", "WORK 3", "WORK 5"}));
+}
+
+// Other Travellers in the server's database, richer and poorer than the one that plays.
+struct PlayerLeaders : PlayerOnline {
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder);
+        {
+            TravellerStore store(folder / "travellers.db");
+            store.begin();
+            const std::int64_t vox[] = {9000, 12, 700, 0, 499, 501, 3, 80, 2};
+            for (std::size_t i = 0; i < std::size(vox); ++i) {
+                ServerTraveller other;
+                other.cardId = "00000000010" + std::to_string(i);
+                other.styled = true;
+                other.alias = "Leader " + std::to_string(i);
+                other.wallet.vox = vox[i];
+                store.saveTraveller(other);
+            }
+            store.commit();
+        }
+        PlayerOnline::SetUp();
+    }
+};
+
+TEST_F(PlayerLeaders, SchematicBoardShowsTheEightRichestTravellers)
+{
+    enterOnline();
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {
+        {"Leader 0", 9000}, {"Leader 2", 700}, {"Leader 5", 501}, {"Buyer", startingVox},
+        {"Leader 4", 499},  {"Leader 7", 80},  {"Leader 1", 12},  {"Leader 6", 3}};
+    std::vector<std::pair<std::string, std::int64_t>> rows;
+    ASSERT_TRUE(stepUntil([&] {
+        rows.clear();
+        for (const LeaderboardRow& row : game().ballot.leaderboard)
+            rows.emplace_back(row.name, row.value);
+        return rows == expected;
+    })) << rows.size();
 }
 
 } // namespace
