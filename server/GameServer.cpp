@@ -8,7 +8,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -17,8 +19,16 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace talq {
 
@@ -31,11 +41,80 @@ using asio::ip::tcp;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 using SocketStream = websocket::stream<TlsStream>;
 
+// Runs the database writes one after another on a thread of their own, so that a write waiting
+// for the database never holds up the other connections on the I/O thread.
+class StoreWorker {
+public:
+    StoreWorker() : thread([this] { run(); }) {}
+    StoreWorker(const StoreWorker&) = delete;
+    StoreWorker& operator=(const StoreWorker&) = delete;
+    ~StoreWorker() { stop(); }
+
+    void submit(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    // Ends after the job under way; the jobs still waiting are dropped.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (stopping)
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    std::thread thread; // last, so that it starts with everything above in place
+};
+
 struct GameServer::State {
     explicit State(const ServerSettings& settings) : sessions(settings), idleTimeout(settings.idleTimeout) {}
 
+    // Connections served in full: all the process may open but a margin for its files and for
+    // the peers that are turned away.
+    static std::size_t boundOfConnections()
+    {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 4096;
+        const auto files = static_cast<std::size_t>(limit.rlim_cur);
+        return files > 128 ? files - 64 : files / 2;
+    }
+
+    static constexpr std::chrono::milliseconds shedTimeout{1000};
     Sessions sessions;
+    StoreWorker storeWorker;
     std::chrono::milliseconds idleTimeout;
+    std::size_t connections = 0; // open connections, on the I/O thread
+    std::size_t connectionBound = boundOfConnections();
     ssl::context tls{ssl::context::tls_server};
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -43,6 +122,29 @@ struct GameServer::State {
 
     asio::awaitable<void> serve(tcp::socket socket);
     asio::awaitable<void> acceptLoop();
+
+    // Stores the answer's write on the store thread while the I/O thread serves the others, then
+    // settles the answer.
+    asio::awaitable<void> stored(Sessions::Answer& answer)
+    {
+        if (!answer.write)
+            co_return;
+        asio::steady_timer done(io, asio::steady_timer::time_point::max());
+        bool ok = false;
+        storeWorker.submit([this, &answer, &done, &ok] {
+            const bool written = sessions.commit(*answer.write);
+            asio::post(io, [&done, &ok, written] {
+                ok = written;
+                done.cancel();
+            });
+        });
+        try {
+            co_await done.async_wait(asio::use_awaitable);
+        } catch (const boost::system::system_error&) {
+            // cancelled: the write has finished
+        }
+        sessions.settle(answer, ok);
+    }
 };
 
 namespace {
@@ -87,6 +189,14 @@ asio::awaitable<void> sendReply(SocketStream& stream, const std::string& text, R
 
 asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
 {
+    // Beyond the connection bound a peer only hears "FULL", and has little time to get there.
+    struct Count {
+        std::size_t& count;
+        explicit Count(std::size_t& open) : count(open) { ++count; }
+        ~Count() { --count; }
+    } counted{connections};
+    const bool shed = connections > connectionBound;
+    const std::chrono::milliseconds wait = shed ? std::min(idleTimeout, shedTimeout) : idleTimeout;
     int placeIndex = -1;
     // Frees the place however the connection ends.
     struct Release {
@@ -103,7 +213,7 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
     try {
         TlsStream tlsStream(std::move(socket), tls);
         // A peer that stalls before the websocket is open is dropped after the idle time.
-        beast::get_lowest_layer(tlsStream).expires_after(idleTimeout);
+        beast::get_lowest_layer(tlsStream).expires_after(wait);
         co_await tlsStream.async_handshake(ssl::stream_base::server, asio::use_awaitable);
         beast::flat_buffer buffer;
         http::request_parser<http::string_body> parser;
@@ -125,8 +235,8 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
         beast::get_lowest_layer(tlsStream).expires_never(); // the websocket keeps its own time from here
         SocketStream stream(std::move(tlsStream));
         websocket::stream_base::timeout timeouts{};
-        timeouts.handshake_timeout = idleTimeout;
-        timeouts.idle_timeout = idleTimeout;
+        timeouts.handshake_timeout = wait;
+        timeouts.idle_timeout = wait;
         timeouts.keep_alive_pings = false;
         stream.set_option(timeouts);
         stream.read_message_max(maxMessageBytes);
@@ -140,11 +250,16 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
         const std::string challenge = Sessions::challenge();
         co_await sendText(stream, challenge);
         const std::string answer = co_await readText(stream);
-        const Sessions::Welcome welcome = sessions.welcome(challenge, answer);
+        Sessions::Answer welcome;
+        welcome.text = "FULL";
+        if (!shed)
+            welcome = sessions.welcome(challenge, answer);
+        placeIndex = welcome.place; // held while the new Traveller is stored
+        co_await stored(welcome);
         placeIndex = welcome.place;
-        if (welcome.text.empty())
+        if (!welcome.text)
             co_return; // the database refused the new Traveller: no welcome
-        co_await sendText(stream, welcome.text);
+        co_await sendText(stream, *welcome.text);
         if (placeIndex < 0)
             co_return; // refused: dropped without a close message
 
@@ -158,14 +273,14 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
                     sessions.noteClosed(stream.reason().code);
                 co_return;
             }
-            ReplyForm form = ReplyForm::text;
-            const std::optional<std::string> answerText = sessions.message(placeIndex, answer, first, message, form);
+            Sessions::Answer reply = sessions.message(placeIndex, answer, first, message);
+            co_await stored(reply);
             first = false;
-            if (!answerText) {
+            if (!reply.text) {
                 release.now(); // free before the socket closes, so the peer can come straight back
                 co_return;
             }
-            co_await sendReply(stream, *answerText, form);
+            co_await sendReply(stream, *reply.text, reply.form);
         }
     } catch (const std::exception&) {
         // A failed connection just ends; its place is freed.
@@ -174,9 +289,22 @@ asio::awaitable<void> GameServer::State::serve(tcp::socket socket)
 
 asio::awaitable<void> GameServer::State::acceptLoop()
 {
+    asio::steady_timer pause(io);
     for (;;) {
-        tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-        asio::co_spawn(io, serve(std::move(socket)), asio::detached);
+        std::optional<tcp::socket> socket;
+        try {
+            socket.emplace(co_await acceptor.async_accept(asio::use_awaitable));
+        } catch (const boost::system::system_error& error) {
+            if (error.code() == asio::error::operation_aborted || !acceptor.is_open())
+                co_return;
+        }
+        if (!socket) {
+            // Out of descriptors, or another passing fault: accept again a moment later.
+            pause.expires_after(std::chrono::milliseconds(50));
+            co_await pause.async_wait(asio::use_awaitable);
+            continue;
+        }
+        asio::co_spawn(io, serve(std::move(*socket)), asio::detached);
     }
 }
 
@@ -199,6 +327,7 @@ GameServer::GameServer(ServerSettings settings) : state(std::make_unique<State>(
 
 GameServer::~GameServer()
 {
+    state->storeWorker.stop(); // first: a write under way posts its end to the I/O context
     state->io.stop();
     state->thread.join();
 }

@@ -111,6 +111,7 @@ public:
     const ServerBallot& ballot() const { return ballotState; }
     void recordVote(const std::string& cardId, std::int32_t board) { ballotState.votes[cardId] = board; }
     void restoreBallot(const ServerBallot& ballot) { ballotState = ballot; }
+    void forgetVote(const std::string& cardId) { ballotState.votes.erase(cardId); }
 
     const SharedWorld& world(World w) const { return worlds[static_cast<std::size_t>(w)]; }
     SharedWorld& world(World w) { return worlds[static_cast<std::size_t>(w)]; }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -291,6 +293,35 @@ TEST_F(ServerPeers, NewKeysBeyondTheRegisterAreBusyWhileKnownOnesEnter)
     EXPECT_EQ(answer.substr(0, 15), "ID 000000000001");
 }
 
+TEST_F(ServerPeers, AWriteWaitingForTheDatabaseHoldsUpNoOtherTraveller)
+{
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path database = folder / "travellers.db";
+    ServerSettings settings = loopbackSettings(localhostCertificates());
+    settings.database = database;
+    server = std::make_unique<GameServer>(settings);
+    WebSocket writer, other;
+    TravellerKey writerKey, otherKey;
+    ASSERT_EQ(handshake(writer, writerKey).substr(0, 3), "ID ");
+    ASSERT_EQ(handshake(other, otherKey).substr(0, 3), "ID ");
+    // A connection of its own holds the database's write lock.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    writer.send(std::string(defaultPresenceLine) + "\nA 1 EQUIP -1");
+    std::this_thread::sleep_for(100ms); // the action's write waits for the lock now
+    const auto asked = std::chrono::steady_clock::now();
+    const std::string reply = other.exchange(defaultPresenceLine);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(reply.substr(0, 5), "OK 0 ");
+    EXPECT_LT(waited, 100ms);
+    EXPECT_TRUE(server->record().actions.empty()) << "acknowledged before it was stored";
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_NE(writer.receiveText().find("\nR 1 EQUIP 1"), std::string::npos);
+    EXPECT_EQ(server->record().actions.size(), 1u);
+}
+
 TEST_F(ServerPeers, UnknownActionsAreRefusedAndReplayedNumbersIgnored)
 {
     auto good = start("good");
@@ -370,7 +401,8 @@ struct ServerProcess {
     pid_t pid = -1;
     std::uint16_t port = 0;
 
-    explicit ServerProcess(const std::filesystem::path& data)
+    // `files`: the process's limit of open files, when not 0.
+    explicit ServerProcess(const std::filesystem::path& data, rlim_t files = 0)
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -379,6 +411,9 @@ struct ServerProcess {
         if (pid == 0) {
             ::dup2(out[1], 1);
             ::close(out[0]);
+            const rlimit limit{files, files};
+            if (files != 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(126);
             ::execl(TALQ_GAMESERVER_PROGRAM, TALQ_GAMESERVER_PROGRAM, "--port", "0", "--data-dir", data.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
@@ -520,6 +555,58 @@ TEST(ServerProgram, KilledServerKeepsTheHurtItReported)
     ASSERT_TRUE(waitFor([&] { return session.inboxCount.load() > 0; }, 2000ms));
     EXPECT_EQ(vitalsOf(drain(session)), reported);
     session.shutdown();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ServerProgram, AcceptingOutlivesRunningOutOfDescriptors)
+{
+    const std::filesystem::path folder = testFolder("descriptors");
+    ServerProcess process(folder / "server", 128);
+    ASSERT_NE(process.port, 0);
+    std::ifstream authorityFile(folder / "server" / "authority.pem");
+    std::stringstream authority;
+    authority << authorityFile.rdbuf();
+    const Endpoint endpoint{"localhost", process.port, authority.str()};
+    // A fresh key's handshake; empty when the server does not answer.
+    const auto answer = [&] {
+        try {
+            WebSocket socket;
+            std::atomic<int> status{0};
+            socket.connect(status, endpoint);
+            TravellerKey key;
+            key.generateKey();
+            socket.send(key.signChallenge(socket.receiveText()));
+            return socket.receiveText();
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
+    boost::asio::io_context io;
+    std::vector<boost::asio::ip::tcp::socket> idle;
+    const auto openIdle = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            idle.emplace_back(io);
+            idle.back().connect({boost::asio::ip::make_address("127.0.0.1"), process.port});
+        }
+    };
+    // Past the connection bound, but with descriptors to spare: the server turns peers away.
+    openIdle(70);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(answer(), "FULL");
+    // Every descriptor taken: accepting fails until some are free again.
+    openIdle(100);
+    std::this_thread::sleep_for(300ms);
+    idle.clear();
+    std::string served;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            served = answer();
+            return served.rfind("ID ", 0) == 0;
+        },
+        8000ms))
+        << served;
+    EXPECT_EQ(::waitpid(process.pid, nullptr, WNOHANG), 0) << "the server ended";
+    process.kill(SIGTERM);
     std::filesystem::remove_all(folder);
 }
 

@@ -105,10 +105,11 @@ std::string Sessions::challenge()
     return challenge;
 }
 
-Sessions::Welcome Sessions::welcome(const std::string& challenge, const std::string& answer)
+Sessions::Answer Sessions::welcome(const std::string& challenge, const std::string& answer)
 {
-    Welcome result;
-    std::string& reply = result.text;
+    Answer result;
+    result.kind = Answer::Kind::welcome;
+    std::string reply;
     std::lock_guard lock(mutex);
     if (recording)
         recordState.answers.push_back(answer);
@@ -150,43 +151,129 @@ Sessions::Welcome Sessions::welcome(const std::string& challenge, const std::str
             card = newCard();
         ServerTraveller traveller = travellers.count(card) ? travellers[card] : ServerTraveller{};
         traveller.cardId = card;
-        // A new card or a key moved onto a card is stored before the welcome names it.
-        if ((newTraveller || cardOfKey[fields[1]] != card) && !persist(traveller, fields[1], std::nullopt)) {
-            reply.clear();
-        } else {
-            travellers[card] = traveller;
-            cardOfKey[fields[1]] = card;
-            result.place = places[0].taken ? 1 : 0;
-            places[result.place] = Place{true, card, {}};
-            reply = "ID " + card + " " + std::to_string(traveller.acknowledged) + " " + std::to_string(result.place) +
-                    " " + std::to_string(traveller.deaths) + (now.malformedWelcome ? "\r\n" : "\n") +
-                    profileOf(traveller);
+        // A new card or a key moved onto a card is stored before the welcome names it; until then
+        // the place and the key are held for it.
+        const auto mapped = cardOfKey.find(fields[1]);
+        if (newTraveller || mapped == cardOfKey.end() || mapped->second != card) {
+            result.write = StoreWrite{traveller, card, fields[1], {}, std::nullopt, 0};
+            result.card = card;
+            result.key = fields[1];
+            result.newCard = newTraveller;
+            if (mapped != cardOfKey.end())
+                result.keyCardBefore = mapped->second;
         }
+        travellers[card] = traveller;
+        cardOfKey[fields[1]] = card;
+        result.place = places[0].taken ? 1 : 0;
+        places[static_cast<std::size_t>(result.place)] = Place{true, card, {}};
+        reply = "ID " + card + " " + std::to_string(traveller.acknowledged) + " " + std::to_string(result.place) + " " +
+                std::to_string(traveller.deaths) + (now.malformedWelcome ? "\r\n" : "\n") + profileOf(traveller);
     }
+    result.text = reply;
     return result;
 }
 
-std::optional<std::string> Sessions::message(int place, const std::string& answer, bool first, const std::string& text,
-                                             ReplyForm& form)
+Sessions::Answer Sessions::message(int place, const std::string& answer, bool first, const std::string& text)
 {
+    Answer result;
     std::lock_guard lock(mutex);
     if (recording)
         recordState.messages.push_back(text);
     const ServerFaults& now = faultState;
-    form = now.replyForm;
+    result.form = now.replyForm;
     if (first && text.rfind("ROTATE ", 0) == 0) {
+        result.kind = Answer::Kind::rotation;
+        result.form = ReplyForm::text;
         const std::string newKey = text.substr(7);
         const std::string oldKey = splitOn(answer, ' ')[1];
-        form = ReplyForm::text;
         if (now.refuseRotation || newKey.size() != 128 || !fromLowerHex(newKey) || cardOfKey.count(newKey) ||
-            revokedKeys.count(newKey) || !rotateKey(oldKey, newKey))
-            return "NO";
-        cardOfKey[newKey] = cardOfKey[oldKey];
-        cardOfKey.erase(oldKey);
-        revokedKeys.insert(oldKey);
-        return "REPLACED";
+            revokedKeys.count(newKey)) {
+            result.text = "NO";
+            return result;
+        }
+        result.write = StoreWrite{std::nullopt, cardOfKey[oldKey], newKey, oldKey, std::nullopt, 0};
+        result.key = newKey;
+        result.oldKey = oldKey;
+        result.text = "REPLACED";
+        return result;
     }
-    return exchange(place, text);
+    result.text = exchange(place, text, result);
+    if (result.text && !result.write)
+        finishExchange(result);
+    return result;
+}
+
+bool Sessions::commit(const StoreWrite& write)
+{
+    try {
+        store.begin();
+        try {
+            if (write.traveller)
+                store.saveTraveller(*write.traveller);
+            if (!write.key.empty())
+                store.saveKey(write.key, write.card);
+            if (!write.revokedKey.empty())
+                store.revokeKey(write.revokedKey);
+            if (write.traveller && write.vote)
+                store.saveVote(write.ballot, write.traveller->cardId, *write.vote);
+            store.commit();
+        } catch (...) {
+            store.rollback();
+            throw;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void Sessions::settle(Answer& answer, bool stored)
+{
+    if (!answer.write)
+        return;
+    std::lock_guard lock(mutex);
+    switch (answer.kind) {
+    case Answer::Kind::welcome:
+        if (stored)
+            return;
+        places[static_cast<std::size_t>(answer.place)] = Place{};
+        if (answer.newCard)
+            travellers.erase(answer.card);
+        if (answer.keyCardBefore)
+            cardOfKey[answer.key] = *answer.keyCardBefore;
+        else
+            cardOfKey.erase(answer.key);
+        answer.place = -1;
+        answer.text.reset(); // the database refused the Traveller: no welcome
+        return;
+    case Answer::Kind::rotation:
+        if (!stored) {
+            answer.text = "NO";
+            return;
+        }
+        cardOfKey[answer.key] = cardOfKey[answer.oldKey];
+        cardOfKey.erase(answer.oldKey);
+        revokedKeys.insert(answer.oldKey);
+        return;
+    case Answer::Kind::exchange:
+        if (!stored) {
+            travellers[answer.card] = answer.before;
+            if (answer.voted)
+                rules.forgetVote(answer.card);
+            answer.text.reset();
+            return;
+        }
+        finishExchange(answer);
+        return;
+    }
+}
+
+void Sessions::finishExchange(Answer& answer)
+{
+    if (recording)
+        recordState.actions.insert(recordState.actions.end(), answer.applied.begin(), answer.applied.end());
+    if (answer.drop)
+        answer.text.reset();
 }
 
 void Sessions::release(int place)
@@ -246,49 +333,9 @@ std::vector<Visitor> Sessions::visitors()
     return out;
 }
 
-// Stores a Traveller (and its key) at once; false when the database refused it.
-bool Sessions::persist(const ServerTraveller& traveller, const std::string& publicKey, std::optional<std::int32_t> vote)
-{
-    try {
-        store.begin();
-        try {
-            store.saveTraveller(traveller);
-            if (!publicKey.empty())
-                store.saveKey(publicKey, traveller.cardId);
-            if (vote)
-                store.saveVote(rules.ballot().id, traveller.cardId, *vote);
-            store.commit();
-        } catch (...) {
-            store.rollback();
-            throw;
-        }
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Stores a key replacement; false when the database refused it.
-bool Sessions::rotateKey(const std::string& oldKey, const std::string& newKey)
-{
-    try {
-        store.begin();
-        try {
-            store.saveKey(newKey, cardOfKey[oldKey]);
-            store.revokeKey(oldKey);
-            store.commit();
-        } catch (...) {
-            store.rollback();
-            throw;
-        }
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Handles one exchange message; returns the reply, or nothing when the connection must drop.
-std::optional<std::string> Sessions::exchange(int index, const std::string& message)
+// Handles one exchange message; returns the reply, or nothing when the connection must drop. The
+// answer takes what must be stored before the reply goes out.
+std::optional<std::string> Sessions::exchange(int index, const std::string& message, Answer& answer)
 {
     const std::vector<std::string> lines = splitOn(message, '\n');
     if (lines.size() > 1 + maxActionsPerMessage)
@@ -309,6 +356,12 @@ std::optional<std::string> Sessions::exchange(int index, const std::string& mess
     ServerTraveller& traveller = travellers[places[index].cardId];
     const ServerTraveller before = traveller;
     const ServerBallot ballotBefore = rules.ballot();
+    // A malformed line ends the connection with nothing of the message applied.
+    const auto refuse = [&]() -> std::optional<std::string> {
+        traveller = before;
+        rules.restoreBallot(ballotBefore);
+        return std::nullopt;
+    };
     const std::int64_t constructId = constructOf(places[index]);
     const Vec3 position = positionOf(places[index]);
     std::string results;
@@ -318,16 +371,16 @@ std::optional<std::string> Sessions::exchange(int index, const std::string& mess
         const std::string& line = lines[i];
         const std::size_t space = line.find(' ', 2);
         if (line.rfind("A ", 0) != 0 || space == std::string::npos)
-            return std::nullopt;
+            return refuse();
         const std::optional<long long> sequence = wholeNumber(line.substr(2, space - 2));
         if (!sequence || *sequence < 1)
-            return std::nullopt;
+            return refuse();
         const auto number = static_cast<std::uint64_t>(*sequence);
         const std::string text = line.substr(space + 1);
         const std::string word = actionWord(text);
         if (word.empty() || word.size() > maxActionWord ||
             !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-            return std::nullopt;
+            return refuse();
         if (number <= traveller.acknowledged)
             continue; // already processed
         const bool voted = word == "VOTE" && !rules.ballot().votes.count(traveller.cardId);
@@ -338,19 +391,18 @@ std::optional<std::string> Sessions::exchange(int index, const std::string& mess
         applied.push_back({traveller.cardId, number, text});
         results += "\nR " + std::to_string(number) + " " + word + (ok ? " 1" : " 0");
     }
-    // Nothing is acknowledged, and no hurt reported, before it is stored.
-    if ((!applied.empty() || traveller.unsaved) && !persist(traveller, "", vote)) {
-        traveller = before;
-        rules.restoreBallot(ballotBefore);
-        return std::nullopt;
-    }
+    // Nothing is acknowledged, and no hurt reported, before it is stored: settle() records the
+    // actions once they are.
+    if (!applied.empty() || traveller.unsaved)
+        answer.write = StoreWrite{traveller, {}, {}, {}, vote, rules.ballot().id};
     traveller.unsaved = false;
-    if (recording)
-        recordState.actions.insert(recordState.actions.end(), applied.begin(), applied.end());
-    if (faultState.dropNextMessage || (faultState.dropAfterActions && lines.size() > 1)) {
+    answer.card = traveller.cardId;
+    answer.before = before;
+    answer.voted = vote.has_value();
+    answer.applied = std::move(applied);
+    answer.drop = faultState.dropNextMessage || (faultState.dropAfterActions && lines.size() > 1);
+    if (answer.drop)
         faultState.dropNextMessage = faultState.dropAfterActions = false;
-        return std::nullopt;
-    }
 
     const long long acknowledged = static_cast<long long>(traveller.acknowledged) + faultState.acknowledgementOffset;
     std::string reply = "OK " + std::to_string(acknowledged) + " " + std::to_string(rideRole(index));
