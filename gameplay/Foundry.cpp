@@ -22,18 +22,22 @@ namespace {
 
 constexpr std::array<float, 3> cageLandings = {0.0f, 24.0f, 56.0f};
 
+// The installed definition, for the own Traveller's rules (standing, levers, the cage); the
+// shared simulation takes the definition it is given.
 const ConstructDefinition& foundryDefinition() { return definitionOf(World::CrownFoundry); }
 const FoundryRules& rules() { return foundryDefinition().foundry; }
 
 Vec3 cageSite() { return rules().sitePositions[3]; }
 Vec3 gateSite() { return rules().sitePositions[4]; }
-Vec3 ringSite() { return rules().sitePositions[5]; }
 
-std::int32_t botType(std::size_t bot) { return std::clamp(rules().posts[bot].type, 0, 2); }
-const EnemyType& typeOf(std::size_t bot) { return rules().types[static_cast<std::size_t>(botType(bot))]; }
-const EnemyAttack& attackOf(std::int32_t kind)
+std::int32_t botType(const FoundryRules& r, std::size_t bot) { return std::clamp(r.posts[bot].type, 0, 2); }
+const EnemyType& typeOf(const FoundryRules& r, std::size_t bot)
 {
-    return rules().attacks[static_cast<std::size_t>(std::clamp(kind, 0, 7))];
+    return r.types[static_cast<std::size_t>(botType(r, bot))];
+}
+const EnemyAttack& attackOf(const FoundryRules& r, std::int32_t kind)
+{
+    return r.attacks[static_cast<std::size_t>(std::clamp(kind, 0, 7))];
 }
 
 Vec3 horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
@@ -41,9 +45,9 @@ Vec3 horizontal(Vec3 v) { return {v.x, 0.0f, v.z}; }
 bool alive(const FoundryBot& bot) { return bot.health > 0; }
 
 // The cage shaft as a box: x and z within 3 m of the East lift site, y -1..62.
-ArenaBox cageBox()
+ArenaBox cageBox(const FoundryRules& r)
 {
-    const Vec3 c = cageSite();
+    const Vec3 c = r.sitePositions[3];
     return {c.x - 3.0f, c.z - 3.0f, c.x + 3.0f, c.z + 3.0f, -1.0f, 62.0f};
 }
 
@@ -57,8 +61,6 @@ ArenaBox solidBox(const FoundrySolid& solid)
             solid.base + solid.height};
 }
 
-bool segmentBlocked(Vec3 a, Vec3 b) { return !foundryLineOfSight(rules(), a, b); }
-
 // Range and damage of the item in hand; the tools and the empty hand strike as the temporary
 // axe of the definition's "axe" line.
 struct Strike {
@@ -66,37 +68,13 @@ struct Strike {
     std::int32_t damage = 0;
 };
 
-Strike strikeOf(std::int32_t item)
+Strike strikeOf(const FoundryRules& r, std::int32_t item)
 {
     if (const WeaponFacts* weapon = weaponFacts(item)) {
         return {weapon->range, weapon->damage};
     }
-    return {rules().axeReach, rules().axeValues[0]};
+    return {r.axeReach, r.axeValues[0]};
 }
-
-void endAttack(GameState& game, std::size_t i, float cooldown, bool keepRecovery)
-{
-    FoundryBot& bot = game.foundry.bots[i];
-    bot.cooldown = cooldown;
-    bot.attack = 0;
-    bot.lunging = false;
-    bot.secondStrike = false;
-    bot.recovery = keepRecovery ? cooldown : 0.0f;
-    bot.staggerTimer = 0.28f;
-}
-
-// The end of a lunge: kick and sparks at the bot.
-void endLunge(GameState& game, std::size_t i, bool blocked)
-{
-    FoundryBot& bot = game.foundry.bots[i];
-    const bool blockedRush = blocked && bot.attack == attackRush;
-    const float cooldown = blockedRush ? 2.4f : attackOf(bot.attack).t2;
-    endAttack(game, i, cooldown, i == wardenBot || blockedRush);
-    emitSound(game, Sound::Kick);
-    emitParticles(game, bot.position + Vec3{0.0f, 1.2f, 0.0f}, 0xFF8A34u, 18);
-}
-
-void clearShots(GameState& game) { game.foundry.shots.clear(); }
 
 void haltInCage(GameState& game)
 {
@@ -206,75 +184,112 @@ bool foundryPlayerSpotValid(const GameState& game, Vec3 p)
     return true;
 }
 
-bool botSpotValid(const GameState& game, std::size_t i, Vec3 p)
+namespace {
+
+// The shared simulation's helpers: each takes the arena and, where a bot fights, the index of
+// the Traveller it fights.
+
+const FoundryRules& rulesOf(const FoundryArena& a) { return a.foundry.foundry; }
+
+void emit(FoundryArena& a, Sound sound) { a.events.sound(sound); }
+
+void clearShots(FoundryArena& a) { a.state.shots.clear(); }
+
+void endAttack(FoundryArena& a, std::size_t i, float cooldown, bool keepRecovery)
 {
-    const float r = typeOf(i).radius;
+    FoundryBot& bot = a.state.bots[i];
+    bot.cooldown = cooldown;
+    bot.attack = 0;
+    bot.lunging = false;
+    bot.secondStrike = false;
+    bot.recovery = keepRecovery ? cooldown : 0.0f;
+    bot.staggerTimer = 0.28f;
+}
+
+// The end of a lunge: kick and sparks at the bot.
+void endLunge(FoundryArena& a, std::size_t i, bool blocked)
+{
+    FoundryBot& bot = a.state.bots[i];
+    const bool blockedRush = blocked && bot.attack == attackRush;
+    const float cooldown = blockedRush ? 2.4f : attackOf(rulesOf(a), bot.attack).t2;
+    endAttack(a, i, cooldown, i == wardenBot || blockedRush);
+    emit(a, Sound::Kick);
+    a.events.particles(bot.position + Vec3{0.0f, 1.2f, 0.0f}, 0xFF8A34u, 18);
+}
+
+bool botSpotValid(const FoundryArena& a, std::size_t i, Vec3 p)
+{
+    const FoundryRules& r = rulesOf(a);
+    const float radius = typeOf(r, i).radius;
     if (i <= 2) {
-        if (p.z > -12.0f - r) {
+        if (p.z > -12.0f - radius) {
             return false;
         }
     } else if (i == 3) {
-        if (p.x > -20.0f - r) {
+        if (p.x > -20.0f - radius) {
             return false;
         }
     } else if (i == 4) {
-        if (p.x < 20.0f + r) {
+        if (p.x < 20.0f + radius) {
             return false;
         }
     } else if (i <= 6) {
-        if (p.z < r - 7.0f) {
+        if (p.z < radius - 7.0f) {
             return false;
         }
-    } else if (horizontalDistance(p, ringSite()) > rules().combatRange - r || p.z < r - 7.0f) {
+    } else if (horizontalDistance(p, r.sitePositions[5]) > r.combatRange - radius || p.z < radius - 7.0f) {
         return false;
     }
-    if (!foundryWalkable(rules(), p, r)) {
+    if (!foundryWalkable(r, p, radius)) {
         return false;
     }
-    const Vec3 c = cageSite();
-    if (std::fabs(p.x - c.x) < r + 3.0f && std::fabs(p.z - c.z) < r + 3.0f) {
+    const Vec3 c = r.sitePositions[3];
+    if (std::fabs(p.x - c.x) < radius + 3.0f && std::fabs(p.z - c.z) < radius + 3.0f) {
         return false;
     }
-    const float y = game.foundry.bots[i].position.y;
-    const std::array<Vec3, 4> probes = {Vec3{r, 0.0f, 0.0f}, Vec3{-r, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, r},
-                                        Vec3{0.0f, 0.0f, -r}};
+    const float y = a.state.bots[i].position.y;
+    const std::array<Vec3, 4> probes = {Vec3{radius, 0.0f, 0.0f}, Vec3{-radius, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, radius},
+                                        Vec3{0.0f, 0.0f, -radius}};
     for (const Vec3& offset : probes) {
         const Vec3 probe{p.x + offset.x, y, p.z + offset.z};
-        if (std::fabs(foundryFloorHeight(rules(), probe, 0.0f) - y) > 0.1f) {
+        if (std::fabs(foundryFloorHeight(r, probe, 0.0f) - y) > 0.1f) {
             return false;
         }
     }
     return true;
 }
 
-bool moveBot(GameState& game, std::size_t i, Vec3 direction, float step, bool lunge)
+// Steers the bot by step along direction, keeping clear of the Traveller at `target` and of the
+// other engaged bots; a lunge keeps straight. True when it moved.
+bool moveBot(FoundryArena& a, std::size_t i, Vec3 target, Vec3 direction, float step, bool lunge)
 {
     static constexpr std::array<float, 7> steering = {0.0f, 0.53f, -0.53f, 1.06f, -1.06f, 1.54f, -1.54f};
-    FoundryBot& bot = game.foundry.bots[i];
-    const float reach = foundryBotRadius(i);
-    const float radius = typeOf(i).radius;
-    const float fromTraveller = horizontalDistance(bot.position, game.position);
+    const FoundryRules& r = rulesOf(a);
+    FoundryBot& bot = a.state.bots[i];
+    const float reach = foundryBotRadius(r, i);
+    const float radius = typeOf(r, i).radius;
+    const float fromTraveller = horizontalDistance(bot.position, target);
     const std::size_t tries = lunge ? 1 : steering.size();
     for (std::size_t k = 0; k < tries; ++k) {
-        const float a = steering[k] * bot.strafeSign;
-        const Vec3 turned{direction.x * std::cos(a) + direction.z * std::sin(a), 0.0f,
-                          direction.z * std::cos(a) - direction.x * std::sin(a)};
+        const float turn = steering[k] * bot.strafeSign;
+        const Vec3 turned{direction.x * std::cos(turn) + direction.z * std::sin(turn), 0.0f,
+                          direction.z * std::cos(turn) - direction.x * std::sin(turn)};
         const Vec3 candidate = bot.position + turned * step;
-        if (!botSpotValid(game, i, candidate)) {
+        if (!botSpotValid(a, i, candidate)) {
             continue;
         }
         if (!lunge) {
-            const float d = horizontalDistance(candidate, game.position);
+            const float d = horizontalDistance(candidate, target);
             if (d < reach + 0.1f && d < fromTraveller) {
                 continue;
             }
             bool crowded = false;
             for (std::size_t j = 0; j < foundryBotCount && !crowded; ++j) {
-                const FoundryBot& other = game.foundry.bots[j];
+                const FoundryBot& other = a.state.bots[j];
                 if (j == i || !alive(other) || !other.active) {
                     continue;
                 }
-                crowded = horizontalDistance(candidate, other.position) < radius + typeOf(j).radius + 0.1f;
+                crowded = horizontalDistance(candidate, other.position) < radius + typeOf(r, j).radius + 0.1f;
             }
             if (crowded) {
                 continue;
@@ -288,10 +303,11 @@ bool moveBot(GameState& game, std::size_t i, Vec3 direction, float step, bool lu
     return false;
 }
 
-void beginBotAttack(GameState& game, std::size_t i, std::int32_t attack, float windup)
+// windup above 0 replaces the attack's own wind-up.
+void beginBotAttack(FoundryArena& a, std::size_t i, Vec3 target, std::int32_t attack, float windup)
 {
-    FoundryBot& bot = game.foundry.bots[i];
-    const Vec3 toTraveller = horizontal(game.position - bot.position);
+    FoundryBot& bot = a.state.bots[i];
+    const Vec3 toTraveller = horizontal(target - bot.position);
     const float d = vectorLength(toTraveller);
     const Vec3 direction = d < 0.001f ? bot.facing : toTraveller / d;
     bot.attack = attack;
@@ -299,9 +315,9 @@ void beginBotAttack(GameState& game, std::size_t i, std::int32_t attack, float w
     bot.attackDir = direction;
     float w = windup;
     if (!(w > 0.0f)) {
-        w = attackOf(attack).t1;
-        if (attack == attackPulse && game.foundry.coolantOn) {
-            w += rules().combatSecond;
+        w = attackOf(rulesOf(a), attack).t1;
+        if (attack == attackPulse && a.state.coolantOn) {
+            w += rulesOf(a).combatSecond;
         }
     }
     bot.windup = w;
@@ -310,103 +326,108 @@ void beginBotAttack(GameState& game, std::size_t i, std::int32_t attack, float w
     bot.lunging = false;
     bot.secondStrike = false;
     if (attack == attackVolley) {
-        emitSound(game, Sound::Prime);
+        emit(a, Sound::Prime);
     } else if (attack != attackPulse) {
-        emitSound(game, Sound::Kick);
+        emit(a, Sound::Kick);
     }
 }
 
-void fireVolley(GameState& game, std::size_t i)
+void fireVolley(FoundryArena& a, std::size_t i)
 {
-    const FoundryBot& bot = game.foundry.bots[i];
-    const EnemyAttack& volley = attackOf(attackVolley);
+    const FoundryBot& bot = a.state.bots[i];
+    const EnemyAttack& volley = attackOf(rulesOf(a), attackVolley);
     FoundryShot shot;
     shot.position = bot.position + Vec3{0.0f, 1.25f, 0.0f} + bot.attackDir * 0.65f;
     shot.velocity = bot.attackDir * 24.0f;
     shot.range = volley.reach;
     shot.damage = volley.damage;
-    game.foundry.shots.push_back(shot);
-    emitSound(game, Sound::Shot);
+    a.state.shots.push_back(shot);
+    emit(a, Sound::Shot);
 }
 
-namespace {
-
-// Where the Traveller is as a bot sees it.
+// Where the Traveller a bot fights is, as the bot sees it.
 struct BotView {
-    Vec3 toTraveller;   // horizontal, metres
-    float d = 0.0f;     // horizontal distance, metres
-    Vec3 toward;        // unit, the facing when the Traveller stands on the bot
-    bool sight = false; // line of sight from the bot's head to the Traveller's chest
-    float reach = 0.0f; // the bot's radius, metres
+    std::size_t fighter = 0; // index in the arena's fighters
+    Vec3 position;           // the Traveller's
+    Vec3 toTraveller;        // horizontal, metres
+    float d = 0.0f;          // horizontal distance, metres
+    Vec3 toward;             // unit, the facing when the Traveller stands on the bot
+    bool sight = false;      // line of sight from the bot's head to the Traveller's chest
+    float reach = 0.0f;      // the bot's radius, metres
 };
 
-BotView viewOfTraveller(const GameState& game, std::size_t i)
+BotView viewOf(const FoundryArena& a, std::size_t i, std::size_t fighter)
 {
-    const FoundryBot& bot = game.foundry.bots[i];
+    const FoundryBot& bot = a.state.bots[i];
     BotView view;
-    view.toTraveller = horizontal(game.position - bot.position);
+    view.fighter = fighter;
+    view.position = a.fighters[fighter].position;
+    view.toTraveller = horizontal(view.position - bot.position);
     view.d = vectorLength(view.toTraveller);
     view.toward = view.d < 0.001f ? bot.facing : view.toTraveller / view.d;
     view.sight =
-        foundryLineOfSight(rules(), bot.position + Vec3{0.0f, 1.26f, 0.0f}, game.position + Vec3{0.0f, 1.1f, 0.0f});
-    view.reach = foundryBotRadius(i);
+        foundryLineOfSight(rulesOf(a), bot.position + Vec3{0.0f, 1.26f, 0.0f}, view.position + Vec3{0.0f, 1.1f, 0.0f});
+    view.reach = foundryBotRadius(rulesOf(a), i);
     return view;
 }
 
 // A rush or lance lunge carries on: a hit, a blocked step or the full reach ends it.
-void lungeStep(GameState& game, std::size_t i, const BotView& view, float dt)
+void lungeStep(FoundryArena& a, std::size_t i, const BotView& view, float dt)
 {
-    FoundryBot& bot = game.foundry.bots[i];
+    FoundryBot& bot = a.state.bots[i];
     const std::int32_t kind = bot.attack;
-    const EnemyAttack& attack = attackOf(kind);
+    const EnemyAttack& attack = attackOf(rulesOf(a), kind);
     const float step = (kind == attackRush ? 12.0f : 20.0f) * dt;
     const float ahead = dot(view.toTraveller, bot.attackDir);
     const float aside = std::fabs(view.toTraveller.x * bot.attackDir.z - view.toTraveller.z * bot.attackDir.x);
     const bool hit = view.d <= view.reach + step + (i == wardenBot ? 0.29f : 0.06f) && ahead > 0.0f &&
                      aside <= (kind == attackRush ? 1.32f : 1.56f) && view.sight;
     if (hit) {
-        takeFoundryDamage(game, attack.damage);
-        endLunge(game, i, false);
-    } else if (!moveBot(game, i, bot.attackDir, step, true)) {
-        endLunge(game, i, true);
+        a.events.hurt(view.fighter, attack.damage);
+        endLunge(a, i, false);
+    } else if (!moveBot(a, i, view.position, bot.attackDir, step, true)) {
+        endLunge(a, i, true);
     } else {
         bot.lungeDistance += step;
         if (bot.lungeDistance >= attack.reach) {
-            endLunge(game, i, false);
+            endLunge(a, i, false);
         }
     }
 }
 
 // The wind-up is over: the attack strikes.
-void strikeAttack(GameState& game, std::size_t i, const BotView& view)
+void strikeAttack(FoundryArena& a, std::size_t i, const BotView& view)
 {
-    FoundryBot& bot = game.foundry.bots[i];
+    FoundryBot& bot = a.state.bots[i];
     const std::int32_t kind = bot.attack;
-    const EnemyAttack& attack = attackOf(kind);
+    const EnemyAttack& attack = attackOf(rulesOf(a), kind);
     switch (kind) {
     case attackVolley:
-        fireVolley(game, i);
+        fireVolley(a, i);
         if (!bot.secondStrike) {
             bot.secondStrike = true;
             bot.windup = 0.24f;
             return;
         }
-        endAttack(game, i, attack.t2, true);
+        endAttack(a, i, attack.t2, true);
         bot.strafeSign = -bot.strafeSign;
         return;
     case attackRush:
     case attackLance:
         bot.lunging = true;
-        emitSound(game, Sound::Boost);
+        emit(a, Sound::Boost);
         return;
     case attackPulse:
-        game.foundry.pulseRadius = 0.0f;
-        game.foundry.pulseHit = false;
-        game.foundry.pulseCentre = bot.position;
+        a.state.pulseRadius = 0.0f;
+        a.state.pulseHit = false;
+        for (FoundryFighter& fighter : a.fighters) {
+            fighter.pulseHit = false;
+        }
+        a.state.pulseCentre = bot.position;
         bot.lanceCount = 0;
         bot.pulseReady = false;
-        emitSound(game, Sound::Shatter);
-        endAttack(game, i, attack.t2, i == wardenBot);
+        emit(a, Sound::Shatter);
+        endAttack(a, i, attack.t2, i == wardenBot);
         return;
     default: {
         float facingNeed = -2.0f;
@@ -416,163 +437,305 @@ void strikeAttack(GameState& game, std::size_t i, const BotView& view)
             facingNeed = 0.342f;
         }
         if (view.sight && view.d <= attack.reach + 0.14f && dot(view.toward, bot.attackDir) > facingNeed) {
-            takeFoundryDamage(game, attack.damage);
+            a.events.hurt(view.fighter, attack.damage);
         }
-        emitSound(game, Sound::Kick);
-        emitParticles(game, bot.position + bot.attackDir * (typeOf(i).radius + 0.4f) + Vec3{0.0f, 1.1f, 0.0f},
-                      0xFF8C30u, 16);
+        emit(a, Sound::Kick);
+        a.events.particles(bot.position + bot.attackDir * (typeOf(rulesOf(a), i).radius + 0.4f) +
+                               Vec3{0.0f, 1.1f, 0.0f},
+                           0xFF8C30u, 16);
         if (kind == attackSweep && i == wardenBot && bot.phase >= 3 && !bot.secondStrike) {
             bot.secondStrike = true;
             bot.windup = 0.9f;
             return;
         }
-        endAttack(game, i, attack.t2, i == wardenBot);
+        endAttack(a, i, attack.t2, i == wardenBot);
         return;
     }
     }
 }
 
 // An attack in progress: the lunge, the wind-up, then the strike.
-void runAttack(GameState& game, std::size_t i, const BotView& view, float dt)
+void runAttack(FoundryArena& a, std::size_t i, const BotView& view, float dt)
 {
-    FoundryBot& bot = game.foundry.bots[i];
+    FoundryBot& bot = a.state.bots[i];
     bot.windup = std::max(0.0f, bot.windup - dt);
     if (bot.lunging) {
-        lungeStep(game, i, view, dt);
+        lungeStep(a, i, view, dt);
         return;
     }
     if (bot.windup > 0.0f) {
         return;
     }
-    strikeAttack(game, i, view);
+    strikeAttack(a, i, view);
 }
 
 // Scouts step back into position while they recover, at most 3 m per recovery; scouts never
 // lunge, so lungeDistance (cleared by every attack) counts the metres moved.
-void scoutStepBack(GameState& game, std::size_t i, const BotView& view, float dt)
+void scoutStepBack(FoundryArena& a, std::size_t i, const BotView& view, float dt)
 {
-    FoundryBot& bot = game.foundry.bots[i];
-    const std::int32_t type = botType(i);
-    if (type == 0 && bot.recovery > 0.0f && bot.staggerTimer < 0.08f && bot.lungeDistance < 3.0f && view.d >= 4.0f) {
-        const float step = std::min(typeOf(i).speed * dt, 3.0f - bot.lungeDistance);
+    FoundryBot& bot = a.state.bots[i];
+    if (botType(rulesOf(a), i) == 0 && bot.recovery > 0.0f && bot.staggerTimer < 0.08f && bot.lungeDistance < 3.0f &&
+        view.d >= 4.0f) {
+        const float step = std::min(typeOf(rulesOf(a), i).speed * dt, 3.0f - bot.lungeDistance);
         Vec3 direction{view.toward.z * bot.strafeSign, 0.0f, -view.toward.x * bot.strafeSign};
         if (view.d < 9.0f) {
             direction = -view.toward;
         } else if (view.d > 14.0f) {
             direction = view.toward;
         }
-        bot.lungeDistance = moveBot(game, i, direction, step, false) ? bot.lungeDistance + step : 3.0f;
+        bot.lungeDistance = moveBot(a, i, view.position, direction, step, false) ? bot.lungeDistance + step : 3.0f;
     }
 }
 
 // A ready bot in sight picks the attack its type has for the distance; true when one began.
-bool chooseAttack(GameState& game, std::size_t i, const BotView& view)
+bool chooseAttack(FoundryArena& a, std::size_t i, const BotView& view)
 {
-    FoundryBot& bot = game.foundry.bots[i];
-    const std::int32_t type = botType(i);
+    const FoundryRules& r = rulesOf(a);
+    FoundryBot& bot = a.state.bots[i];
+    const std::int32_t type = botType(r, i);
     if (type == 0) {
-        if (view.d <= attackOf(attackVolley).reach) {
-            beginBotAttack(game, i, view.d <= 2.5f ? attackElbow : attackVolley, 0.0f);
+        if (view.d <= attackOf(r, attackVolley).reach) {
+            beginBotAttack(a, i, view.position, view.d <= 2.5f ? attackElbow : attackVolley, 0.0f);
             return true;
         }
     } else if (type == 1) {
-        if (view.d <= attackOf(attackRush).reach) {
-            beginBotAttack(game, i, view.d < 3.0f ? attackSlam : attackRush, 0.0f);
+        if (view.d <= attackOf(r, attackRush).reach) {
+            beginBotAttack(a, i, view.position, view.d < 3.0f ? attackSlam : attackRush, 0.0f);
             return true;
         }
     } else {
-        if (bot.phase >= 2 && (bot.pulseReady || bot.lanceCount >= 2) && game.foundry.pulseRadius < 0.0f) {
-            beginBotAttack(game, i, attackPulse, 0.0f);
+        if (bot.phase >= 2 && (bot.pulseReady || bot.lanceCount >= 2) && a.state.pulseRadius < 0.0f) {
+            beginBotAttack(a, i, view.position, attackPulse, 0.0f);
             return true;
         }
-        if (view.d <= attackOf(attackLance).reach) {
+        if (view.d <= attackOf(r, attackLance).reach) {
             bot.lanceCount += 1;
-            beginBotAttack(game, i, view.d <= attackOf(attackSweep).reach ? attackSweep : attackLance, 0.0f);
+            beginBotAttack(a, i, view.position, view.d <= attackOf(r, attackSweep).reach ? attackSweep : attackLance,
+                           0.0f);
             return true;
         }
     }
     return false;
 }
 
-} // namespace
-
-void updateFoundryEnemy(GameState& game, std::size_t i, float dt)
+void updateBot(FoundryArena& a, std::size_t i, std::size_t fighter, float dt)
 {
-    FoundryBot& bot = game.foundry.bots[i];
-    const std::int32_t type = botType(i);
-    const BotView view = viewOfTraveller(game, i);
+    FoundryBot& bot = a.state.bots[i];
+    const BotView view = viewOf(a, i, fighter);
 
     bot.cooldown = std::max(0.0f, bot.cooldown - dt);
 
     if (bot.attack > 0) {
-        runAttack(game, i, view, dt);
+        runAttack(a, i, view, dt);
         return;
     }
-    scoutStepBack(game, i, view, dt);
+    scoutStepBack(a, i, view, dt);
     if (bot.recovery > 0.0f || bot.staggerTimer > 0.1f) {
         return;
     }
     bot.facing = view.toward;
 
-    if (bot.cooldown <= 0.0f && view.sight && chooseAttack(game, i, view)) {
+    if (bot.cooldown <= 0.0f && view.sight && chooseAttack(a, i, view)) {
         return;
     }
-    if (type == 0 && view.sight && view.d < 15.0f) {
+    if (botType(rulesOf(a), i) == 0 && view.sight && view.d < 15.0f) {
         return;
     }
     if (view.d > view.reach + 0.27f) {
-        moveBot(game, i, view.toward, typeOf(i).speed * dt, false);
+        moveBot(a, i, view.position, view.toward, typeOf(rulesOf(a), i).speed * dt, false);
     }
 }
 
-void takeFoundryDamage(GameState& game, std::int32_t amount)
+// The Traveller a bot fights: the nearest on its floor, else the nearest anywhere; -1 when no
+// Traveller can be fought.
+std::int32_t opponentOf(const FoundryArena& a, std::size_t i)
 {
-    if (game.shatterTimer > 0.0f || game.foundry.hurtCooldown > 0.0f) {
+    const Vec3 at = a.state.bots[i].position;
+    std::int32_t best = -1;
+    float bestScore = 0.0f;
+    for (std::size_t f = 0; f < a.fighters.size(); ++f) {
+        const FoundryFighter& fighter = a.fighters[f];
+        if (!fighter.fought) {
+            continue;
+        }
+        const float rise = std::fabs(fighter.position.y - at.y);
+        const float score = horizontalDistance(fighter.position, at) + (rise <= 1.95f ? 0.0f : 1000.0f + rise);
+        if (best < 0 || score < bestScore) {
+            best = static_cast<std::int32_t>(f);
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// A resting bot wakes when a Traveller it can fight comes onto its floor and meets its rule.
+bool wakes(const FoundryArena& a, std::size_t i)
+{
+    const FoundryState& state = a.state;
+    const FoundryBot& bot = state.bots[i];
+    for (const FoundryFighter& fighter : a.fighters) {
+        const Vec3 p = fighter.position;
+        if (!fighter.fought || std::fabs(bot.position.y - p.y) > 1.95f) {
+            continue;
+        }
+        bool woken = false;
+        switch (i) {
+        case 0:
+        case 1: woken = state.leftStart; break;
+        case 2: woken = state.leftStart && (!alive(state.bots[0]) || !alive(state.bots[1])); break;
+        case 3: woken = p.x < -19.95f; break;
+        case 4: woken = p.x > 19.95f; break;
+        case 5:
+        case 6: woken = state.topReached; break;
+        default: break; // the Warden is released by its timer
+        }
+        if (woken) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void stepShots(FoundryArena& a, float dt)
+{
+    const FoundryRules& r = rulesOf(a);
+    const ArenaBox cage = cageBox(r);
+    auto& shots = a.state.shots;
+    for (std::size_t s = 0; s < shots.size();) {
+        FoundryShot& shot = shots[s];
+        const Vec3 from = shot.position;
+        shot.position += shot.velocity * dt;
+        bool ended = segmentHitsBox(from, shot.position, cage) || !foundryLineOfSight(r, from, shot.position);
+        if (ended) {
+            a.events.particles(shot.position, 0x50DFFFu, 4);
+        } else {
+            for (std::size_t f = 0; f < a.fighters.size() && !ended; ++f) {
+                const Vec3 p = a.fighters[f].position;
+                if (horizontalDistance(shot.position, p) <= 0.46f && shot.position.y >= p.y &&
+                    shot.position.y <= p.y + 1.86f) {
+                    ended = true;
+                    if (a.fighters[f].fought) {
+                        a.events.hurt(f, shot.damage);
+                    }
+                }
+            }
+        }
+        shot.range -= 24.0f * dt;
+        if (ended || shot.range <= 0.0f) {
+            shots.erase(shots.begin() + static_cast<std::ptrdiff_t>(s));
+        } else {
+            ++s;
+        }
+    }
+}
+
+// The Warden's pulse wave.
+void stepPulse(FoundryArena& a, float dt)
+{
+    FoundryState& state = a.state;
+    if (state.pulseRadius < 0.0f) {
         return;
     }
-    if (!game.online && foundryDefinition().danger) {
-        game.shieldRegenDelay = 3.0f;
-        const float hit = static_cast<float>(amount);
-        const float absorbed = std::min(game.shield, hit);
-        game.shield -= absorbed;
-        float rest = hit - absorbed;
-        if (isUpgradeInstalled(game.wallet, shellArmour)) {
-            rest = std::ceil(rest * 0.8f); // float throughout: 15 costs 12, not 13
-        }
-        game.health = static_cast<std::int32_t>(static_cast<float>(game.health) - rest);
-        if (game.health <= 0) {
-            game.health = 0;
-            shatter(game, false);
+    state.pulseRadius += 5.0f * dt;
+    const EnemyAttack& pulse = attackOf(rulesOf(a), attackPulse);
+    for (std::size_t f = 0; f < a.fighters.size(); ++f) {
+        FoundryFighter& fighter = a.fighters[f];
+        const float y = fighter.position.y;
+        if (!fighter.pulseHit && y >= 55.95f && y <= 56.45f &&
+            std::fabs(horizontalDistance(fighter.position, state.pulseCentre) - state.pulseRadius) <= 0.27f) {
+            fighter.pulseHit = true;
+            a.events.hurt(f, pulse.damage);
         }
     }
-    game.hurtFlash = 0.39f;
-    game.foundry.hurtCooldown = 0.13f;
-    emitSound(game, Sound::Hurt);
+    if (state.pulseRadius > pulse.reach) {
+        state.pulseRadius = -1.0f;
+    }
 }
 
-bool foundryAutoTarget(GameState& game)
+} // namespace
+
+void stepFoundryArena(FoundryArena& a, float dt)
 {
-    FoundryState& state = game.foundry;
-    const Strike strike = strikeOf(currentItem(game));
-    const Vec3 forward{std::sin(game.yaw), 0.0f, std::cos(game.yaw)};
-    const Vec3 from = game.position + Vec3{0.0f, 1.3f, 0.0f};
+    FoundryState& state = a.state;
+    for (const FoundryFighter& fighter : a.fighters) {
+        if (horizontalDistance(fighter.position, a.foundry.spawn) > 4.0f) {
+            state.leftStart = true;
+        }
+    }
+    if (state.wardenReleaseTimer >= 0.0f) {
+        state.wardenReleaseTimer -= dt;
+        if (state.wardenReleaseTimer <= 0.0f) {
+            state.wardenReleaseTimer = -1.0f;
+            state.bots[wardenBot].active = true;
+            emit(a, Sound::Boost);
+            a.events.particles(rulesOf(a).sitePositions[5] + Vec3{0.0f, 3.0f, 0.0f}, 0xFFC141u, 48);
+        }
+    }
+
+    // Bots.
+    for (std::size_t i = 0; i < foundryBotCount; ++i) {
+        FoundryBot& bot = state.bots[i];
+        bot.hitFlash = std::max(0.0f, bot.hitFlash - dt);
+        bot.recovery = std::max(0.0f, bot.recovery - dt);
+        bot.staggerTimer = std::max(0.0f, bot.staggerTimer - dt);
+        bot.deathTimer = std::max(0.0f, bot.deathTimer - dt);
+        const std::int32_t fighter = alive(bot) ? opponentOf(a, i) : -1;
+        if (fighter < 0) {
+            continue;
+        }
+        if (!bot.active) {
+            bot.active = wakes(a, i);
+        }
+        if (bot.active) {
+            updateBot(a, i, static_cast<std::size_t>(fighter), dt);
+        }
+    }
+
+    stepShots(a, dt);
+    stepPulse(a, dt);
+}
+
+bool foundryHit(std::int32_t& health, float& shield, bool shellArmour, std::int32_t amount)
+{
+    const float hit = static_cast<float>(amount);
+    const float absorbed = std::min(shield, hit);
+    shield -= absorbed;
+    float rest = hit - absorbed;
+    if (shellArmour) {
+        rest = std::ceil(rest * 0.8f); // float throughout: 15 costs 12, not 13
+    }
+    health = static_cast<std::int32_t>(static_cast<float>(health) - rest);
+    if (health <= 0) {
+        health = 0;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t strikeFoundryBot(FoundryArena& a, Vec3 position, float yaw, std::int32_t item)
+{
+    const FoundryRules& r = rulesOf(a);
+    FoundryState& state = a.state;
+    const Strike strike = strikeOf(r, item);
+    const Vec3 forward{std::sin(yaw), 0.0f, std::cos(yaw)};
+    const Vec3 from = position + Vec3{0.0f, 1.3f, 0.0f};
     std::int32_t chosen = -1;
     float bestScore = 0.0f;
     Vec3 chosenDirection;
     for (std::size_t i = 0; i < foundryBotCount; ++i) {
         const FoundryBot& bot = state.bots[i];
-        if (!alive(bot) || !bot.active || std::fabs(bot.position.y - game.position.y) > 1.9f) {
+        if (!alive(bot) || !bot.active || std::fabs(bot.position.y - position.y) > 1.9f) {
             continue;
         }
-        const float radius = typeOf(i).radius;
-        const Vec3 offset = horizontal(bot.position - game.position);
+        const float radius = typeOf(r, i).radius;
+        const Vec3 offset = horizontal(bot.position - position);
         const float l = vectorLength(offset);
         if (l > strike.range + radius) {
             continue;
         }
         const Vec3 direction = offset / std::max(l, 0.00001f);
         const float facing = dot(direction, forward);
-        if (facing < 0.56f || !foundryLineOfSight(rules(), from, bot.position + Vec3{0.0f, 1.16f, 0.0f})) {
+        if (facing < 0.56f || !foundryLineOfSight(r, from, bot.position + Vec3{0.0f, 1.16f, 0.0f})) {
             continue;
         }
         const float score = l - radius + 3.0f * (1.0f - facing);
@@ -583,35 +746,33 @@ bool foundryAutoTarget(GameState& game)
         }
     }
     if (chosen < 0) {
-        return false;
+        return -1;
     }
     const auto i = static_cast<std::size_t>(chosen);
     FoundryBot& bot = state.bots[i];
     const bool doubled = bot.recovery > 0.0f;
     const std::int32_t damage = doubled ? 2 * strike.damage : strike.damage;
-    game.swingHit = true;
     bot.health = std::max(0, bot.health - damage);
     bot.hitFlash = 0.16f;
-    game.strikeCooldown = 0.17f;
-    const float lift = doubled && botType(i) == 0 ? 1.73f : 1.18f;
-    const Vec3 spark = bot.position - chosenDirection * typeOf(i).radius + Vec3{0.0f, lift, 0.0f};
-    emitParticles(game, spark, doubled ? 0xFFCB4Eu : 0x72EDFFu, doubled ? 22 : 12);
-    emitSound(game, Sound::Hit);
+    const float lift = doubled && botType(r, i) == 0 ? 1.73f : 1.18f;
+    const Vec3 spark = bot.position - chosenDirection * typeOf(r, i).radius + Vec3{0.0f, lift, 0.0f};
+    a.events.particles(spark, doubled ? 0xFFCB4Eu : 0x72EDFFu, doubled ? 22 : 12);
+    emit(a, Sound::Hit);
 
-    const std::int32_t full = typeOf(i).health;
+    const std::int32_t full = typeOf(r, i).health;
     if (alive(bot)) {
         if (i == wardenBot) {
             if (bot.phase < 2 && 3 * bot.health < 2 * full) {
                 bot.phase = 2;
                 bot.pulseReady = true;
-                emitSound(game, Sound::Prime);
+                emit(a, Sound::Prime);
             }
             if (bot.phase < 3 && 3 * bot.health < full) {
                 bot.phase = 3;
-                emitSound(game, Sound::Prime);
+                emit(a, Sound::Prime);
             }
         }
-        return true;
+        return chosen;
     }
 
     bot.active = false;
@@ -619,29 +780,96 @@ bool foundryAutoTarget(GameState& game)
     bot.attack = 0;
     bot.lunging = false;
     const std::int32_t count = i == wardenBot ? 150 : 38;
-    emitParticles(game, bot.position + Vec3{0.0f, 1.2f, 0.0f}, botType(i) == 0 ? 0x40CFFFu : 0xFF9D36u, count);
-    emitSound(game, Sound::Shatter);
+    a.events.particles(bot.position + Vec3{0.0f, 1.2f, 0.0f}, botType(r, i) == 0 ? 0x40CFFFu : 0xFF9D36u, count);
+    emit(a, Sound::Shatter);
     const std::uint32_t bit = 1u << i;
     if ((state.rewardMask & bit) == 0) {
         state.rewardMask |= bit;
-        const std::int64_t reward = std::min<std::int64_t>(typeOf(i).second, maxVox - game.wallet.vox);
-        if (reward > 0) {
-            addDrop(game, bot.position, reward);
-        }
+        a.events.reward(bot.position, typeOf(r, i).second);
     }
     if (i == wardenBot) {
         state.wardenDefeated = true;
         state.pulseRadius = -1.0f;
-        clearShots(game);
-        emitSound(game, Sound::Open);
+        clearShots(a);
+        emit(a, Sound::Open);
     } else if ((i == 5 || i == 6) && !alive(state.bots[5]) && !alive(state.bots[6])) {
         state.wardenReleaseTimer = 2.0f;
-        clearShots(game);
-        emitSound(game, Sound::Prime);
+        clearShots(a);
+        emit(a, Sound::Prime);
     } else if (i <= 2 && !alive(state.bots[0]) && !alive(state.bots[1]) && !alive(state.bots[2])) {
-        clearShots(game);
-        emitSound(game, Sound::Chime);
+        clearShots(a);
+        emit(a, Sound::Chime);
     }
+    return chosen;
+}
+
+namespace {
+
+// The own Traveller as the only fighter of the shared simulation, offline.
+class TravellerEvents final : public FoundryEvents {
+public:
+    explicit TravellerEvents(GameState& game) : game(game) {}
+    void hurt(std::size_t /*fighter*/, std::int32_t amount) override { takeFoundryDamage(game, amount); }
+    void reward(Vec3 at, std::int64_t vox) override
+    {
+        const std::int64_t reward = std::min<std::int64_t>(vox, maxVox - game.wallet.vox);
+        if (reward > 0) {
+            addDrop(game, at, reward);
+        }
+    }
+    void sound(Sound sound) override { emitSound(game, sound); }
+    void particles(Vec3 at, std::uint32_t colour, std::int32_t count) override
+    {
+        emitParticles(game, at, colour, count);
+    }
+
+private:
+    GameState& game;
+};
+
+struct TravellerArena {
+    explicit TravellerArena(GameState& game)
+        : fighter{game.position, !(game.shatterTimer > 0.0f), game.foundry.pulseHit},
+          events(game), arena{foundryDefinition(), game.foundry, std::span<FoundryFighter>(&fighter, 1), events}
+    {}
+    FoundryFighter fighter;
+    TravellerEvents events;
+    FoundryArena arena;
+};
+
+} // namespace
+
+void updateFoundryEnemy(GameState& game, std::size_t bot, float dt)
+{
+    TravellerArena own(game);
+    updateBot(own.arena, bot, 0, dt);
+    game.foundry.pulseHit = own.fighter.pulseHit;
+}
+
+void takeFoundryDamage(GameState& game, std::int32_t amount)
+{
+    if (game.shatterTimer > 0.0f || game.foundry.hurtCooldown > 0.0f) {
+        return;
+    }
+    if (!game.online && foundryDefinition().danger) {
+        game.shieldRegenDelay = 3.0f;
+        if (foundryHit(game.health, game.shield, isUpgradeInstalled(game.wallet, shellArmour), amount)) {
+            shatter(game, false);
+        }
+    }
+    game.hurtFlash = 0.39f;
+    game.foundry.hurtCooldown = 0.13f;
+    emitSound(game, Sound::Hurt);
+}
+
+bool foundryAutoTarget(GameState& game)
+{
+    TravellerArena own(game);
+    if (strikeFoundryBot(own.arena, game.position, game.yaw, currentItem(game)) < 0) {
+        return false;
+    }
+    game.swingHit = true;
+    game.strikeCooldown = 0.17f;
     return true;
 }
 
@@ -692,86 +920,9 @@ bool tickFoundry(GameState& game, float dt, Vec3 previousPosition)
         return false;
     }
 
-    const Vec3 spawn = foundryDefinition().spawn;
-    if (horizontalDistance(game.position, spawn) > 4.0f) {
-        state.leftStart = true;
-    }
-    if (state.wardenReleaseTimer >= 0.0f) {
-        state.wardenReleaseTimer -= dt;
-        if (state.wardenReleaseTimer <= 0.0f) {
-            state.wardenReleaseTimer = -1.0f;
-            state.bots[wardenBot].active = true;
-            emitSound(game, Sound::Boost);
-            emitParticles(game, ringSite() + Vec3{0.0f, 3.0f, 0.0f}, 0xFFC141u, 48);
-        }
-    }
-
-    // Bots.
-    const bool shattered = game.shatterTimer > 0.0f;
-    for (std::size_t i = 0; i < foundryBotCount; ++i) {
-        FoundryBot& bot = state.bots[i];
-        bot.hitFlash = std::max(0.0f, bot.hitFlash - dt);
-        bot.recovery = std::max(0.0f, bot.recovery - dt);
-        bot.staggerTimer = std::max(0.0f, bot.staggerTimer - dt);
-        bot.deathTimer = std::max(0.0f, bot.deathTimer - dt);
-        if (!alive(bot) || shattered) {
-            continue;
-        }
-        if (!bot.active && std::fabs(bot.position.y - game.position.y) <= 1.95f) {
-            switch (i) {
-            case 0:
-            case 1: bot.active = state.leftStart; break;
-            case 2: bot.active = state.leftStart && (!alive(state.bots[0]) || !alive(state.bots[1])); break;
-            case 3: bot.active = game.position.x < -19.95f; break;
-            case 4: bot.active = game.position.x > 19.95f; break;
-            case 5:
-            case 6: bot.active = state.topReached; break;
-            default: break; // the Warden is released by its timer
-            }
-        }
-        if (bot.active) {
-            updateFoundryEnemy(game, i, dt);
-        }
-    }
-
-    // Shots.
-    const ArenaBox cage = cageBox();
-    auto& shots = state.shots;
-    for (std::size_t s = 0; s < shots.size();) {
-        FoundryShot& shot = shots[s];
-        const Vec3 from = shot.position;
-        shot.position += shot.velocity * dt;
-        bool ended = segmentHitsBox(from, shot.position, cage) || segmentBlocked(from, shot.position);
-        if (ended) {
-            emitParticles(game, shot.position, 0x50DFFFu, 4);
-        } else if (horizontalDistance(shot.position, game.position) <= 0.46f && shot.position.y >= game.position.y &&
-                   shot.position.y <= game.position.y + 1.86f) {
-            ended = true;
-            if (!shattered && state.hurtCooldown <= 0.0f) {
-                takeFoundryDamage(game, shot.damage);
-            }
-        }
-        shot.range -= 24.0f * dt;
-        if (ended || shot.range <= 0.0f) {
-            shots.erase(shots.begin() + static_cast<std::ptrdiff_t>(s));
-        } else {
-            ++s;
-        }
-    }
-
-    // The Warden's pulse wave.
-    if (state.pulseRadius >= 0.0f) {
-        state.pulseRadius += 5.0f * dt;
-        const float y = game.position.y;
-        if (!state.pulseHit && y >= 55.95f && y <= 56.45f &&
-            std::fabs(horizontalDistance(game.position, state.pulseCentre) - state.pulseRadius) <= 0.27f) {
-            state.pulseHit = true;
-            takeFoundryDamage(game, attackOf(attackPulse).damage);
-        }
-        if (state.pulseRadius > attackOf(attackPulse).reach) {
-            state.pulseRadius = -1.0f;
-        }
-    }
+    TravellerArena own(game);
+    stepFoundryArena(own.arena, dt);
+    state.pulseHit = own.fighter.pulseHit;
     return game.world != World::CrownFoundry;
 }
 
@@ -916,7 +1067,7 @@ bool callFoundryLift(GameState& game, std::int32_t level)
     game.position.z = cage.z;
     game.yaw = -pi / 2.0f;
     game.pitch = 0.0f;
-    clearShots(game);
+    game.foundry.shots.clear();
     emitSound(game, Sound::Boost);
     return true;
 }

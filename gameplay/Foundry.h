@@ -8,6 +8,7 @@
 #include "gameplay/GameState.h"
 
 #include <cstdint>
+#include <span>
 
 namespace talq {
 
@@ -38,15 +39,51 @@ struct ArenaBox {
 // Every bot from its post, shots cleared, the saved spot at the spawn.
 void resetFoundryActors(FoundryState& state, const ConstructDefinition& foundry, Vec3 spawn);
 
+// A Traveller as the Foundry's shared simulation sees it.
+struct FoundryFighter {
+    Vec3 position;
+    bool fought = true;    // false while shattered: bots neither wake for nor chase it
+    bool pulseHit = false; // the Warden's current pulse wave has already hit it
+};
+
+// What the shared simulation does to the world around it. The offline client turns these into
+// its own Traveller's hurt, sounds, sparks and drops; the server into its Travellers' vitals and
+// the World's drops.
+class FoundryEvents {
+public:
+    virtual void hurt(std::size_t fighter, std::int32_t amount) = 0;
+    // A bot fell for the first time and leaves this much VOX where it stood.
+    virtual void reward(Vec3 at, std::int64_t vox) = 0;
+    virtual void sound(Sound /*sound*/) {}
+    virtual void particles(Vec3 /*at*/, std::uint32_t /*colour*/, std::int32_t /*count*/) {}
+
+protected:
+    ~FoundryEvents() = default;
+};
+
+// The Crown Foundry's shared simulation: the bots, their shots and the Warden's pulse, for the
+// Travellers in the World. The offline client steps it with its own Traveller; the server with
+// everyone in the Foundry.
+struct FoundryArena {
+    const ConstructDefinition& foundry;
+    FoundryState& state;
+    std::span<FoundryFighter> fighters;
+    FoundryEvents& events;
+};
+
+// One substep: the Warden's release, the bots wake and act, the shots fly, the pulse spreads.
+void stepFoundryArena(FoundryArena& arena, float dt);
+// A strike or shot of `item` by a Traveller at `position` facing `yaw`, at the best bot ahead:
+// damage, the Warden's phases, a defeat and its reward. The bot struck, or -1 for none.
+std::int32_t strikeFoundryBot(FoundryArena& arena, Vec3 position, float yaw, std::int32_t item);
+// A hit on health and shield: the shield takes it first, the rest is x0.8 (rounded up) with the
+// Shell armour. True when the health reached 0 (it is then 0).
+bool foundryHit(std::int32_t& health, float& shield, bool shellArmour, std::int32_t amount);
+
 // Once per substep in the Crown Foundry; true when the Traveller left the World.
 bool tickFoundry(GameState& game, float dt, Vec3 previousPosition);
+// One bot's substep against the own Traveller.
 void updateFoundryEnemy(GameState& game, std::size_t bot, float dt);
-// Steers the bot by step along direction; a lunge keeps straight. True when it moved.
-bool moveBot(GameState& game, std::size_t bot, Vec3 direction, float step, bool lunge);
-bool botSpotValid(const GameState& game, std::size_t bot, Vec3 point);
-// windup above 0 replaces the attack's own wind-up.
-void beginBotAttack(GameState& game, std::size_t bot, std::int32_t attack, float windup);
-void fireVolley(GameState& game, std::size_t bot);
 
 // An offline strike or shot of the item in hand at the best bot ahead; false when none.
 bool foundryAutoTarget(GameState& game);

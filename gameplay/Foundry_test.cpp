@@ -188,6 +188,39 @@ TEST_F(FoundryTest, AScoutElbowsCloseAndVolleysFar)
     EXPECT_FLOAT_EQ(game.foundry.bots[0].strafeSign, 1.0f);
 }
 
+// The shared simulation with several Travellers, as the server steps it.
+struct ArenaRecord final : FoundryEvents {
+    std::vector<std::pair<std::size_t, std::int32_t>> hurts;
+    void hurt(std::size_t fighter, std::int32_t amount) override { hurts.emplace_back(fighter, amount); }
+    void reward(Vec3, std::int64_t) override {}
+};
+
+TEST_F(FoundryTest, EachBotFightsTheNearestTravellerOnItsFloorAndShotsHitWhoeverTheyReach)
+{
+    ArenaRecord record;
+    // A Traveller straight above the scout on the top floor, one far off on its own floor, and a
+    // shattered one right before it.
+    std::array<FoundryFighter, 3> fighters = {FoundryFighter{{-5.0f, 56.0f, -20.5f}},
+                                              FoundryFighter{{-5.0f, 0.0f, -35.0f}},
+                                              FoundryFighter{{-5.0f, 0.0f, -21.5f}, false}};
+    FoundryArena arena{definitionOf(World::CrownFoundry), game.foundry, fighters, record};
+    activate(0);
+    stepFoundryArena(arena, 0.001f);
+    EXPECT_EQ(game.foundry.bots[0].attack, attackVolley); // at the far one, not an elbow at the near
+    EXPECT_NEAR(game.foundry.bots[0].attackDir.z, -1.0f, 1e-4f);
+
+    // A shot ends on the first Traveller it reaches, and hurts only one that can be fought.
+    game.foundry.shots = {FoundryShot{{-5.0f, 1.0f, -21.2f}, {0.0f, 0.0f, -24.0f}, 18.0f, 8}};
+    game.foundry.bots[0].attack = 0;
+    game.foundry.bots[0].cooldown = 9.0f;
+    stepFoundryArena(arena, 1.0f / 60.0f);
+    EXPECT_TRUE(game.foundry.shots.empty());
+    EXPECT_TRUE(record.hurts.empty());
+    game.foundry.shots = {FoundryShot{{-5.0f, 1.0f, -34.8f}, {0.0f, 0.0f, -24.0f}, 18.0f, 8}};
+    stepFoundryArena(arena, 1.0f / 60.0f);
+    EXPECT_EQ(record.hurts, (std::vector<std::pair<std::size_t, std::int32_t>>{{1, 8}}));
+}
+
 TEST_F(FoundryTest, ShotsHurtWhenTheyReachTheTraveller)
 {
     game.foundry.shots.push_back(FoundryShot{{0.0f, 1.0f, -35.0f}, {0.0f, 0.0f, -24.0f}, 18.0f, 8});

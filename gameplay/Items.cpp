@@ -178,9 +178,10 @@ float sharedLiftHeight(const GameState& game, std::int32_t kind, std::int32_t ca
 
 float voxPulse(const GameState& game) { return std::sin(pi * saturate(game.voxPulseTimer / 0.34f)); }
 
-float foundryBotRadius(std::size_t bot)
+float foundryBotRadius(std::size_t bot) { return foundryBotRadius(definitionOf(World::CrownFoundry).foundry, bot); }
+
+float foundryBotRadius(const FoundryRules& rules, std::size_t bot)
 {
-    const FoundryRules& rules = definitionOf(World::CrownFoundry).foundry;
     const std::int32_t type = rules.posts[bot % rules.posts.size()].type;
     if (type == 2) {
         return 2.88f;

@@ -3,6 +3,7 @@
 // small shared services of the GameState: the action outbox, spending VOX, refusals, notices
 // and sounds.
 
+#include "constructs/ConstructDef.h"
 #include "gameplay/GameState.h"
 
 #include <array>
@@ -66,6 +67,7 @@ std::int32_t constructOccupancy(const GameState& game, World world);
 float sharedLiftHeight(const GameState& game, std::int32_t kind, std::int32_t car, float fallback);
 float voxPulse(const GameState& game);
 float foundryBotRadius(std::size_t bot);
+float foundryBotRadius(const FoundryRules& rules, std::size_t bot);
 
 // Formats "WORD n" and queues it; returns whether it was queued.
 bool sendAction(GameState& game, std::string_view word, std::int32_t n);

@@ -1,6 +1,7 @@
 #include "server/Rules.h"
 
 #include "constructs/Install.h"
+#include "constructs/Loading.h"
 #include "constructs/Package.h"
 #include "gameplay/Items.h"
 #include "gameplay/Starberry.h"
@@ -97,7 +98,7 @@ bool worldOfConstructId(std::int64_t constructId, World& world)
 }
 
 GameRules::GameRules(std::array<ConstructDefinition, worldCount> definitionsIn, std::uint32_t seed)
-    : definitions(std::move(definitionsIn)), randomState(seed)
+    : definitions(std::move(definitionsIn)), foundryArena(definition(World::CrownFoundry)), randomState(seed)
 {
     const ConstructDefinition& timberfall = definition(World::Timberfall);
     world(World::Timberfall).nodes.resize(timberfall.trees.size() + timberfall.deposits.size());
@@ -113,6 +114,11 @@ const std::array<ConstructDefinition, worldCount>& GameRules::builtInDefinitions
             const std::vector<std::uint8_t> text = reader.entry("construct.def", 1 << 20);
             all[i] = parseDefinition(std::string(text.begin(), text.end()), w);
         }
+        // The Foundry's bots walk and see by the arena's collision records, read as the client
+        // reads them.
+        WorldAssets foundry;
+        loadConstruct(foundry, embeddedPackage(World::CrownFoundry), World::CrownFoundry);
+        all[worldIndex(World::CrownFoundry)] = std::move(foundry.definition);
         return all;
     }();
     return read;
@@ -157,10 +163,7 @@ bool GameRules::apply(ServerTraveller& t, std::int64_t constructId, Vec3 positio
     if (word == "H")
         return inWorld && where == World::Timberfall && hit(t, position, n, now);
     if (word == "LEVER") {
-        if (!inWorld || where != World::CrownFoundry || n < 0 || n > 2)
-            return false;
-        world(World::CrownFoundry).switchBits |= 1u << n;
-        return true;
+        return inWorld && where == World::CrownFoundry && foundryArena.pullLever(n, world(World::CrownFoundry));
     }
     if (word == "WORK") {
         const bool ok = inWorld && where == World::StarberryWorks && work(t, n, now);
@@ -251,18 +254,24 @@ bool GameRules::fit(ServerTraveller& t, std::int64_t module) const
 
 // A landed use of the held item: a weapon spends one cell of its class; the starter tools
 // strike in the Crown Foundry without cells.
-bool GameRules::fire(ServerTraveller& t, World where, std::int64_t item) const
+bool GameRules::fire(ServerTraveller& t, World where, std::int64_t item)
 {
     Wallet& w = t.wallet;
-    if (item == axeItem || item == pickaxeItem)
-        return where == World::CrownFoundry && ownsHoldable(w, static_cast<std::int32_t>(item));
-    if (item < 16 || item > 31 || !isWeapon(static_cast<std::int32_t>(item)) ||
-        !owns(w, static_cast<std::int32_t>(item)) || w.equipped != item)
-        return false;
-    std::int32_t& cells = w.cells[static_cast<std::size_t>(weaponClass(static_cast<std::int32_t>(item)))];
-    if (cells <= 0)
-        return false;
-    --cells;
+    const bool tool = item == axeItem || item == pickaxeItem;
+    if (tool) {
+        if (where != World::CrownFoundry || !ownsHoldable(w, static_cast<std::int32_t>(item)))
+            return false;
+    } else {
+        if (item < 16 || item > 31 || !isWeapon(static_cast<std::int32_t>(item)) ||
+            !owns(w, static_cast<std::int32_t>(item)) || w.equipped != item)
+            return false;
+        std::int32_t& cells = w.cells[static_cast<std::size_t>(weaponClass(static_cast<std::int32_t>(item)))];
+        if (cells <= 0)
+            return false;
+        --cells;
+    }
+    if (where == World::CrownFoundry)
+        foundryArena.strike(t.cardId, static_cast<std::int32_t>(item), world(World::CrownFoundry), nextDropId);
     return true;
 }
 
@@ -456,7 +465,7 @@ std::string GameRules::worldLines(const ServerTraveller& t, std::int64_t constru
         }
     }
     if (where == World::CrownFoundry)
-        lines += "\nF " + std::to_string(shared.switchBits) + " -1 0 0";
+        lines += foundryArena.lines(shared.switchBits);
     for (const ServerDrop& d : shared.drops) {
         lines += "\nD " + std::to_string(d.id) + " " + floatText(d.position.x) + " " + floatText(d.position.y) + " " +
                  floatText(d.position.z) + " -1 " + std::to_string(d.amount) + " 0";
@@ -505,7 +514,14 @@ void GameRules::resetEmptyWorlds(const std::vector<std::int64_t>& occupied)
             continue;
         worlds[i].drops.clear();
         worlds[i].switchBits = 0;
+        if (static_cast<World>(i) == World::CrownFoundry)
+            foundryArena.reset();
     }
+}
+
+void GameRules::advance(double now, std::span<const Visitor> visitors)
+{
+    foundryArena.advance(now, visitors, world(World::CrownFoundry), nextDropId);
 }
 
 void GameRules::setBallotWeek(std::int64_t unixTime)

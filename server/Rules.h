@@ -5,11 +5,13 @@
 // Traveller's last reported World and position, and the time, and takes the reply lines out.
 #include "constructs/ConstructDef.h"
 #include "gameplay/Wallet.h"
+#include "server/Foundry.h"
 #include "geometry/World.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,7 @@ struct ServerTraveller {
     bool checkedIn = false;      // "CARE 0" seen
     std::int32_t treatment = -1; // 0 tonic bar, 1 ward bed, 2 surgery; -1 none chosen
     bool rapidCare = false;      // a rapid-care pod was chosen
+    bool unsaved = false;        // vitals changed by a World's simulation since last stored
 };
 
 struct ServerNode {
@@ -75,6 +78,9 @@ class GameRules {
 public:
     // Definitions of the seven built-in Worlds, by World.
     explicit GameRules(std::array<ConstructDefinition, worldCount> definitions, std::uint32_t seed = 1);
+    // The Foundry's simulation reads the definitions in place.
+    GameRules(const GameRules&) = delete;
+    GameRules& operator=(const GameRules&) = delete;
     // The definitions read from the program's own World packages (read once per process).
     static const std::array<ConstructDefinition, worldCount>& builtInDefinitions();
 
@@ -82,6 +88,10 @@ public:
     // `constructId` (-1: none) at server time `now` (seconds). Returns the result flag.
     bool apply(ServerTraveller& traveller, std::int64_t constructId, Vec3 position, const std::string& text,
                double now);
+
+    // Runs the Worlds' shared simulations (the Crown Foundry's bots, shots and pulse) to server
+    // time `now` for the Travellers as their presence lines show them; their vitals change.
+    void advance(double now, std::span<const Visitor> visitors);
 
     // The reply lines for a Traveller in the World of `constructId`, each after a line feed:
     // the gate "Z" and that World's shared state (nodes, switches, drops), then the ballot in
@@ -106,6 +116,7 @@ public:
     const SharedWorld& world(World w) const { return worlds[static_cast<std::size_t>(w)]; }
     SharedWorld& world(World w) { return worlds[static_cast<std::size_t>(w)]; }
     const ConstructDefinition& definition(World w) const { return definitions[static_cast<std::size_t>(w)]; }
+    const ServerFoundry& foundry() const { return foundryArena; }
 
     static std::int32_t maximumHealth(const Wallet& wallet);
     static float maximumShield(const Wallet& wallet);
@@ -114,7 +125,7 @@ private:
     bool buy(ServerTraveller& t, std::int64_t offer) const;
     bool equipItem(ServerTraveller& t, std::int64_t code) const;
     bool fit(ServerTraveller& t, std::int64_t module) const;
-    bool fire(ServerTraveller& t, World where, std::int64_t item) const;
+    bool fire(ServerTraveller& t, World where, std::int64_t item);
     bool hit(ServerTraveller& t, Vec3 position, std::int64_t index, double now);
     bool work(ServerTraveller& t, std::int64_t station, double now) const;
     bool care(ServerTraveller& t, std::int64_t station) const;
@@ -124,6 +135,7 @@ private:
 
     std::array<ConstructDefinition, worldCount> definitions;
     std::array<SharedWorld, worldCount> worlds;
+    ServerFoundry foundryArena; // after the definitions it reads
     ServerBallot ballotState;
     std::uint32_t randomState = 1;
     std::int64_t nextDropId = 1;

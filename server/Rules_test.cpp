@@ -528,11 +528,10 @@ TEST(ServerRules, LeversAreSharedInTheFoundryUntilItEmpties)
     ServerTraveller a = traveller();
     EXPECT_EQ(linesTagged(rules.worldLines(a, foundry, 0.0), "F")[0], "F 0 -1 0 0");
     EXPECT_TRUE(rules.apply(a, foundry, {}, "LEVER 0", 0.0));
-    EXPECT_TRUE(rules.apply(a, foundry, {}, "LEVER 2", 0.0));
     EXPECT_FALSE(rules.apply(a, foundry, {}, "LEVER 3", 0.0));
-    EXPECT_EQ(rules.worldLines(a, foundry, 0.0), "\nZ 1008\nF 5 -1 0 0");
+    EXPECT_EQ(linesTagged(rules.worldLines(a, foundry, 0.0), "F"), std::vector<std::string>{"F 1 -1 0 0"});
     rules.resetEmptyWorlds({foundry});
-    EXPECT_EQ(rules.world(World::CrownFoundry).switchBits, 5u);
+    EXPECT_EQ(rules.world(World::CrownFoundry).switchBits, 1u);
     rules.resetEmptyWorlds({schematic});
     EXPECT_EQ(rules.world(World::CrownFoundry).switchBits, 0u);
     EXPECT_EQ(rules.worldLines(a, schematic, 0.0), "\nZ 0");

@@ -495,6 +495,70 @@ TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance)
     std::filesystem::remove_all(folder);
 }
 
+// "health shield deaths" of the last wallet line of the replies.
+std::string vitalsOf(const std::string& replies)
+{
+    std::istringstream w(lastLine(replies, "W"));
+    std::string tag, health, shield, deaths;
+    w >> tag >> health >> shield >> deaths;
+    return health + " " + shield + " " + deaths;
+}
+
+TEST(ServerProgram, KilledServerKeepsTheHurtItReported)
+{
+    const std::filesystem::path folder = testFolder("killed-hurt");
+    const std::filesystem::path data = folder / "server";
+    const Vec3 deck =
+        GameRules::builtInDefinitions()[worldIndex(World::CrownFoundry)].foundry.posts[1].position + Vec3{0, 0, -4};
+    std::string reported;
+    {
+        ServerProcess process(data);
+        ASSERT_NE(process.port, 0);
+        std::ifstream authorityFile(data / "authority.pem");
+        std::stringstream authority;
+        authority << authorityFile.rdbuf();
+        Session session;
+        session.endpoint = Endpoint{"localhost", process.port, authority.str()};
+        startSession(session, folder / "key");
+        ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+        // On the receiving deck the bots wake and hurt; no action is sent, so only the
+        // simulation's change to the vitals is there to be stored.
+        setPresence(session, presenceAt(1008, deck));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::string replies = drain(session);
+                return lastLine(replies, "Z") == "Z 1008" && vitalsOf(replies).rfind("100 100 ", 0) != 0;
+            },
+            20000ms));
+        // Out of reach, so the last report is the last change; then killed at once.
+        setPresence(session, presenceAt(0, {}));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::string replies = drain(session);
+                if (!replies.empty() && lastLine(replies, "Z") == "Z 0")
+                    reported = vitalsOf(replies);
+                return !reported.empty();
+            },
+            2000ms));
+        process.kill(SIGKILL);
+        session.shutdown();
+    }
+    ASSERT_NE(reported.rfind("100 100 ", 0), 0u) << reported;
+    ServerProcess again(data);
+    ASSERT_NE(again.port, 0);
+    std::ifstream authorityFile(data / "authority.pem");
+    std::stringstream authority;
+    authority << authorityFile.rdbuf();
+    Session session;
+    session.endpoint = Endpoint{"localhost", again.port, authority.str()};
+    startSession(session, folder / "key");
+    ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+    ASSERT_TRUE(waitFor([&] { return session.inboxCount.load() > 0; }, 2000ms));
+    EXPECT_EQ(vitalsOf(drain(session)), reported);
+    session.shutdown();
+    std::filesystem::remove_all(folder);
+}
+
 TEST(ServerProgram, AcceptingOutlivesRunningOutOfDescriptors)
 {
     const std::filesystem::path folder = testFolder("descriptors");

@@ -320,6 +320,19 @@ Vec3 Sessions::positionOf(const Place& place)
     return {*decimal(place.presence[2]), *decimal(place.presence[3]), *decimal(place.presence[4])};
 }
 
+// The Travellers in places, as their last presence lines show them.
+std::vector<Visitor> Sessions::visitors()
+{
+    std::vector<Visitor> out;
+    for (const Place& place : places) {
+        if (!place.taken || place.presence.size() != 15)
+            continue;
+        out.push_back({&travellers[place.cardId], constructOf(place), positionOf(place), *decimal(place.presence[5]),
+                       *decimal(place.presence[14]) < 0.0f});
+    }
+    return out;
+}
+
 // Handles one exchange message; returns the reply, or nothing when the connection must drop. The
 // answer takes what must be stored before the reply goes out.
 std::optional<std::string> Sessions::exchange(int index, const std::string& message, Answer& answer)
@@ -338,6 +351,7 @@ std::optional<std::string> Sessions::exchange(int index, const std::string& mess
         if (place.taken)
             occupied.push_back(constructOf(place));
     rules.resetEmptyWorlds(occupied);
+    rules.advance(now, visitors());
 
     ServerTraveller& traveller = travellers[places[index].cardId];
     const ServerTraveller before = traveller;
@@ -377,9 +391,11 @@ std::optional<std::string> Sessions::exchange(int index, const std::string& mess
         applied.push_back({traveller.cardId, number, text});
         results += "\nR " + std::to_string(number) + " " + word + (ok ? " 1" : " 0");
     }
-    // Nothing is acknowledged before it is stored: settle() records the actions once they are.
-    if (!applied.empty())
+    // Nothing is acknowledged, and no hurt reported, before it is stored: settle() records the
+    // actions once they are.
+    if (!applied.empty() || traveller.unsaved)
         answer.write = StoreWrite{traveller, {}, {}, {}, vote, rules.ballot().id};
+    traveller.unsaved = false;
     answer.card = traveller.cardId;
     answer.before = before;
     answer.voted = vote.has_value();

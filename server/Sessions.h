@@ -92,6 +92,7 @@ private:
     std::string profileOf(const ServerTraveller& traveller) const;
     static std::int64_t constructOf(const Place& place);
     static Vec3 positionOf(const Place& place);
+    std::vector<Visitor> visitors();
     std::optional<std::string> exchange(int index, const std::string& message, Answer& answer);
     void finishExchange(Answer& answer);
 

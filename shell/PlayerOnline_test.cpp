@@ -34,6 +34,7 @@ struct PlayerOnline : ::testing::Test {
     std::filesystem::path folder = testFolder("player-online");
     std::unique_ptr<GameServer> server;
     Player player;
+    std::unique_ptr<Player> second;
 
     void SetUp() override
     {
@@ -66,6 +67,8 @@ struct PlayerOnline : ::testing::Test {
 
     void TearDown() override
     {
+        if (second)
+            second->session.shutdown();
         player.session.shutdown();
         server.reset();
         std::filesystem::remove_all(folder);
@@ -81,7 +84,10 @@ struct PlayerOnline : ::testing::Test {
             const auto now = std::chrono::steady_clock::now();
             if (now > end)
                 return false;
-            player.update(realTime ? std::min(std::chrono::duration<float>(now - last).count(), 0.05f) : 0.016f);
+            const float dt = realTime ? std::min(std::chrono::duration<float>(now - last).count(), 0.05f) : 0.016f;
+            player.update(dt);
+            if (second)
+                second->update(dt);
             last = now;
             std::this_thread::sleep_for(4ms);
         }
@@ -96,24 +102,51 @@ struct PlayerOnline : ::testing::Test {
         ASSERT_TRUE(stepUntil([&] { return player.sessionApplied() && !player.loading; }));
         EXPECT_EQ(player.profile.cardText, "TALQ 0000  0000  0042");
         EXPECT_EQ(player.gameState.wallet.vox, startingVox);
-        player.editedAvatar.traveller.alias = "Buyer";
-        player.handleIdCardInput(cardConfirm);
-        ASSERT_EQ(player.editedAvatar.profileSet, 1);
-        player.handleIdCardInput(cardConfirm);
-        ASSERT_TRUE(stepUntil([&] { return player.overlay.uiMode == UiMode::Play; }));
-        ASSERT_TRUE(stepUntil([&] { return player.gameState.materialiseTimer <= 0.0f; }));
-        EXPECT_EQ(player.gameState.world, World::Schematic);
+        confirmCard(player, "Buyer");
+    }
+
+    void confirmCard(Player& p, const std::string& alias)
+    {
+        p.editedAvatar.traveller.alias = alias;
+        p.handleIdCardInput(cardConfirm);
+        ASSERT_EQ(p.editedAvatar.profileSet, 1);
+        p.handleIdCardInput(cardConfirm);
+        ASSERT_TRUE(stepUntil([&] { return p.overlay.uiMode == UiMode::Play; }));
+        ASSERT_TRUE(stepUntil([&] { return p.gameState.materialiseTimer <= 0.0f; }));
+        EXPECT_EQ(p.gameState.world, World::Schematic);
+    }
+
+    // A second client, a Traveller new to the server, stepped along with the first.
+    void addSecond()
+    {
+        second = std::make_unique<Player>();
+        second->testMode = 1;
+        second->secondClient = true;
+        second->gameState.worldReady = player.gameState.worldReady;
+        second->loading = true;
+        second->active = 1;
+        second->session.endpoint = player.session.endpoint;
+        startSession(second->session, folder / "second");
+        ASSERT_TRUE(stepUntil([&] { return second->sessionApplied() && !second->loading; }));
+        confirmCard(*second, "Second");
     }
 
     GameState& game() { return player.gameState; }
 
-    void standAt(Vec3 position, float yaw, float pitch = 0.0f)
+    void standAt(Vec3 position, float yaw, float pitch = 0.0f) { standAt(game(), position, yaw, pitch); }
+    static void standAt(GameState& g, Vec3 position, float yaw, float pitch = 0.0f)
     {
-        game().position = position;
-        game().velocity = {};
-        game().yaw = yaw;
-        game().pitch = pitch;
+        g.position = position;
+        g.velocity = {};
+        g.grounded = true;
+        g.yaw = yaw;
+        g.pitch = pitch;
     }
+
+    // On the receiving deck before its heavy bot, which wakes once the Traveller has left the
+    // spawn and comes to fight.
+    static Vec3 deckSpot() { return definitionOf(World::CrownFoundry).foundry.posts[1].position + Vec3{0, 0, -4}; }
+    static float yawTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
 
     // Faces the point from the eye.
     void face(Vec3 target)
@@ -250,6 +283,99 @@ TEST_F(PlayerOnline, CareVisitHealsOnlyWithTheServersResult)
             visit.push_back(action.text);
     EXPECT_EQ(visit, (std::vector<std::string>{"CARE 0", "CARE " + std::to_string(room),
                                                "CARE " + std::to_string(station), "CARE 13"}));
+}
+
+TEST_F(PlayerOnline, FoundryFightHurtsTheTravellerAndDefeatsABot)
+{
+    enterOnline();
+    enterWorld(game(), World::CrownFoundry);
+    ASSERT_TRUE(game().foundry.temporaryAxe);
+    const Vec3 spot = deckSpot();
+    const FoundryBot& bot = game().foundry.bots[1];
+    const std::int32_t full = bot.health;
+    bool hurt = false;
+    bool flashed = false;
+    bool dissolved = false;
+    player.primaryHeld = 1;
+    const bool defeated = stepUntil(
+        [&] {
+            standAt(spot, yawTowards(spot, bot.position));
+            hurt = hurt || game().health < startingHealth || game().shield < 100.0f;
+            flashed = flashed || game().hurtFlash > 0.0f;
+            dissolved = dissolved || bot.deathTimer > 0.0f;
+            return (bot.health == 0 && hurt) || game().shatterTimer > 0.0f;
+        },
+        30000ms);
+    player.primaryHeld = 0;
+    ASSERT_TRUE(defeated);
+    ASSERT_EQ(game().shatterTimer, 0.0f) << "shattered in the fight";
+    EXPECT_TRUE(flashed);
+    EXPECT_TRUE(dissolved);
+    EXPECT_FALSE(bot.active);
+    // The server's drop of the bot's reward lies where it fell.
+    ASSERT_TRUE(stepUntil([&] { return !game().wallet.drops.empty(); }));
+    const Drop& drop = game().wallet.drops[0];
+    EXPECT_GT(drop.serverId, 0u);
+    EXPECT_EQ(drop.amount, definitionOf(World::CrownFoundry).foundry.types[1].second);
+    EXPECT_LT(horizontalDistance(drop.position, bot.position), 0.5f);
+    std::int32_t strikes = 0;
+    for (const AppliedAction& action : server->record().actions)
+        strikes += action.text == "FIRE 0" ? 1 : 0;
+    EXPECT_GE(strikes * definitionOf(World::CrownFoundry).foundry.axeValues[0] * 2, full);
+}
+
+TEST_F(PlayerOnline, FoundryDeathShattersAndReassemblesInTheSchematic)
+{
+    enterOnline();
+    enterWorld(game(), World::CrownFoundry);
+    const Vec3 spot = deckSpot();
+    bool shatteredAtTheRise = false;
+    const bool died = stepUntil(
+        [&] {
+            if (game().shatterTimer <= 0.0f)
+                standAt(spot, 0.0f);
+            shatteredAtTheRise = game().deathCount == 0 || game().shatterTimer > 0.0f;
+            return game().deathCount > 0;
+        },
+        40000ms);
+    ASSERT_TRUE(died);
+    EXPECT_EQ(game().deathCount, 1);
+    EXPECT_TRUE(shatteredAtTheRise);
+    EXPECT_EQ(game().world, World::CrownFoundry);
+    // Whole again in The Schematic, with the server's full vitals and nothing taken since.
+    ASSERT_TRUE(stepUntil([&] { return game().world == World::Schematic && game().materialiseTimer > 0.0f; }));
+    ASSERT_TRUE(stepUntil([&] { return game().materialiseTimer <= 0.0f; }));
+    EXPECT_EQ(game().health, 100);
+    EXPECT_EQ(game().shield, 100.0f);
+    EXPECT_EQ(game().deathCount, 1);
+    EXPECT_EQ(game().shatterTimer, 0.0f);
+}
+
+TEST_F(PlayerOnline, TwoTravellersInTheFoundrySeeTheSameBots)
+{
+    enterOnline();
+    addSecond();
+    GameState& other = second->gameState;
+    enterWorld(game(), World::CrownFoundry);
+    enterWorld(other, World::CrownFoundry);
+    const Vec3 spot = deckSpot();
+    const Vec3 post = definitionOf(World::CrownFoundry).foundry.posts[1].position;
+    // The first wakes the deck; the heavy bot comes for the nearer Traveller, and both see it go.
+    player.primaryHeld = 1;
+    const bool struck = stepUntil(
+        [&] {
+            standAt(spot, yawTowards(spot, game().foundry.bots[1].position));
+            standAt(other, spot + Vec3{-3, 0, -6}, 0.0f);
+            const FoundryBot& a = game().foundry.bots[1];
+            const FoundryBot& b = other.foundry.bots[1];
+            return a.health < definitionOf(World::CrownFoundry).foundry.types[1].health && b.health == a.health &&
+                   horizontalDistance(b.position, post) > 0.5f && horizontalDistance(a.position, b.position) < 0.5f;
+        },
+        30000ms);
+    player.primaryHeld = 0;
+    ASSERT_TRUE(struck);
+    EXPECT_TRUE(other.foundry.bots[1].active);
+    EXPECT_EQ(other.foundry.bots[0].active, game().foundry.bots[0].active);
 }
 
 TEST_F(PlayerOnline, StarberryStepBeforeItsTimeIsRefusedAndTheOrderStartsAgain)
