@@ -64,7 +64,7 @@ struct FoundryRun {
 
     void fail(const std::string& text)
     {
-        tryFailureCapture([&] { captureFoundry(player, "Failure"); });
+        tryFailureCapture([&] { captureTo(player, "captures/foundry/Failure.png", Repeat::Expected); });
         check(false, text);
     }
 

@@ -18,6 +18,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talq {
 
@@ -96,8 +97,20 @@ void placeTraveller(Player& player, Vec3 point, float yaw, float pitch);
 
 /* Captures: render and write a PNG; the run creates the folders first */
 
-void captureTo(Player& player, const std::filesystem::path& file);
-void captureNamed(Player& player, const std::string& name);     // captures/<name>.png
+// Whether a capture may show exactly the frame of the capture before it: a step that changes
+// what is drawn refuses the repeat (a stale frame), a step that shows the same moment again says
+// so.
+enum class Repeat { Refused, Expected };
+// Writes a capture's pixels (B, G, R, A, top row first) as a PNG. A frame of the same size and
+// pixels as the previous capture of the process throws "Capture <file> repeats the frame of
+// <previous file>" and writes nothing, unless the repeat is expected.
+void writeCapture(const std::filesystem::path& file, const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                  std::uint32_t height, Repeat repeat = Repeat::Refused);
+// Writes the back buffer as it stands through writeCapture.
+void captureBackBuffer(Player& player, const std::filesystem::path& file, Repeat repeat = Repeat::Refused);
+
+void captureTo(Player& player, const std::filesystem::path& file, Repeat repeat = Repeat::Refused);
+void captureNamed(Player& player, const std::string& name, Repeat repeat = Repeat::Refused); // captures/<name>.png
 void captureStarberry(Player& player, const std::string& name); // captures/starberry/<name>.png
 void captureFoundry(Player& player, const std::string& name);   // captures/foundry/<name>.png
 void capturePier(Player& player, const std::filesystem::path& folder, const std::string& name);

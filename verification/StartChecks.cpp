@@ -64,15 +64,22 @@ void walletLocationCheck(ClientRun& run)
                "Stable wallet locations");
 }
 
+// One loading screen laid over a cleared frame, as the client shows its start-up progress.
+void captureLoadingScreen(Player& player, float loadProgress, float clock, float connectionProgress,
+                          const std::filesystem::path& file)
+{
+    player.overlay.drawLoadingScreen(loadProgress, clock, 1.0f, connectionProgress, "");
+    player.overlay.endDraw();
+    player.graphics.clearBackBuffer(0x000000);
+    player.graphics.endUi(overlayImage(player.overlay));
+    captureBackBuffer(player, file);
+}
+
 void loadingScreens(ClientRun& run)
 {
     Player& player = run.player;
-    player.overlay.drawLoadingScreen(0.54f, 1.0f, 1.0f, 0.0f, "");
-    player.graphics.endUi();
-    player.graphics.captureFrame("captures/load.png");
-    player.overlay.drawLoadingScreen(1.0f, 1.5f, 1.0f, 0.64f, "");
-    player.graphics.endUi();
-    player.graphics.captureFrame("captures/network.png");
+    captureLoadingScreen(player, 0.54f, 1.0f, 0.0f, "captures/load.png");
+    captureLoadingScreen(player, 1.0f, 1.5f, 0.64f, "captures/network.png");
     simulate(player, 2.5f);
     writeCheck(run.report, !player.loading && player.dissolveTimer >= 1.56f && player.overlay.uiMode == UiMode::IdCard,
                "Loading into creation");
