@@ -156,7 +156,7 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
                player.profile.adopted && player.profile.traveller.alias == alias && player.editedAvatar.profileSet,
                "Traveller ID " + alias);
     captureNamed(player, "identity");
-    captureNamed(player, "id-" + alias);
+    captureNamed(player, "id-" + alias, Repeat::Expected); // the same card, under the Traveller's name
     writeCheck(run.report, player.overlay.idCardRegions.size() == 3, "Traveller card has no delete action");
     writeCheck(run.report,
                player.editedAvatar.traveller.hairStyle == player.profile.traveller.hairStyle &&
