@@ -252,6 +252,11 @@ struct FoundryRun {
                     wardenCaptured = true;
                 }
                 if (b.phase >= 2 && b.attack == attackPulse && remainingFraction(b) > 0.2f && !pulseCaptured) {
+                    // The crown's spinning arcs stand above the Warden: seen from a step back.
+                    const Vec3 eye = game.position + Vec3{0.0f, 1.57f, 0.0f};
+                    const Vec3 crown = b.position + Vec3{0.0f, 4.2f, 0.0f};
+                    const Vec3 away = normalise(Vec3{eye.x - crown.x, 0.0f, eye.z - crown.z});
+                    const FixedView view(game, eye + away * 3.5f + Vec3{0.0f, 1.2f, 0.0f}, crown, 1.25f);
                     captureFoundry(player, "06-Pulse");
                     pulseCaptured = true;
                 }
@@ -462,6 +467,9 @@ void verifyFoundry(Player& player)
 
     captureFoundry(player, "07-Warden-dissolve");
     run.step(0.75f, false);
+    // The gate is seen once the Warden's cloud, which stands between, has dissolved.
+    for (int i = 0; i < 12 && run.bot(wardenBot).deathTimer > 0.0f; ++i)
+        run.step(0.25f, false);
     run.face(siteOf(5).x, siteOf(5).z);
     captureFoundry(player, "08-Victory");
     run.walkTo(26.0f, 44.0f);
