@@ -446,7 +446,9 @@ void verifyFoundry(Player& player)
     run.walkTo(24.0f, -3.0f);
     run.fight(6);
     run.fight(5);
-    run.check(!run.bot(wardenBot).active && game.foundry.wardenReleaseTimer > 0.0f, "Two second Warden warning.");
+    // The warning started at the second guard's end, 0.17 s of steps ago: about 1.83 s are left.
+    const float warning = game.foundry.wardenReleaseTimer;
+    run.check(!run.bot(wardenBot).active && warning > 1.6f && warning <= 2.0f, "Two second Warden warning.");
     run.step(2.2f, false);
     run.check(run.bot(wardenBot).active, "Gilt Warden wakes.");
     run.fight(wardenBot);
