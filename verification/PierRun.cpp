@@ -305,10 +305,11 @@ void PierRun::rideStation(std::int32_t j)
 
     holdGate(j);
     simulateSeconds(player, 3.6f);
+    const bool repeated = seatedOnRide(game()) && game().rides.ride == j; // still on the repeat ride
     keyTap(player, VK_ESCAPE);
     simulateSeconds(player, 0.55f);
     writeCheckLine(report,
-                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
+                   repeated && !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
                        game().openPanel == OpenPanel::None,
                    "Repeat ride and early exit work");
 }

@@ -166,7 +166,10 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
     simulate(player, 2.38f);
     captureNamed(player, "arrive-" + alias);
     const float shown = std::clamp((3.1f - game.materialiseTimer) / 2.12f, 0.0f, 1.0f);
-    writeCheck(run.report, game.materialiseTimer > 0.0f && materialiseFade(game) > 0.0f && shown > 0.15f,
+    // Third person: the frame's camera stands back far enough to show the Traveller's own figure.
+    writeCheck(run.report,
+               game.materialiseTimer > 0.0f && materialiseFade(game) > 0.0f && shown > 0.15f &&
+                   ownFigureFade(game, eyePose(game)) > 0.0f,
                "Materialise in third person");
     simulate(player, 2.38f);
     writeCheck(run.report,
