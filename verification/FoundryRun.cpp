@@ -365,7 +365,10 @@ void verifyFoundry(Player& player)
     run.fight(0);
     run.walkTo(game.position.x, -19.0f);
     run.fight(2);
-    run.check(run.bot(0).health == 0 && run.bot(1).health == 0 && run.bot(2).health == 0,
+    // The deck's two side gates, at x -37 and +37 from z -12.4 north, now let the Traveller stand in them.
+    run.check(run.bot(0).health == 0 && run.bot(1).health == 0 && run.bot(2).health == 0 &&
+                  foundryPlayerSpotValid(game, {-37.0f, 0.0f, -12.0f}) &&
+                  foundryPlayerSpotValid(game, {37.0f, 0.0f, -12.0f}),
               "Receiving deck gates released.");
 
     run.walkTo(game.position.x, -19.0f);
