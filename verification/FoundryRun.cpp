@@ -177,7 +177,7 @@ struct FoundryRun {
         sendWindowMessage(player, WM_KEYUP, VK_TAB, 0);
         step(0.5f, false);
         captureFoundry(player, foundry ? "00-Portals" : "10-Portals");
-        check(player.overlay.uiMode == UiMode::Destinations && player.overlay.hitRegions.size() == 8,
+        check(player.overlay.uiMode == UiMode::Destinations && listsEveryDestination(player),
               "Standard Tab menu lists every destination plus Log out.");
         const auto& regions = player.overlay.hitRegions;
         const auto region = std::find_if(regions.begin(), regions.end(),

@@ -103,9 +103,9 @@ struct PierRun {
         simulateSeconds(player, 0.62f);
         capturePier(player, checkFolder, prefix + "Destinations");
         const auto& regions = player.overlay.hitRegions;
-        writeCheckLine(report,
-                       player.overlay.uiMode == UiMode::Destinations && regions.size() == 8 && isBuiltInWorld(w),
-                       "The standard Tab menu lists " + title + " and all other destinations");
+        writeCheckLine(
+            report, player.overlay.uiMode == UiMode::Destinations && listsEveryDestination(player) && isBuiltInWorld(w),
+            "The standard Tab menu lists " + title + " and all other destinations");
         const auto card = std::find_if(regions.begin(), regions.end(),
                                        [&](const HitRegion& r) { return r.id == worldCardControl(w); });
         writeCheckLine(report, card != regions.end(), "Found the portal card for " + title);

@@ -216,6 +216,24 @@ LPARAM controlPoint(const Player& player, const HitRegion& region)
     return makeLParam(x, y);
 }
 
+bool panelListsExactly(const Player& player, std::vector<int> controls)
+{
+    std::vector<int> ids;
+    for (const HitRegion& region : player.overlay.hitRegions)
+        ids.push_back(region.id);
+    std::sort(ids.begin(), ids.end());
+    std::sort(controls.begin(), controls.end());
+    return ids == controls;
+}
+
+bool listsEveryDestination(const Player& player)
+{
+    std::vector<int> controls{idCardButton};
+    for (std::size_t w = 0; w < worldCount; ++w)
+        controls.push_back(worldCardControl(static_cast<World>(w)));
+    return panelListsExactly(player, controls);
+}
+
 void clickControl(Player& player, int controlId)
 {
     const auto& regions = player.overlay.hitRegions;

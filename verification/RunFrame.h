@@ -88,6 +88,10 @@ void holdButton(Player& player, bool right, float seconds);
 void turnWheel(Player& player, int delta);
 // The client point (lParam) of a region's centre, from overlay units to pixels.
 LPARAM controlPoint(const Player& player, const HitRegion& region);
+// Whether the last render's panel list holds exactly these controls, once each, in any order.
+bool panelListsExactly(const Player& player, std::vector<int> controls);
+// The same for the whole destinations panel: the seven World cards and the logout card.
+bool listsEveryDestination(const Player& player);
 // Moves to, presses and releases the first region of the last render's panel list carrying the
 // id; throws "Missing projection <id>" when that list has none.
 void clickControl(Player& player, int controlId);

@@ -217,6 +217,13 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
     simulate(p, 0.6f);
     p.render();
     EXPECT_EQ(p.overlay.hitRegions.size(), 8u);
+    EXPECT_TRUE(listsEveryDestination(p));
+    // Eight regions are not enough: one card carrying another's id is not the whole panel.
+    HitRegion& card = p.overlay.hitRegions.front();
+    const int id = card.id;
+    card.id = idCardButton;
+    EXPECT_FALSE(listsEveryDestination(p));
+    card.id = id;
     try {
         clickControl(p, 99);
         FAIL() << "clicked a control that is not drawn";
