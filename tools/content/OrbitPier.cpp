@@ -201,9 +201,9 @@ double chordLength(const std::vector<Sample>& s)
 // Roll added to the transported frame: one full heartline roll on the lift.
 double rollAt(double s)
 {
-    if (s < 172 || s > 208)
+    if (s < 170 || s > 214)
         return 0;
-    double t = (s - 172) / 36;
+    double t = (s - 170) / 44;
     double e = t * t * t * (t * (6 * t - 15) + 10);
     return 2 * contentPi * e;
 }
