@@ -144,6 +144,7 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
 {
     Player& player = run.player;
     GameState& game = player.gameState;
+    const Traveller chosen = player.editedAvatar.traveller; // the look picked before confirming
     for (const char c : alias)
         sendWindowMessage(player, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
     auto enter = [&] {
@@ -158,9 +159,11 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
     captureNamed(player, "identity");
     captureNamed(player, "id-" + alias, Repeat::Expected); // the same card, under the Traveller's name
     writeCheck(run.report, player.overlay.idCardRegions.size() == 3, "Traveller card has no delete action");
+    const Traveller& saved = player.profile.traveller;
     writeCheck(run.report,
-               player.editedAvatar.traveller.hairStyle == player.profile.traveller.hairStyle &&
-                   player.editedAvatar.traveller.hairColour == player.profile.traveller.hairColour,
+               player.editedAvatar.traveller.hairStyle == saved.hairStyle &&
+                   player.editedAvatar.traveller.hairColour == saved.hairColour &&
+                   saved.hairStyle == chosen.hairStyle && saved.hairColour == chosen.hairColour,
                "Saved hairstyle and colour");
     enter();
     simulate(player, 2.38f);
