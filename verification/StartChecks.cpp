@@ -91,11 +91,12 @@ void idCardChecks(ClientRun& run)
     TravellerAvatar& avatar = player.editedAvatar;
     clickIdControl(run, cardVoxEmblem);
     simulate(player, 0.1f);
+    const bool surprised = avatar.cardEmblemTimer > 0.0f; // the click left the smile
     captureNamed(player, "blink");
     simulate(player, 0.16f);
     captureNamed(player, "surprised");
     simulate(player, 0.59f);
-    writeCheck(run.report, avatar.cardEmblemTimer == 0.0f, "Cube returns to a smile");
+    writeCheck(run.report, surprised && avatar.cardEmblemTimer == 0.0f, "Cube returns to a smile");
 
     clickIdControl(run, cardRandomAlias);
     const std::string first = avatar.traveller.alias;
