@@ -35,6 +35,7 @@ expect scenery/Scenery.cpp '#include "traveller/Figure.h"' 'scenery/Scenery.cpp 
 expect scenery/Scenery.cpp '#include "gameplay/GameplayInternal.h"' 'internal to gameplay/'
 expect scenery/Scenery.cpp '  #  include "gameplay/Movement.h"' 'not on the face gameplay/Gameplay.h'
 expect traveller/Figure.cpp '#include "gameplay/TestWorlds.h"' 'test fixture'
+expect shell/Player_test.cpp '#include "verification/Verification.h"' 'shell/Player_test.cpp includes verification/Verification.h'
 expect scenery/Scenery.cpp '#include "geometry/Maths.h"' 'scenery/CMakeLists.txt declares [ gameplay ] but its sources include [ gameplay geometry ]'
 [ $status -eq 0 ] && echo "include layering check: all cases behave"
 exit $status

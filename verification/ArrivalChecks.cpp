@@ -113,7 +113,7 @@ void panels(ClientRun& run)
     captureNamed(player, "portal-fan");
     simulate(player, 0.225f);
     captureNamed(player, "portals");
-    writeCheck(run.report, player.overlay.uiMode == UiMode::Destinations && player.overlay.hitRegions.size() == 8,
+    writeCheck(run.report, player.overlay.uiMode == UiMode::Destinations && listsEveryDestination(player),
                "All worlds and a logout portal");
     turnWheel(player, 120);
     writeCheck(run.report, materialiseFade(game) == 0.0f, "Scrolling a projection preserves the selected view");
@@ -128,7 +128,9 @@ void panels(ClientRun& run)
     holdButton(player, true, 0.46f);
     simulate(player, 0.33f);
     player.render();
-    writeCheck(run.report, player.overlay.uiMode == UiMode::Hands && player.overlay.hitRegions.size() == 3,
+    writeCheck(run.report,
+               player.overlay.uiMode == UiMode::Hands &&
+                   panelListsExactly(player, {emptyHandControl, axeControl, pickaxeControl}),
                "Holding right offers both tools and an empty hand");
 
     holdKey(player, VK_ESCAPE, 0.04f);

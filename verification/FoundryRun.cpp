@@ -64,7 +64,7 @@ struct FoundryRun {
 
     void fail(const std::string& text)
     {
-        tryFailureCapture([&] { captureFoundry(player, "Failure"); });
+        tryFailureCapture([&] { captureTo(player, "captures/foundry/Failure.png", Repeat::Expected); });
         check(false, text);
     }
 
@@ -177,7 +177,7 @@ struct FoundryRun {
         sendWindowMessage(player, WM_KEYUP, VK_TAB, 0);
         step(0.5f, false);
         captureFoundry(player, foundry ? "00-Portals" : "10-Portals");
-        check(player.overlay.uiMode == UiMode::Destinations && player.overlay.hitRegions.size() == 8,
+        check(player.overlay.uiMode == UiMode::Destinations && listsEveryDestination(player),
               "Standard Tab menu lists every destination plus Log out.");
         const auto& regions = player.overlay.hitRegions;
         const auto region = std::find_if(regions.begin(), regions.end(),
@@ -252,6 +252,11 @@ struct FoundryRun {
                     wardenCaptured = true;
                 }
                 if (b.phase >= 2 && b.attack == attackPulse && remainingFraction(b) > 0.2f && !pulseCaptured) {
+                    // The crown's spinning arcs stand above the Warden: seen from a step back.
+                    const Vec3 eye = game.position + Vec3{0.0f, 1.57f, 0.0f};
+                    const Vec3 crown = b.position + Vec3{0.0f, 4.2f, 0.0f};
+                    const Vec3 away = normalise(Vec3{eye.x - crown.x, 0.0f, eye.z - crown.z});
+                    const FixedView view(game, eye + away * 3.5f + Vec3{0.0f, 1.2f, 0.0f}, crown, 1.25f);
                     captureFoundry(player, "06-Pulse");
                     pulseCaptured = true;
                 }
@@ -360,7 +365,10 @@ void verifyFoundry(Player& player)
     run.fight(0);
     run.walkTo(game.position.x, -19.0f);
     run.fight(2);
-    run.check(run.bot(0).health == 0 && run.bot(1).health == 0 && run.bot(2).health == 0,
+    // The deck's two side gates, at x -37 and +37 from z -12.4 north, now let the Traveller stand in them.
+    run.check(run.bot(0).health == 0 && run.bot(1).health == 0 && run.bot(2).health == 0 &&
+                  foundryPlayerSpotValid(game, {-37.0f, 0.0f, -12.0f}) &&
+                  foundryPlayerSpotValid(game, {37.0f, 0.0f, -12.0f}),
               "Receiving deck gates released.");
 
     run.walkTo(game.position.x, -19.0f);
@@ -441,7 +449,9 @@ void verifyFoundry(Player& player)
     run.walkTo(24.0f, -3.0f);
     run.fight(6);
     run.fight(5);
-    run.check(!run.bot(wardenBot).active && game.foundry.wardenReleaseTimer > 0.0f, "Two second Warden warning.");
+    // The warning started at the second guard's end, 0.17 s of steps ago: about 1.83 s are left.
+    const float warning = game.foundry.wardenReleaseTimer;
+    run.check(!run.bot(wardenBot).active && warning > 1.6f && warning <= 2.0f, "Two second Warden warning.");
     run.step(2.2f, false);
     run.check(run.bot(wardenBot).active, "Gilt Warden wakes.");
     run.fight(wardenBot);
@@ -462,6 +472,9 @@ void verifyFoundry(Player& player)
 
     captureFoundry(player, "07-Warden-dissolve");
     run.step(0.75f, false);
+    // The gate is seen once the Warden's cloud, which stands between, has dissolved.
+    for (int i = 0; i < 12 && run.bot(wardenBot).deathTimer > 0.0f; ++i)
+        run.step(0.25f, false);
     run.face(siteOf(5).x, siteOf(5).z);
     captureFoundry(player, "08-Victory");
     run.walkTo(26.0f, 44.0f);

@@ -70,7 +70,7 @@ void capturePreview(Player& player, TravellerAvatar& avatar, const fs::path& fil
 {
     player.graphics.drawTravellerPreview(avatar, true, &player.gameState, false);
     player.graphics.endUi();
-    player.graphics.captureFrame(file);
+    captureBackBuffer(player, file);
 }
 
 // Both Travellers side by side, turned by +a (Female) and -a (Male), cropped from the ID card
@@ -95,7 +95,7 @@ void capturePreviewPair(Player& player, std::vector<std::uint8_t>& sheet, const 
         copyPixelBlock(frame, from, at, turnaroundHalf, sheet, {turnaroundWidth, turnaroundHalf.height},
                        {b * turnaroundHalf.width, 0});
     }
-    writePng(file, sheet, turnaroundWidth, turnaroundHalf.height);
+    writeCapture(file, sheet, turnaroundWidth, turnaroundHalf.height);
 }
 
 void armChainChecks(ClientRun& run)
@@ -308,7 +308,7 @@ void strideStage(ClientRun& run)
         strideChecks(run, avatar, travellerModels[m], m == 0 ? "Female " : "Male ");
         strideRows(player, avatar, m, sheet);
     }
-    writePng("captures/stride.png", sheet, strideWidth, strideHeight);
+    writeCapture("captures/stride.png", sheet, strideWidth, strideHeight);
 }
 
 } // namespace

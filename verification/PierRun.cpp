@@ -103,9 +103,9 @@ struct PierRun {
         simulateSeconds(player, 0.62f);
         capturePier(player, checkFolder, prefix + "Destinations");
         const auto& regions = player.overlay.hitRegions;
-        writeCheckLine(report,
-                       player.overlay.uiMode == UiMode::Destinations && regions.size() == 8 && isBuiltInWorld(w),
-                       "The standard Tab menu lists " + title + " and all other destinations");
+        writeCheckLine(
+            report, player.overlay.uiMode == UiMode::Destinations && listsEveryDestination(player) && isBuiltInWorld(w),
+            "The standard Tab menu lists " + title + " and all other destinations");
         const auto card = std::find_if(regions.begin(), regions.end(),
                                        [&](const HitRegion& r) { return r.id == worldCardControl(w); });
         writeCheckLine(report, card != regions.end(), "Found the portal card for " + title);
@@ -305,10 +305,11 @@ void PierRun::rideStation(std::int32_t j)
 
     holdGate(j);
     simulateSeconds(player, 3.6f);
+    const bool repeated = seatedOnRide(game()) && game().rides.ride == j; // still on the repeat ride
     keyTap(player, VK_ESCAPE);
     simulateSeconds(player, 0.55f);
     writeCheckLine(report,
-                   !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
+                   repeated && !seatedOnRide(game()) && vectorLength(game().position - boardingSpot) <= 0.05f &&
                        game().openPanel == OpenPanel::None,
                    "Repeat ride and early exit work");
 }

@@ -68,7 +68,7 @@ std::vector<std::uint8_t> renderPreview(Player& player, TravellerAvatar& avatar,
 
 void write(Player& player, const std::string& name, const std::vector<std::uint8_t>& pixels)
 {
-    writePng(fs::path("captures") / name, pixels, player.graphics.clientWidth, player.graphics.clientHeight);
+    writeCapture(fs::path("captures") / name, pixels, player.graphics.clientWidth, player.graphics.clientHeight);
 }
 
 // White where the two renders differ: alpha min(A's alpha, 0 below a difference of 2, else 55 D - 55).
@@ -227,7 +227,7 @@ void poseSheets(Player& player)
         json << "]";
         char name[32];
         std::snprintf(name, sizeof name, "poses-%d.png", m);
-        writePng(fs::path("captures") / name, sheet, sheetWidth, sheetHeight);
+        writeCapture(fs::path("captures") / name, sheet, sheetWidth, sheetHeight);
     }
     json << "]";
     json.close();

@@ -30,6 +30,29 @@ void openLogoutPortal(Player& player)
     simulate(player, 1.86f);
 }
 
+// The sorter orders the palm by name. With the Portal relay and the Survey visor stowed, whose
+// order by position is visor first, the relay's cell must be drawn left of the visor's; both are
+// fitted again afterwards.
+bool palmSortedByName(Player& player)
+{
+    clickControl(player, moduleSlotControl(portalRelay));
+    player.render();
+    clickControl(player, moduleSlotControl(surveyVisor));
+    player.render();
+    const auto& regions = player.overlay.hitRegions;
+    const auto cell = [&](std::int32_t module) {
+        return std::find_if(regions.begin(), regions.end(),
+                            [&](const HitRegion& r) { return r.id == palmCellControl(module); });
+    };
+    const auto relay = cell(portalRelay);
+    const auto visor = cell(surveyVisor);
+    const bool sorted = relay != regions.end() && visor != regions.end() && relay->x < visor->x;
+    dragControl(player, palmCellControl(portalRelay), moduleSlotControl(portalRelay), true);
+    dragControl(player, palmCellControl(surveyVisor), moduleSlotControl(surveyVisor), true);
+    const Wallet& wallet = player.gameState.wallet;
+    return sorted && isUpgradeInstalled(wallet, portalRelay) && isUpgradeInstalled(wallet, surveyVisor);
+}
+
 } // namespace
 
 void dragControl(Player& player, int sourceId, int targetId, bool lastMatch)
@@ -77,7 +100,7 @@ void runRevisitChecks(ClientRun& run)
     }
     captureNamed(player, "equipped");
     clickControl(player, sortToggleControl);
-    writeCheck(report, game.wallet.sortPalm, "Sorter enabled");
+    writeCheck(report, game.wallet.sortPalm && palmSortedByName(player), "Sorter enabled");
     clickControl(player, moduleSlotControl(surveyVisor));
     writeCheck(report, !isUpgradeInstalled(game.wallet, surveyVisor), "Remove visor");
     player.render();

@@ -5,6 +5,7 @@
 #include "gameplay/Step.h"
 #include "gameplay/StepInput.h"
 #include "geometry/Format.h"
+#include "graphics/Images.h"
 #include "platform/System.h"
 #include "shell/Player.h"
 #include "shell/WorldView.h"
@@ -32,6 +33,15 @@ void checkOrThrow(std::ostream& report, bool result, const std::string& text)
 }
 
 std::string titleOf(World world) { return definitionOf(world).title; }
+
+// The last capture the process wrote, for the repeat guard.
+struct PreviousCapture {
+    std::filesystem::path file;
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+PreviousCapture previousCapture;
 
 } // namespace
 
@@ -77,7 +87,7 @@ void requireCheck(std::ostream& report, Player& player, bool result, const std::
     writeMarkedLine(report, result, text);
     if (result)
         return;
-    tryFailureCapture([&] { captureStarberry(player, "Failure"); });
+    tryFailureCapture([&] { captureTo(player, "captures/starberry/Failure.png", Repeat::Expected); });
     const GameState& game = player.gameState;
     throw std::runtime_error(text + formatFloatTripleInt(" at %.2f %.2f %.2f stage %d", game.position.x,
                                                          game.position.y, game.position.z, game.starberry.orderStage));
@@ -206,6 +216,24 @@ LPARAM controlPoint(const Player& player, const HitRegion& region)
     return makeLParam(x, y);
 }
 
+bool panelListsExactly(const Player& player, std::vector<int> controls)
+{
+    std::vector<int> ids;
+    for (const HitRegion& region : player.overlay.hitRegions)
+        ids.push_back(region.id);
+    std::sort(ids.begin(), ids.end());
+    std::sort(controls.begin(), controls.end());
+    return ids == controls;
+}
+
+bool listsEveryDestination(const Player& player)
+{
+    std::vector<int> controls{idCardButton};
+    for (std::size_t w = 0; w < worldCount; ++w)
+        controls.push_back(worldCardControl(static_cast<World>(w)));
+    return panelListsExactly(player, controls);
+}
+
 void clickControl(Player& player, int controlId)
 {
     const auto& regions = player.overlay.hitRegions;
@@ -237,15 +265,36 @@ void placeTraveller(Player& player, Vec3 point, float yaw, float pitch)
     simulate(player, 0.38f);
 }
 
-void captureTo(Player& player, const std::filesystem::path& file)
+void writeCapture(const std::filesystem::path& file, const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                  std::uint32_t height, Repeat repeat)
 {
-    player.render();
-    player.graphics.captureFrame(file);
+    PreviousCapture& previous = previousCapture;
+    if (repeat == Repeat::Refused && !previous.file.empty() && previous.width == width && previous.height == height &&
+        previous.pixels == pixels)
+        throw std::runtime_error("Capture " + file.generic_string() + " repeats the frame of " +
+                                 previous.file.generic_string());
+    writePng(file, pixels, width, height, pngFastCompression);
+    previous.file = file;
+    previous.pixels = pixels;
+    previous.width = width;
+    previous.height = height;
 }
 
-void captureNamed(Player& player, const std::string& name)
+void captureBackBuffer(Player& player, const std::filesystem::path& file, Repeat repeat)
 {
-    captureTo(player, std::filesystem::path("captures") / (name + ".png"));
+    const Graphics& g = player.graphics;
+    writeCapture(file, g.readBackBuffer(), g.clientWidth, g.clientHeight, repeat);
+}
+
+void captureTo(Player& player, const std::filesystem::path& file, Repeat repeat)
+{
+    player.render();
+    captureBackBuffer(player, file, repeat);
+}
+
+void captureNamed(Player& player, const std::string& name, Repeat repeat)
+{
+    captureTo(player, std::filesystem::path("captures") / (name + ".png"), repeat);
 }
 
 void captureStarberry(Player& player, const std::string& name)
@@ -290,7 +339,7 @@ void captureSchematic(Player& player, const std::string& name, Vec3 eye, Vec3 ta
     game.viewHeight = player.graphics.uiHeight;
     player.graphics.drawWorld(sceneFromGame(game), true);
     player.graphics.endUi();
-    player.graphics.captureFrame(std::filesystem::path("captures") / ("schematic-" + name + ".png"));
+    captureBackBuffer(player, std::filesystem::path("captures") / ("schematic-" + name + ".png"));
 }
 
 void captureHospital(std::ostream& report, Player& player, const std::string& name, bool hideHud)

@@ -18,6 +18,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talq {
 
@@ -87,6 +88,10 @@ void holdButton(Player& player, bool right, float seconds);
 void turnWheel(Player& player, int delta);
 // The client point (lParam) of a region's centre, from overlay units to pixels.
 LPARAM controlPoint(const Player& player, const HitRegion& region);
+// Whether the last render's panel list holds exactly these controls, once each, in any order.
+bool panelListsExactly(const Player& player, std::vector<int> controls);
+// The same for the whole destinations panel: the seven World cards and the logout card.
+bool listsEveryDestination(const Player& player);
 // Moves to, presses and releases the first region of the last render's panel list carrying the
 // id; throws "Missing projection <id>" when that list has none.
 void clickControl(Player& player, int controlId);
@@ -96,8 +101,20 @@ void placeTraveller(Player& player, Vec3 point, float yaw, float pitch);
 
 /* Captures: render and write a PNG; the run creates the folders first */
 
-void captureTo(Player& player, const std::filesystem::path& file);
-void captureNamed(Player& player, const std::string& name);     // captures/<name>.png
+// Whether a capture may show exactly the frame of the capture before it: a step that changes
+// what is drawn refuses the repeat (a stale frame), a step that shows the same moment again says
+// so.
+enum class Repeat { Refused, Expected };
+// Writes a capture's pixels (B, G, R, A, top row first) as a PNG. A frame of the same size and
+// pixels as the previous capture of the process throws "Capture <file> repeats the frame of
+// <previous file>" and writes nothing, unless the repeat is expected.
+void writeCapture(const std::filesystem::path& file, const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                  std::uint32_t height, Repeat repeat = Repeat::Refused);
+// Writes the back buffer as it stands through writeCapture.
+void captureBackBuffer(Player& player, const std::filesystem::path& file, Repeat repeat = Repeat::Refused);
+
+void captureTo(Player& player, const std::filesystem::path& file, Repeat repeat = Repeat::Refused);
+void captureNamed(Player& player, const std::string& name, Repeat repeat = Repeat::Refused); // captures/<name>.png
 void captureStarberry(Player& player, const std::string& name); // captures/starberry/<name>.png
 void captureFoundry(Player& player, const std::string& name);   // captures/foundry/<name>.png
 void capturePier(Player& player, const std::filesystem::path& folder, const std::string& name);

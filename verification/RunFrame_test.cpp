@@ -217,6 +217,13 @@ TEST_F(RunFramePlayer, TabPanelClickSummonsThroughWindowMessages)
     simulate(p, 0.6f);
     p.render();
     EXPECT_EQ(p.overlay.hitRegions.size(), 8u);
+    EXPECT_TRUE(listsEveryDestination(p));
+    // Eight regions are not enough: one card carrying another's id is not the whole panel.
+    HitRegion& card = p.overlay.hitRegions.front();
+    const int id = card.id;
+    card.id = idCardButton;
+    EXPECT_FALSE(listsEveryDestination(p));
+    card.id = id;
     try {
         clickControl(p, 99);
         FAIL() << "clicked a control that is not drawn";
@@ -255,6 +262,7 @@ TEST_F(RunFramePlayer, CapturesAreWrittenAtTheClientSize)
     createFolder("captures/starberry");
     Player& p = *player;
     captureNamed(p, "plain");
+    placeTraveller(p, spawn, spawnYaw + 1.0f, 0.0f); // a new frame: the same one again is refused
     captureFoundry(p, "01-Test");
     captureSchematic(p, "view", {0.0f, 20.0f, -30.0f}, {0.0f, 0.0f, 0.0f}, 0.9f);
     EXPECT_FALSE(p.gameState.cameraOverride);
@@ -280,6 +288,58 @@ TEST_F(RunFramePlayer, CapturesAreWrittenAtTheClientSize)
     }
     EXPECT_EQ(report.str(), "- [ ] Reached the mixer.\n");
     EXPECT_TRUE(std::filesystem::exists("captures/starberry/Failure.png"));
+}
+
+TEST_F(RunFramePlayer, CaptureOfAnUnchangedFrameIsRefusedUnlessExpected)
+{
+    ScratchFolder scratch("talq-run-frame-repeats");
+    createFolder("captures");
+    Player& p = *player;
+    placeTraveller(p, spawn, spawnYaw, 0.0f);
+    captureNamed(p, "before");
+    try {
+        captureNamed(p, "stale");
+        FAIL() << "wrote the previous frame again";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Capture captures/stale.png repeats the frame of captures/before.png");
+    }
+    EXPECT_FALSE(std::filesystem::exists("captures/stale.png"));
+    captureNamed(p, "again", Repeat::Expected);
+    EXPECT_TRUE(std::filesystem::exists("captures/again.png"));
+    placeTraveller(p, spawn, spawnYaw + 0.5f, 0.0f);
+    captureNamed(p, "turned");
+    EXPECT_TRUE(std::filesystem::exists("captures/turned.png"));
+}
+
+TEST(RunFrame, RepeatGuardComparesTheSizeAndEveryPixel)
+{
+    ScratchFolder scratch("talq-run-frame-repeat-pixels");
+    const std::vector<std::uint8_t> frame = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
+    std::vector<std::uint8_t> oneChannel = frame;
+    oneChannel[9] ^= 1;
+    writeCapture("first.png", frame, 2, 2);
+    struct Case {
+        const char* file;
+        const std::vector<std::uint8_t>& pixels;
+        std::uint32_t width;
+        std::uint32_t height;
+        bool written;
+    } cases[] = {
+        {"same.png", frame, 2, 2, false},        // the stale frame
+        {"wide.png", frame, 4, 1, true},         // the same bytes in another shape
+        {"same-wide.png", frame, 4, 1, false},   // ... and that shape again
+        {"channel.png", oneChannel, 4, 1, true}, // one channel of one pixel differs
+    };
+    for (const Case& c : cases) {
+        bool refused = false;
+        try {
+            writeCapture(c.file, c.pixels, c.width, c.height);
+        } catch (const std::runtime_error&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.written) << c.file;
+        EXPECT_EQ(std::filesystem::exists(c.file), c.written) << c.file;
+    }
 }
 
 TEST_F(RunFramePlayer, PreparedWorldIsChecked)

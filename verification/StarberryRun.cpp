@@ -101,7 +101,7 @@ struct StarberryRun {
         sendWindowMessage(player, WM_KEYUP, VK_TAB, 0);
         frames(37);
         player.render();
-        check(player.overlay.uiMode == UiMode::Destinations && player.overlay.hitRegions.size() == 8,
+        check(player.overlay.uiMode == UiMode::Destinations && listsEveryDestination(player),
               "Regular Tab panel contains every room and Log out.");
         if (w == World::StarberryWorks)
             captureStarberry(player, "00-Modes");

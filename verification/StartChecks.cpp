@@ -64,15 +64,22 @@ void walletLocationCheck(ClientRun& run)
                "Stable wallet locations");
 }
 
+// One loading screen laid over a cleared frame, as the client shows its start-up progress.
+void captureLoadingScreen(Player& player, float loadProgress, float clock, float connectionProgress,
+                          const std::filesystem::path& file)
+{
+    player.overlay.drawLoadingScreen(loadProgress, clock, 1.0f, connectionProgress, "");
+    player.overlay.endDraw();
+    player.graphics.clearBackBuffer(0x000000);
+    player.graphics.endUi(overlayImage(player.overlay));
+    captureBackBuffer(player, file);
+}
+
 void loadingScreens(ClientRun& run)
 {
     Player& player = run.player;
-    player.overlay.drawLoadingScreen(0.54f, 1.0f, 1.0f, 0.0f, "");
-    player.graphics.endUi();
-    player.graphics.captureFrame("captures/load.png");
-    player.overlay.drawLoadingScreen(1.0f, 1.5f, 1.0f, 0.64f, "");
-    player.graphics.endUi();
-    player.graphics.captureFrame("captures/network.png");
+    captureLoadingScreen(player, 0.54f, 1.0f, 0.0f, "captures/load.png");
+    captureLoadingScreen(player, 1.0f, 1.5f, 0.64f, "captures/network.png");
     simulate(player, 2.5f);
     writeCheck(run.report, !player.loading && player.dissolveTimer >= 1.56f && player.overlay.uiMode == UiMode::IdCard,
                "Loading into creation");
@@ -84,11 +91,12 @@ void idCardChecks(ClientRun& run)
     TravellerAvatar& avatar = player.editedAvatar;
     clickIdControl(run, cardVoxEmblem);
     simulate(player, 0.1f);
+    const bool surprised = avatar.cardEmblemTimer > 0.0f; // the click left the smile
     captureNamed(player, "blink");
     simulate(player, 0.16f);
     captureNamed(player, "surprised");
     simulate(player, 0.59f);
-    writeCheck(run.report, avatar.cardEmblemTimer == 0.0f, "Cube returns to a smile");
+    writeCheck(run.report, surprised && avatar.cardEmblemTimer == 0.0f, "Cube returns to a smile");
 
     clickIdControl(run, cardRandomAlias);
     const std::string first = avatar.traveller.alias;
@@ -137,6 +145,7 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
 {
     Player& player = run.player;
     GameState& game = player.gameState;
+    const Traveller chosen = player.editedAvatar.traveller; // the look picked before confirming
     for (const char c : alias)
         sendWindowMessage(player, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
     auto enter = [&] {
@@ -149,17 +158,22 @@ void confirmIdentity(ClientRun& run, const std::string& alias)
                player.profile.adopted && player.profile.traveller.alias == alias && player.editedAvatar.profileSet,
                "Traveller ID " + alias);
     captureNamed(player, "identity");
-    captureNamed(player, "id-" + alias);
+    captureNamed(player, "id-" + alias, Repeat::Expected); // the same card, under the Traveller's name
     writeCheck(run.report, player.overlay.idCardRegions.size() == 3, "Traveller card has no delete action");
+    const Traveller& saved = player.profile.traveller;
     writeCheck(run.report,
-               player.editedAvatar.traveller.hairStyle == player.profile.traveller.hairStyle &&
-                   player.editedAvatar.traveller.hairColour == player.profile.traveller.hairColour,
+               player.editedAvatar.traveller.hairStyle == saved.hairStyle &&
+                   player.editedAvatar.traveller.hairColour == saved.hairColour &&
+                   saved.hairStyle == chosen.hairStyle && saved.hairColour == chosen.hairColour,
                "Saved hairstyle and colour");
     enter();
     simulate(player, 2.38f);
     captureNamed(player, "arrive-" + alias);
     const float shown = std::clamp((3.1f - game.materialiseTimer) / 2.12f, 0.0f, 1.0f);
-    writeCheck(run.report, game.materialiseTimer > 0.0f && materialiseFade(game) > 0.0f && shown > 0.15f,
+    // Third person: the frame's camera stands back far enough to show the Traveller's own figure.
+    writeCheck(run.report,
+               game.materialiseTimer > 0.0f && materialiseFade(game) > 0.0f && shown > 0.15f &&
+                   ownFigureFade(game, eyePose(game)) > 0.0f,
                "Materialise in third person");
     simulate(player, 2.38f);
     writeCheck(run.report,

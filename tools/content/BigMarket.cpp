@@ -408,7 +408,8 @@ WorldContent buildBigMarket()
     addRailing(land, vec(-13, 7, 10.5), vec(13, 7, 10.5), 1.0, {0xd8b060, 7});
     addRailing(land, vec(-13, 7, -8.5), vec(-13, 7, 10.5), 1.0, {0xd8b060, 7});
     addRailing(land, vec(13, 7, -8.5), vec(13, 7, 10.5), 1.0, {0xd8b060, 7});
-    land.block(vec(-4.5, 7, 16.6), vec(4.5, 11.5, 16.9), {0x2a2e44, 14});
+    // the wall behind the ballot board, whose back face stands 0.042 m behind its centre at z 16.68
+    land.block(vec(-4.5, 7, 16.75), vec(4.5, 11.5, 17.05), {0x2a2e44, 14});
     // lift shafts: glass tubes
     for (double lx : {-liftX, liftX}) {
         land.tube(vec(lx, -9, 0), vec(lx, 21, 0), 2.65, 2.65, 32, {0x7fd0e8, 2}, 0, false);

@@ -1,7 +1,10 @@
 // Orbit Pier: a pleasure pier round a tidal pool with the Moon Loop coaster, the Sun Wheel, the
 // Rocket Drop tower and the Tide Swings. The coaster circuit is built from analytic pieces
-// (station, spiral in, helix lift with a heartline roll, top arc, dive, skim, vertical loop,
-// camelback return), resampled by arc length and tuned to its fixed length.
+// (station, spiral in, helix lift with a heartline roll, top arc, dive, skim low over the pool,
+// vertical loop, camelback return), resampled by arc length and tuned to its fixed length. The
+// pieces and the time column are laid out so the ride's named moments fall at their times: the
+// climb at about 6 s, the roll at 13-15 s, the steep dive at 21 s, the skim at 24 s, the loop
+// from 25 s and its top, upside down, at 28 s.
 #include "tools/content/WorldKit.h"
 
 #include <algorithm>
@@ -73,25 +76,34 @@ struct Design {
     double bulge = 2.0; // outward swing of the return run, tuned for the length
 };
 
+constexpr double helixRadius = 15; // the lift's coil round the mast
+constexpr double lowRun = 9;       // the skim and the loop's foot, just clear of the spiral below
+constexpr double dropShare = 0.65; // the part of the dive spent falling; the rest skims
+constexpr double lowRadius = 25;   // the skim's and the loop's distance from the mast
+constexpr double loopAngle = -970; // where the skim ends and the loop stands (degrees)
+
 std::vector<Piece> pieces(const Design& design)
 {
     std::vector<Piece> list;
     list.push_back({"station", [](double t) { return polar(216 - 16 * t, 33, 4.5); }});
-    list.push_back(
-        {"spiral", [](double t) { return polar(200 - 90 * t, 33 - 16.5 * smooth(t), 4.5 + 2.0 * smooth(t)); }});
+    list.push_back({"spiral", [](double t) {
+                        return polar(200 - 90 * t, 33 - (33 - helixRadius) * smooth(t), 4.5 + 2.0 * smooth(t));
+                    }});
     list.push_back({"helix", [](double t) {
                         // the climb ends at 62 % of the coil; the heartline roll runs on the level rest
-                        return polar(110 - 540 * t, 16.5, 6.5 + 73.5 * smooth(t / 0.62));
+                        return polar(110 - 540 * t, helixRadius, 6.5 + 73.5 * smooth(t / 0.62));
                     }});
-    list.push_back({"top", [](double t) { return polar(-430 - 180 * t, 16.5, 80 + 12 * smooth(t)); }});
+    list.push_back({"top", [](double t) { return polar(-430 - 180 * t, helixRadius, 80 + 12 * smooth(t)); }});
     list.push_back({"dive", [](double t) {
-                        double out = 1 - (1 - t) * (1 - t);
-                        return polar(-610 - 340 * t, 16.5 + 8.5 * out, 12 + 80 * (1 + detCos(contentPi * t)) / 2);
+                        double out = 1 - (1 - t) * (1 - t) * (1 - t); // clear of the coil before falling
+                        double fall = std::min(t / dropShare, 1.0);
+                        return polar(-610 - 340 * t, helixRadius + (lowRadius - helixRadius) * out,
+                                     lowRun + (92 - lowRun) * (1 + detCos(contentPi * fall)) / 2);
                     }});
-    list.push_back({"skim", [](double t) { return polar(-950 - 20 * t, 25, 12); }});
+    list.push_back({"skim", [](double t) { return polar(loopAngle + 20 - 20 * t, lowRadius, lowRun); }});
     list.push_back({"loop", [](double t) {
-                        D3 base = polar(110, 25, 12);
-                        double a = degrees(110);
+                        D3 base = polar(loopAngle, lowRadius, lowRun);
+                        double a = degrees(loopAngle);
                         D3 forward = {detSin(a), 0, -detCos(a)};
                         D3 side = {detCos(a), 0, detSin(a)};
                         double phi = 2 * contentPi * t;
@@ -101,23 +113,24 @@ std::vector<Piece> pieces(const Design& design)
                     }});
     double bulge = design.bulge;
     list.push_back({"return", [bulge](double t) {
-                        double r = 28.5;
-                        double y = 12;
+                        const double start = lowRadius + 3.5; // where the loop comes out
+                        double r = start;
+                        double y = lowRun;
                         if (t < 0.45) {
                             double s = detSin(contentPi * t / 0.45);
                             r += bulge * s * s;
-                            y = 12 + 27 * s * s - 8 * smooth(t / 0.45);
+                            y = lowRun + 27 * s * s + (4 - lowRun) * smooth(t / 0.45);
                         } else if (t < 0.72) {
                             double u = (t - 0.45) / 0.27;
                             double s = detSin(contentPi * u);
-                            r = 28.5 - 6.5 * smooth(u);
-                            y = 4 + 18 * s * s;
+                            r = start - (start - 22) * smooth(u);
+                            y = 4 + 8 * s * s;
                         } else {
                             double u = (t - 0.72) / 0.28;
                             r = 22 + 11 * smooth(u) + 3.0 * detSin(contentPi * u) * detSin(2 * contentPi * u);
                             y = 4 + 0.5 * smooth(u);
                         }
-                        return polar(110 - 254 * t, r, y);
+                        return polar(loopAngle - 254 * t, r, y);
                     }});
     return list;
 }
@@ -188,9 +201,9 @@ double chordLength(const std::vector<Sample>& s)
 // Roll added to the transported frame: one full heartline roll on the lift.
 double rollAt(double s)
 {
-    if (s < 172 || s > 208)
+    if (s < 170 || s > 214)
         return 0;
-    double t = (s - 172) / 36;
+    double t = (s - 170) / 44;
     double e = t * t * t * (t * (6 * t - 15) + 10);
     return 2 * contentPi * e;
 }
@@ -243,29 +256,36 @@ void frame(std::vector<Sample>& s)
     s[n].up = s[0].up;
 }
 
-// The ride's speed: launched on the lift, then gravity with a little friction, braked into the
-// station.
+// The ride's speed: launched out of the station at an even push onto the powered lift, then
+// gravity with a little friction, trimmed along the skim so the loop is taken slowly, braked into
+// the station.
 void timeColumn(std::vector<Sample>& s)
 {
-    double liftStart = 0, liftEnd = 0, topY = 0;
+    constexpr double launch = 20;    // metres of the launch push
+    constexpr double liftSpeed = 15; // metres per second on the lift and the top
+    constexpr double trim = 1420;    // squared speed the skim's trims take
+    double liftEnd = 0, topY = 0, skimStart = 0, skimEnd = 0;
     for (const Sample& p : s) {
-        if (p.piece == 2 && liftStart == 0)
-            liftStart = p.distance;
         if (p.piece == 2 || p.piece == 3)
             liftEnd = p.distance;
-    }
-    for (const Sample& p : s)
         if (p.piece == 3)
             topY = std::max(topY, p.position.y);
+        if (p.piece == 4 && skimStart == 0 && p.position.y <= lowRun + 0.01)
+            skimStart = p.distance;
+        if (p.piece == 5)
+            skimEnd = p.distance;
+    }
     double total = s.back().distance;
     auto speed = [&](const Sample& p) {
         double d = p.distance;
-        if (d <= liftStart)
-            return 3.0 + 9.0 * smooth(d / liftStart);
-        if (d <= liftEnd + 10)
-            return 12.0;
+        if (d <= launch)
+            return std::sqrt(9.0 + (liftSpeed * liftSpeed - 9.0) * d / launch);
+        if (d <= liftEnd)
+            return liftSpeed;
         double drop = topY - p.position.y;
-        double v = std::sqrt(std::max(0.0, 144.0 + 2 * 9.81 * drop * 0.97 - 0.06 * (d - liftEnd)));
+        double trimmed = trim * smooth((d - skimStart) / (skimEnd - skimStart));
+        double v =
+            std::sqrt(std::max(0.0, liftSpeed * liftSpeed + 2 * 9.81 * drop * 0.97 - 0.06 * (d - liftEnd) - trimmed));
         double brake = smooth((d - (total - 100)) / 90);
         v = v * (1 - brake) + 3.0 * brake;
         return std::max(v, 4.0);
@@ -280,7 +300,7 @@ void timeColumn(std::vector<Sample>& s)
 std::vector<Sample> buildTrack()
 {
     // tune the return run's outward swing until the chord length is the fixed length
-    Design lo{0.0}, hi{16.0};
+    Design lo{0.0}, hi{24.0};
     auto lengthOf = [](const Design& d) { return chordLength(resample(denseLine(d))); };
     double lengthLo = lengthOf(lo), lengthHi = lengthOf(hi);
     contentCheck(lengthLo < trackLength && lengthHi > trackLength,
@@ -497,7 +517,7 @@ void addSupports(ElementList& land, const std::vector<TrackPointRecord>& track)
         if (clear) {
             double foot = r < 31.65 ? -0.4 : 0.0;
             land.bar(vec(top.x, foot, top.z), top, 0.32, 0.32, {0x3a4a7a, 7});
-        } else if (r > 16 && r < 17 && top.y > 8) {
+        } else if (std::fabs(r - helixRadius) < 0.5 && top.y > 8) {
             // a lift coil: a spoke to the central mast, just under the track
             Vec3 inward = normalise(vec(-top.x, 0, -top.z));
             float k = 1.3f / static_cast<float>(r);
