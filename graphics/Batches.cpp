@@ -182,8 +182,12 @@ void Graphics::drawRange(const Batch& batch, std::uint32_t first, std::uint32_t 
     if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
-    auto draw = [](std::uint32_t from, std::uint32_t to) {
+    auto draw = [&](std::uint32_t from, std::uint32_t to) {
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(from), static_cast<GLsizei>(to - from));
+        if (counting && !batch.blocks.empty()) {
+            ++counting->draws;
+            counting->vertices += to - from;
+        }
     };
     if (!cullToView || batch.blocks.size() * blockVertices < batch.count) {
         draw(first, end);

@@ -160,6 +160,12 @@ struct PassProfile {
     std::clock_t mark = 0;
 };
 
+// Draws of a World's own geometry (static batches and district chunks) and their vertices.
+struct DrawCount {
+    std::uint32_t draws = 0;
+    std::uint64_t vertices = 0;
+};
+
 struct Graphics {
     NativeWindow* window = nullptr; // not owned; its context holds every object below
     ShaderPrograms programs;
@@ -204,6 +210,10 @@ struct Graphics {
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
     PassProfile* passProfile = nullptr; // not owned
+    // What the Lit pass of each view drew of its World in the last world frame: [0] the main
+    // view, [1] the portal view (nothing when it was not drawn).
+    std::array<DrawCount, 2> worldDrawn{};
+    DrawCount* counting = nullptr; // the count drawRange adds to, while set
 
     WorldSource worldSource;               // set before initialise
     std::array<WorldRenderData, 7> worlds; // looks, atlases and previews of the seven Worlds

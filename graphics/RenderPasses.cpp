@@ -297,6 +297,7 @@ void Graphics::drawWorld(const SceneState& state, bool capture)
         glFinish();
         passProfile->mark = std::clock();
     }
+    worldDrawn = {};
     if (portalRectangle(camera, state.portal))
         renderWorldView(state, state.portal.world, portalCamera(camera, state.portal, state.originFloorHeight), true,
                         false);
@@ -412,7 +413,9 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(2, shadowMap.texture);
     glBindTextureUnit(3, posters);
     bindTravellerTextures();
+    counting = &worldDrawn[portalView ? 1 : 0];
     drawLit(list, variant, preview);
+    counting = nullptr;
     cullToView = false;
     endPass(PassProfile::Lit, portalView);
 
