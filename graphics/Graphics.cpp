@@ -151,6 +151,7 @@ void Graphics::releaseSurface(RenderSurface& surface)
 
 void Graphics::release()
 {
+    warmup.stop();
     // Tasks first: a future of std::async waits for its task when it goes.
     for (BatchTask& task : batchTasks) {
         settleTask(task.future);
@@ -230,7 +231,64 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     resize(width, height);
     report(0.06f);
 
-    buildPrograms(programs, worldShaderSource, !software || forceFeatures, [&] { report(0.19f); });
+    // With a cold shader cache most of the first start goes into compiling programs and, on a
+    // software rasteriser, into the code it generates at each program's first draw. Workers warm
+    // the cache (see ShaderWarmup) while this thread loads: first what the first frame in The
+    // Schematic draws, then the other looks' programs, so the builds here mostly load.
+    const bool warming = warmShaders && software && !deviceOnly;
+    if (warming) {
+        const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
+        warmup.start(worldShaderSource, workers, adapterName);
+        const bool shadows = !software || forceFeatures;
+        const std::string plain = entryDefines(shadows, -1);
+        auto fullScreen = [&](std::uint32_t format, std::initializer_list<std::pair<int, const RenderSurface*>> units) {
+            WarmState state = worldPassState(0, false, true, false);
+            state.colourFormat = format;
+            state.depth = false;
+            for (int unit : {0, 1, 2})
+                state.units[static_cast<std::size_t>(unit)] = {};
+            for (const auto& [unit, surface] : units)
+                state.units[static_cast<std::size_t>(unit)] = textureShape(surface->texture, GL_TEXTURE_2D);
+            return std::vector<WarmState>{state};
+        };
+        std::vector<WarmProgram> first{
+            {"depth", "MeshVS", plain, "Depth", plain, {worldPassState(0, false, false, true)}},
+            {"glow", "Full", plain, "Glow", plain, fullScreen(GL_RGBA16F, {{0, &sceneColour}})},
+            {"blur", "Full", plain, "Blur", plain, fullScreen(GL_RGBA16F, {{0, &bloomA}})},
+            {"finish", "Full", plain, "Finish", plain, fullScreen(GL_RGBA8, {{0, &sceneColour}, {1, &bloomA}})},
+            {"shadow", "Shadow", plain, nullptr, "", {}},
+        };
+        warmup.add(std::move(first), false);
+    }
+    // The body models are read and their images decoded on a worker while the hands are made; the
+    // hands' failures still come first. Their textures are loaded ahead of the programs, so that
+    // the warm-up draws with textures of their shapes.
+    std::future<PreparedTravellerModels> bodies;
+    if (!deviceOnly && worldSource.load) {
+        bodies = std::async(taskLaunch(inlineTasks), prepareTravellerModels, inlineTasks);
+        try {
+            createHands();
+        } catch (...) {
+            settleTask(bodies);
+            throw;
+        }
+        installTravellerModels(*this, bodies.get());
+        std::span<const std::uint8_t> character = loadResource(413);
+        loadTexture(character, characterTexture, false);
+    }
+    if (warming) {
+        std::vector<WarmProgram> looks = worldWarmPrograms(0, false);
+        // The full and the portal program first; the plain ones wait to be promoted (see below).
+        std::vector<WarmProgram> plainOnes(std::make_move_iterator(looks.begin() + 3),
+                                           std::make_move_iterator(looks.end()));
+        looks.resize(3);
+        warmup.add(std::move(looks), true);
+        warmup.add(std::move(plainOnes), false);
+    }
+
+    // The first World's looks now, the others when first drawn.
+    buildPrograms(
+        programs, worldShaderSource, !software || forceFeatures, [&] { report(0.19f); }, 1);
 
     glCreateBuffers(1, &frameBuffer);
     glNamedBufferData(frameBuffer, sizeof(Frame), nullptr, GL_STREAM_DRAW);
@@ -273,21 +331,6 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     }
 
     report(0.29f);
-    if (worldSource.load) {
-        // The body models are read and their images decoded on a worker while the hands are
-        // made; the hands' failures still come first.
-        std::future<PreparedTravellerModels> bodies =
-            std::async(taskLaunch(inlineTasks), prepareTravellerModels, inlineTasks);
-        try {
-            createHands();
-        } catch (...) {
-            settleTask(bodies);
-            throw;
-        }
-        installTravellerModels(*this, bodies.get());
-        std::span<const std::uint8_t> character = loadResource(413);
-        loadTexture(character, characterTexture, false);
-    }
     for (int w = 0; w < 7; ++w) {
         report(0.34f + static_cast<float>(w) * 0.16f / 7.0f);
         // The source installs every World but the one a Construct file already replaced, and
@@ -302,7 +345,85 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
             uploadWorldNow(replacedWorld, nullptr);
     }
     makePosters();
+    if (warming) {
+        // The first frame waits for what it draws: the World pass's programs, the post chain and
+        // the plain programs of the codes the Schematic's batches hold.
+        std::vector<std::string> needed{"depth", "glow", "blur", "finish", "lit 0", "portal 0", "sky 0"};
+        std::vector<bool> seen(plainCodes, false);
+        auto codesOf = [&](const Batch& batch) {
+            for (const PlainRun& run : batch.order.plainRuns)
+                if (run.code < plainCodes && !seen[run.code]) {
+                    seen[run.code] = true;
+                    needed.push_back("plain 0 " + std::to_string(run.code));
+                }
+        };
+        codesOf(batches[0]);
+        for (const DistrictChunk& chunk : schematicChunks)
+            codesOf(chunk.batch);
+        warmup.promote(std::vector<std::string>(needed.begin() + 7, needed.end()));
+        warmup.wait(needed, [&](float share) { report(0.86f + 0.01f * share); });
+        // Then, behind the first frames of a player, a portal opening in The Schematic and the other
+        // Worlds. Test mode only starts: it takes nothing more.
+        warmup.clear();
+        if (!inlineTasks) {
+            warmup.add(worldWarmPrograms(0, true), false);
+            for (int v = 1; v < 7; ++v)
+                warmup.add(worldWarmPrograms(v, false), false);
+        }
+    }
     report(0.87f);
+}
+
+WarmState Graphics::worldPassState(int world, bool portalOpen, bool colourWrites, bool mesh) const
+{
+    auto pot = [](std::uint32_t size) { return (size & (size - 1)) == 0; };
+    const TextureShape plain{GL_TEXTURE_2D, GL_RGBA8, true, true, true, false}; // plainTexture, 1 x 1
+    auto bound = [&](std::uint32_t texture) { return texture ? textureShape(texture, GL_TEXTURE_2D) : plain; };
+    WarmState state;
+    state.colourFormat = GL_RGBA16F;
+    state.colourWrites = colourWrites;
+    state.mesh = mesh;
+    if (portalOpen)
+        state.units[0] = textureShape(portalColour.texture, GL_TEXTURE_2D);
+    state.units[3] = {GL_TEXTURE_2D_ARRAY, GL_RGBA8, pot(previewWidth), pot(previewHeight), pot(7), false};
+    // A World's atlas is 1024 x 1024 with every level; until its data is loaded one is expected.
+    const auto w = static_cast<std::size_t>(std::clamp(world, 0, 6));
+    const bool loaded = !worlds[w].preview.empty();
+    if (worldTextures[w])
+        state.units[4] = textureShape(worldTextures[w], GL_TEXTURE_2D);
+    else if (!loaded || !worlds[w].surfaceImage.empty())
+        state.units[4] = {GL_TEXTURE_2D, GL_RGBA8, true, true, true, true};
+    else
+        state.units[4] = plain;
+    state.units[5] = bound(characterTexture);
+    state.units[6] = bound(travellerTextures[0]);
+    state.units[7] = bound(travellerTextures[1]);
+    return state;
+}
+
+std::vector<WarmProgram> Graphics::worldWarmPrograms(int variant, bool portalOpen) const
+{
+    const bool shadows = !software || forceFeatures;
+    const int look = variant < 7 ? builtInLooks[variant] : -1;
+    const int world = variant < 7 ? variant : 0;
+    const std::string meshDefines = entryDefines(shadows, -1);
+    const std::vector<WarmState> lit{worldPassState(world, portalOpen, true, true)};
+    const std::string suffix = " " + std::to_string(variant) + (portalOpen ? " portal open" : "");
+    std::vector<WarmProgram> list{
+        {"lit" + suffix, "MeshVS", meshDefines, "Lit", entryDefines(shadows, look), lit},
+        {"portal" + suffix, "MeshVS", meshDefines, "Lit", entryDefines(shadows, look, LitProgram::Portal), lit},
+    };
+    if (!portalOpen)
+        list.push_back({"sky" + suffix,
+                        "Full",
+                        meshDefines,
+                        "Sky",
+                        entryDefines(shadows, look),
+                        {worldPassState(world, false, true, false)}});
+    for (int code = 0; code < plainCodes; ++code)
+        list.push_back({"plain" + suffix + " " + std::to_string(code), "MeshVS", meshDefines, "Lit",
+                        entryDefines(shadows, look, LitProgram::Plain, code), lit});
+    return list;
 }
 
 void Graphics::makePosters()

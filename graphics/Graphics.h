@@ -8,6 +8,7 @@
 #include "graphics/Frame.h"
 #include "graphics/Images.h"
 #include "graphics/Scene.h"
+#include "graphics/ShaderWarmup.h"
 #include "graphics/Shaders.h"
 #include "scenery/Materialise.h"
 #include "traveller/TravellerModel.h"
@@ -198,10 +199,11 @@ struct Graphics {
     std::uint32_t clientHeight = 0;
     float uiWidth = 1440.0f; // overlay units
     float uiHeight = 810.0f;
-    bool software = false;                       // the GL renderer rasterises in software
-    bool lowVideoMemory = false;                 // dedicated video memory below 768 MiB
-    bool forceFeatures = false;                  // tests: shadows and multisampling even on a software renderer
-    bool inlineTasks = false;                    // background tasks run inline (see taskLaunch); set before initialise
+    bool software = false;       // the GL renderer rasterises in software
+    bool lowVideoMemory = false; // dedicated video memory below 768 MiB
+    bool forceFeatures = false;  // tests: shadows and multisampling even on a software renderer
+    bool inlineTasks = false;    // background tasks run inline (see taskLaunch); set before initialise
+    bool warmShaders = false;    // set before initialise: on a software renderer, workers warm the shader cache
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
     // While set, district chunks and blocks of static batches outside `frame`'s view within
     // viewWindow are not drawn.
@@ -210,6 +212,7 @@ struct Graphics {
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
     PassProfile* passProfile = nullptr; // not owned
+    ShaderWarmup warmup;                // the shader cache's workers while warmShaders is set
     // What the Lit pass of each view drew of its World in the last world frame: [0] the main
     // view, [1] the portal view (nothing when it was not drawn).
     std::array<DrawCount, 2> worldDrawn{};
@@ -347,6 +350,13 @@ struct Graphics {
     void endPass(PassProfile::Pass pass, bool portalView = false);
 
     bool ready() const { return backBuffer.framebuffer != 0; }
+
+    // The pipeline state of the World pass's draws in a World (see renderWorldView): the portal's
+    // image on unit 0 while one is open; colour writes off for the depth pre-pass; the full-screen
+    // triangle for the sky.
+    WarmState worldPassState(int world, bool portalOpen, bool colourWrites, bool mesh) const;
+    // The programs of look variant `variant` the first frames in a World draw, each in its states.
+    std::vector<WarmProgram> worldWarmPrograms(int variant, bool portalOpen) const;
 
 private:
     void uploadFrame();

@@ -255,6 +255,7 @@ void Graphics::drawLit(const std::vector<const Batch*>& list, int variant, bool 
         return;
     }
     // The creator scene's look shades every surface its own way: the full program alone.
+    lookPrograms(programs, variant);
     glBindVertexArray(vertexLayout);
     glUseProgram(programs.world[variant]);
     for (const Batch* batch : list)
@@ -263,6 +264,7 @@ void Graphics::drawLit(const std::vector<const Batch*>& list, int variant, bool 
 
 void Graphics::drawLitBatches(const std::vector<const Batch*>& list, int variant)
 {
+    lookPrograms(programs, variant);
     glBindVertexArray(vertexLayout);
     std::uint32_t bound = 0;
     for (const Batch* batch : list) {
@@ -422,6 +424,7 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
     // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
     // It must come before the first-person view, which clears the depth again.
     usePipeline(Pipeline::FullScreen, true);
+    lookPrograms(programs, variant);
     glUseProgram(programs.sky[variant]);
     glBindVertexArray(emptyLayout);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -549,6 +552,7 @@ void Graphics::drawTravellerPreview(TravellerAvatar& avatar, bool capture, const
     clearTarget(nullptr, &nearest);
     uploadFrame();
     const int variant = lookVariant(-7);
+    lookPrograms(programs, variant);
     for (GLuint unit = 0; unit < 3; ++unit)
         glBindTextureUnit(unit, 0);
     usePipeline(Pipeline::FullScreen, true);

@@ -40,6 +40,10 @@ inline LitProgram litProgramFor(float material)
     return code >= 0 && code <= 21 && code != 20 ? LitProgram::Plain : LitProgram::Full;
 }
 
+// The defines an entry is compiled with for a look (-1: every other look, and every entry but Sky
+// and Lit) and a Lit program; plainCode >= 0 names a plain program's code.
+std::string entryDefines(bool shadows, int look, LitProgram lit = LitProgram::Full, int plainCode = -1);
+
 // The plain codes are 0..21; a plain program per look and code carries only that code's shading.
 constexpr int plainCodes = 22;
 struct ShaderPrograms {
@@ -54,20 +58,26 @@ struct ShaderPrograms {
     std::uint32_t shadow = 0;                // Shadow, depth only
     std::uint32_t depth = 0;                 // MeshVS + Depth: the main pass's depth pre-pass
     std::uint32_t composite = 0;             // Full + Composite
-    // What plainCodeProgram builds from: the source, its shadow setting and the compiled MeshVS.
+    // What plainCodeProgram and lookPrograms build from: the source, its shadow setting and the
+    // compiled vertex entries.
     const char* source = nullptr;
     bool shadows = false;
     std::uint32_t meshVS = 0;
+    std::uint32_t fullVS = 0; // the compiled Full, for the looks built later
 };
 
 // Full + Composite alone (nothing when it exists), so the overlay shows before the other programs.
 void buildCompositeProgram(ShaderPrograms& programs, const char* source);
 // Compiles the vertex entries, calls `afterVertex`, then the fragment entries, and links; a
 // composite program built ahead is kept. Without shadows, Lit never samples the shadow map.
-// Lit is built per look in full and for the portal (PORTAL 1); the plain programs (PLAIN 1) when
+// Sky and Lit are built per look, Lit in full and for the portal (PORTAL 1): the first
+// `firstLooks` look variants now, the others by lookPrograms; the plain programs (PLAIN 1) when
 // first drawn.
-void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows,
-                   const std::function<void()>& afterVertex);
+void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex,
+                   int firstLooks = lookVariants);
+// Builds the Sky and Lit programs of a look variant unless they exist; false for a variant out of
+// range or before buildPrograms. A build failure throws as buildPrograms.
+bool lookPrograms(ShaderPrograms& programs, int variant);
 void releasePrograms(ShaderPrograms& programs);
 // The plain program of look variant `variant` for plain code `code`, built on first use; 0 for a
 // variant or code out of range or before buildPrograms. A build failure throws as buildPrograms.
