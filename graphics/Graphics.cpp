@@ -236,6 +236,7 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     // the cache (see ShaderWarmup) while this thread loads: first what the first frame in The
     // Schematic draws, then the other looks' programs, so the builds here mostly load.
     const bool warming = warmShaders && software && !deviceOnly;
+    std::vector<WarmProgram> expected;
     if (warming) {
         const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
         warmup.start(worldShaderSource, workers, adapterName);
@@ -258,6 +259,9 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
             {"finish", "Full", plain, "Finish", plain, fullScreen(GL_RGBA8, {{0, &sceneColour}, {1, &bloomA}})},
             {"shadow", "Shadow", plain, nullptr, "", {}},
         };
+        // The World pass's programs of the first World, with the textures about to be loaded.
+        expected = worldWarmPrograms(0, false);
+        first.insert(first.begin(), expected.begin(), expected.begin() + 3);
         warmup.add(std::move(first), false);
     }
     // The body models are read and their images decoded on a worker while the hands are made; the
@@ -276,14 +280,32 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
         std::span<const std::uint8_t> character = loadResource(413);
         loadTexture(character, characterTexture, false);
     }
+    std::vector<std::string> needed{"depth", "glow", "blur", "finish", "lit 0", "portal 0", "sky 0", "hands"};
     if (warming) {
+        // The World pass's programs were queued with the textures expected; where the loaded ones
+        // differ in shape, they are warmed again with them. The plain ones wait to be promoted.
         std::vector<WarmProgram> looks = worldWarmPrograms(0, false);
-        // The full and the portal program first; the plain ones wait to be promoted (see below).
-        std::vector<WarmProgram> plainOnes(std::make_move_iterator(looks.begin() + 3),
-                                           std::make_move_iterator(looks.end()));
-        looks.resize(3);
-        warmup.add(std::move(looks), true);
-        warmup.add(std::move(plainOnes), false);
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!sameStates(looks[i].states, expected[i].states)) {
+                looks[i].name += " loaded";
+                needed[4 + i] = looks[i].name;
+                warmup.add({looks[i]}, true);
+            }
+        warmup.add(std::vector<WarmProgram>(looks.begin() + 3, looks.end()), false);
+        // The hands, both in their textures, after the first-person list's World pipeline and
+        // after the sky's.
+        WarmProgram hand{"hands", nullptr, "", nullptr, "", {}, true};
+        for (const HandModel& model : hands)
+            for (bool clip : {true, false}) {
+                WarmState state = worldPassState(0, false, true, clip);
+                const std::uint32_t textures[3] = {model.baseColour, model.normalMap, model.metalRoughness};
+                for (std::size_t i = 0; i < 3; ++i)
+                    state.units[8 + i] = textureShape(textures[i], GL_TEXTURE_2D);
+                if (std::none_of(hand.states.begin(), hand.states.end(),
+                                 [&](const WarmState& known) { return sameState(known, state); }))
+                    hand.states.push_back(state);
+            }
+        warmup.add({hand}, true);
     }
 
     // The first World's looks now, the others when first drawn.
@@ -348,7 +370,6 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     if (warming) {
         // The first frame waits for what it draws: the World pass's programs, the post chain and
         // the plain programs of the codes the Schematic's batches hold.
-        std::vector<std::string> needed{"depth", "glow", "blur", "finish", "lit 0", "portal 0", "sky 0"};
         std::vector<bool> seen(plainCodes, false);
         auto codesOf = [&](const Batch& batch) {
             for (const PlainRun& run : batch.order.plainRuns)
@@ -360,7 +381,7 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
         codesOf(batches[0]);
         for (const DistrictChunk& chunk : schematicChunks)
             codesOf(chunk.batch);
-        warmup.promote(std::vector<std::string>(needed.begin() + 7, needed.end()));
+        warmup.promote(std::vector<std::string>(needed.begin() + 8, needed.end()));
         warmup.wait(needed, [&](float share) { report(0.86f + 0.01f * share); });
         // Then, behind the first frames of a player, a portal opening in The Schematic and the other
         // Worlds. Test mode only starts: it takes nothing more.
@@ -378,7 +399,13 @@ WarmState Graphics::worldPassState(int world, bool portalOpen, bool colourWrites
 {
     auto pot = [](std::uint32_t size) { return (size & (size - 1)) == 0; };
     const TextureShape plain{GL_TEXTURE_2D, GL_RGBA8, true, true, true, false}; // plainTexture, 1 x 1
-    auto bound = [&](std::uint32_t texture) { return texture ? textureShape(texture, GL_TEXTURE_2D) : plain; };
+    // Before the character and body textures are loaded, images of 1024 x 1024 with every level
+    // are expected for them too.
+    const TextureShape image{GL_TEXTURE_2D, GL_RGBA8, true, true, true, true};
+    const bool expecting = worldSource.load && characterTexture == 0;
+    auto bound = [&](std::uint32_t texture) {
+        return texture ? textureShape(texture, GL_TEXTURE_2D) : expecting ? image : plain;
+    };
     WarmState state;
     state.colourFormat = GL_RGBA16F;
     state.colourWrites = colourWrites;
@@ -392,7 +419,7 @@ WarmState Graphics::worldPassState(int world, bool portalOpen, bool colourWrites
     if (worldTextures[w])
         state.units[4] = textureShape(worldTextures[w], GL_TEXTURE_2D);
     else if (!loaded || !worlds[w].surfaceImage.empty())
-        state.units[4] = {GL_TEXTURE_2D, GL_RGBA8, true, true, true, true};
+        state.units[4] = image;
     else
         state.units[4] = plain;
     state.units[5] = bound(characterTexture);

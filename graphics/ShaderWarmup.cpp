@@ -1,6 +1,7 @@
 #include "graphics/ShaderWarmup.h"
 
 #include "geometry/Vertex.h"
+#include "graphics/Graphics.h"
 #include "graphics/Shaders.h"
 #include "platform/Window.h"
 
@@ -28,9 +29,11 @@ struct StandIns {
     std::vector<std::pair<std::pair<GLenum, bool>, GLuint>> framebuffers;
     std::vector<GLuint> surfaces;
     GLuint meshLayout = 0;
+    GLuint handLayout = 0;
     GLuint emptyLayout = 0;
     GLuint vertices = 0;
     GLuint frame = 0;
+    GLuint handBlock = 0;
     GLuint linear = 0;
     GLuint shadow = 0;
 
@@ -44,9 +47,9 @@ struct StandIns {
         glEnable(GL_MULTISAMPLE);
         glScissor(0, 0, 4, 4);
         glViewport(0, 0, 4, 4);
-        const Vertex zero[3]{};
+        const std::array<std::uint8_t, 3 * 44> zero{}; // three vertices of either layout
         glCreateBuffers(1, &vertices);
-        glNamedBufferStorage(vertices, sizeof(zero), zero, 0);
+        glNamedBufferStorage(vertices, sizeof(zero), zero.data(), 0);
         glCreateVertexArrays(1, &emptyLayout);
         glCreateVertexArrays(1, &meshLayout);
         // The renderer's Vertex layout.
@@ -59,6 +62,20 @@ struct StandIns {
         glVertexArrayAttribFormat(meshLayout, 2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 24);
         glVertexArrayAttribFormat(meshLayout, 3, 1, GL_FLOAT, GL_FALSE, 28);
         glVertexArrayVertexBuffer(meshLayout, 0, vertices, 0, sizeof(Vertex));
+        // The hands' layout.
+        glCreateVertexArrays(1, &handLayout);
+        const GLint sizes[4] = {3, 3, 2, 3};
+        const GLuint offsets[4] = {0, 12, 24, 32};
+        for (GLuint a = 0; a < 4; ++a) {
+            glEnableVertexArrayAttrib(handLayout, a);
+            glVertexArrayAttribFormat(handLayout, a, sizes[a], GL_FLOAT, GL_FALSE, offsets[a]);
+            glVertexArrayAttribBinding(handLayout, a, 0);
+        }
+        glVertexArrayVertexBuffer(handLayout, 0, vertices, 0, 44);
+        const std::array<float, 224> hand{};
+        glCreateBuffers(1, &handBlock);
+        glNamedBufferStorage(handBlock, sizeof(hand), hand.data(), 0);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 1, handBlock);
         const std::array<float, 72> block{};
         glCreateBuffers(1, &frame);
         glNamedBufferStorage(frame, sizeof(block), block.data(), 0);
@@ -75,7 +92,7 @@ struct StandIns {
         for (GLuint sampler : {linear, shadow})
             for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
                 glSamplerParameteri(sampler, wrap, GL_CLAMP_TO_EDGE);
-        for (GLuint unit = 0; unit < 8; ++unit)
+        for (GLuint unit = 0; unit < 11; ++unit)
             glBindSampler(unit, unit == 2 ? shadow : linear);
     }
 
@@ -87,9 +104,11 @@ struct StandIns {
             glDeleteFramebuffers(1, &framebuffer);
         glDeleteTextures(static_cast<GLsizei>(surfaces.size()), surfaces.data());
         glDeleteVertexArrays(1, &meshLayout);
+        glDeleteVertexArrays(1, &handLayout);
         glDeleteVertexArrays(1, &emptyLayout);
         glDeleteBuffers(1, &vertices);
         glDeleteBuffers(1, &frame);
+        glDeleteBuffers(1, &handBlock);
         glDeleteSamplers(1, &linear);
         glDeleteSamplers(1, &shadow);
     }
@@ -140,7 +159,7 @@ struct StandIns {
         return framebuffer;
     }
 
-    void draw(GLuint program, const WarmState& state)
+    void draw(GLuint program, const WarmState& state, bool hand)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer(state.colourFormat, state.depth));
         const GLboolean writes = state.colourWrites ? GL_TRUE : GL_FALSE;
@@ -156,9 +175,9 @@ struct StandIns {
             glEnable(GL_CLIP_DISTANCE0);
         else
             glDisable(GL_CLIP_DISTANCE0);
-        for (GLuint unit = 0; unit < 8; ++unit)
+        for (GLuint unit = 0; unit < state.units.size(); ++unit)
             glBindTextureUnit(unit, texture(state.units[unit]));
-        glBindVertexArray(state.mesh ? meshLayout : emptyLayout);
+        glBindVertexArray(hand ? handLayout : state.mesh ? meshLayout : emptyLayout);
         glUseProgram(program);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
@@ -170,12 +189,17 @@ void warm(const char* source, const WarmProgram& program, StandIns& standIns)
     GLuint fragment = 0;
     GLuint linked = 0;
     try {
-        vertex = compileEntry(program.vertexEntry, GL_VERTEX_SHADER, source, program.vertexDefines);
-        if (program.fragmentEntry)
-            fragment = compileEntry(program.fragmentEntry, GL_FRAGMENT_SHADER, source, program.fragmentDefines);
-        linked = linkProgram(program.fragmentEntry ? program.fragmentEntry : program.vertexEntry, vertex, fragment);
+        if (program.hand) {
+            vertex = compileHandShader(handShaderSource(), "handVS", GL_VERTEX_SHADER);
+            fragment = compileHandShader(handShaderSource(), "handPS", GL_FRAGMENT_SHADER);
+        } else {
+            vertex = compileEntry(program.vertexEntry, GL_VERTEX_SHADER, source, program.vertexDefines);
+            if (program.fragmentEntry)
+                fragment = compileEntry(program.fragmentEntry, GL_FRAGMENT_SHADER, source, program.fragmentDefines);
+        }
+        linked = linkProgram(program.name.c_str(), vertex, fragment);
         for (const WarmState& state : program.states)
-            standIns.draw(linked, state);
+            standIns.draw(linked, state, program.hand);
         glFlush();
     } catch (const std::exception&) {
         // The renderer reports its own build failures.
@@ -189,6 +213,20 @@ void warm(const char* source, const WarmProgram& program, StandIns& standIns)
 }
 
 } // namespace
+
+bool sameState(const WarmState& a, const WarmState& b)
+{
+    for (std::size_t unit = 0; unit < a.units.size(); ++unit)
+        if (!sameShape(a.units[unit], b.units[unit]))
+            return false;
+    return a.colourFormat == b.colourFormat && a.colourWrites == b.colourWrites && a.depth == b.depth &&
+           a.mesh == b.mesh;
+}
+
+bool sameStates(const std::vector<WarmState>& a, const std::vector<WarmState>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameState);
+}
 
 TextureShape textureShape(std::uint32_t texture, std::uint32_t target)
 {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,16 +35,22 @@ struct TextureShape {
 // The shape of a texture of the current context; none for texture 0.
 TextureShape textureShape(std::uint32_t texture, std::uint32_t target);
 
-// The pipeline state of one of the renderer's draws: the textures of units 0..7 (unit 2 with the
+// The pipeline state of one of the renderer's draws: the textures of units 0..10 (unit 2 with the
 // comparing shadow sampler, the others with the linear clamping one), the colour target's format
 // (0: none) and writes, and the depth target (D32F; reversed test with writes).
 struct WarmState {
-    std::array<TextureShape, 8> units{};
+    std::array<TextureShape, 11> units{};
     std::uint32_t colourFormat = 0;
     bool colourWrites = true;
     bool depth = true;
     bool mesh = true; // the Vertex layout with clip distance 0; else the full-screen triangle
 };
+
+bool sameState(const WarmState& a, const WarmState& b);
+bool sameStates(const std::vector<WarmState>& a, const std::vector<WarmState>& b);
+
+// The first-person hand program's source (entries handVS and handPS, the hand vertex layout).
+std::span<const std::uint8_t> handShaderSource();
 
 // One program: its vertex and fragment entries (fragment may be null) with the defines the
 // renderer compiles each with, and the states to draw it in (none: compiled and linked only).
@@ -55,6 +62,8 @@ struct WarmProgram {
     const char* fragmentEntry = nullptr;
     std::string fragmentDefines;
     std::vector<WarmState> states;
+    // The hand program instead (handShaderSource, its layout, clip distance 0 as `mesh` says).
+    bool hand = false;
 };
 
 class ShaderWarmup {
@@ -91,7 +100,7 @@ private:
     std::condition_variable changed;
     std::deque<WarmProgram> queue;
     std::set<std::string> finished; // names of the programs done
-    int live = 0;                      // workers that may still take programs
+    int live = 0;                   // workers that may still take programs
     bool stopping = false;
 };
 

@@ -78,8 +78,12 @@ TEST_F(WarmupContext, ClearedProgramsAreNotWarmed)
     const std::string defines = entryDefines(false, -1);
     std::vector<WarmProgram> many;
     for (int code = 0; code < plainCodes; ++code)
-        many.push_back({"plain " + std::to_string(code), "MeshVS", defines, "Lit",
-                        entryDefines(false, 21, LitProgram::Plain, code), {}});
+        many.push_back({"plain " + std::to_string(code),
+                        "MeshVS",
+                        defines,
+                        "Lit",
+                        entryDefines(false, 21, LitProgram::Plain, code),
+                        {}});
     warmup.add(many, false);
     warmup.clear();
     warmup.add({{"glow", "Full", defines, "Glow", defines, {}}}, false);

@@ -93,7 +93,8 @@ void timeStarts(benchmark::State& run, bool cold)
         run.ResumeTiming();
     }
     fs::remove_all(folder);
-    run.counters["first_frame_s"] = seconds / static_cast<double>(std::max<benchmark::IterationCount>(run.iterations(), 1));
+    run.counters["first_frame_s"] =
+        seconds / static_cast<double>(std::max<benchmark::IterationCount>(run.iterations(), 1));
 }
 
 void ColdStart(benchmark::State& run) { timeStarts(run, true); }
