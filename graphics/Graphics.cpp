@@ -370,17 +370,26 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     if (warming) {
         // The first frame waits for what it draws: the World pass's programs, the post chain and
         // the plain programs of the codes the Schematic's batches hold.
-        std::vector<bool> seen(plainCodes, false);
+        std::vector<bool> seen(materialCodes, false);
+        std::vector<int> codes;
         auto codesOf = [&](const Batch& batch) {
-            for (const PlainRun& run : batch.order.plainRuns)
-                if (run.code < plainCodes && !seen[run.code]) {
-                    seen[run.code] = true;
-                    needed.push_back("plain 0 " + std::to_string(run.code));
-                }
+            for (const auto* runs : {&batch.order.plainRuns, &batch.order.fullRuns})
+                for (const PlainRun& run : *runs)
+                    if (run.code < materialCodes && !seen[run.code]) {
+                        seen[run.code] = true;
+                        codes.push_back(static_cast<int>(run.code));
+                        needed.push_back("plain 0 " + std::to_string(run.code));
+                    }
         };
         codesOf(batches[0]);
         for (const DistrictChunk& chunk : schematicChunks)
             codesOf(chunk.batch);
+        // The plain codes are queued already; the code programs of the others are queued now.
+        std::vector<WarmProgram> others;
+        for (WarmProgram& program : worldWarmPrograms(0, false, codes))
+            if (program.name.rfind("plain 0 ", 0) == 0 && std::stoi(program.name.substr(8)) >= plainCodes)
+                others.push_back(std::move(program));
+        warmup.add(std::move(others), true);
         warmup.promote(std::vector<std::string>(needed.begin() + 8, needed.end()));
         warmup.wait(needed, [&](float share) { report(0.86f + 0.01f * share); });
         // Then, behind the first frames of a player, a portal opening in The Schematic and the other
@@ -428,8 +437,11 @@ WarmState Graphics::worldPassState(int world, bool portalOpen, bool colourWrites
     return state;
 }
 
-std::vector<WarmProgram> Graphics::worldWarmPrograms(int variant, bool portalOpen) const
+std::vector<WarmProgram> Graphics::worldWarmPrograms(int variant, bool portalOpen, std::vector<int> codes) const
 {
+    if (codes.empty())
+        for (int code = 0; code < plainCodes; ++code)
+            codes.push_back(code);
     const bool shadows = !software || forceFeatures;
     const int look = variant < 7 ? builtInLooks[variant] : -1;
     const int world = variant < 7 ? variant : 0;
@@ -447,9 +459,10 @@ std::vector<WarmProgram> Graphics::worldWarmPrograms(int variant, bool portalOpe
                         "Sky",
                         entryDefines(shadows, look),
                         {worldPassState(world, false, true, false)}});
-    for (int code = 0; code < plainCodes; ++code)
+    for (int code : codes)
         list.push_back({"plain" + suffix + " " + std::to_string(code), "MeshVS", meshDefines, "Lit",
-                        entryDefines(shadows, look, LitProgram::Plain, code), lit});
+                        entryDefines(shadows, look, code < plainCodes ? LitProgram::Plain : LitProgram::Full, code),
+                        lit});
     return list;
 }
 

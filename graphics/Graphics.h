@@ -48,10 +48,12 @@ struct PlainRun {
 };
 
 // How a vertex list ordered by orderByLitProgram divides: the plain vertices in runs of one code,
-// then the portal ones, then the rest (drawn by the full program).
+// then the portal ones, then the rest in runs of one material (drawn by the full program, or by
+// the code program of a material without effect flags).
 struct LitOrder {
     std::vector<PlainRun> plainRuns;
-    std::uint32_t plainCount = 0; // their vertices
+    std::vector<PlainRun> fullRuns; // code: the material, effect flags included
+    std::uint32_t plainCount = 0;   // their vertices
     std::uint32_t portalCount = 0;
 };
 
@@ -355,8 +357,9 @@ struct Graphics {
     // image on unit 0 while one is open; colour writes off for the depth pre-pass; the full-screen
     // triangle for the sky.
     WarmState worldPassState(int world, bool portalOpen, bool colourWrites, bool mesh) const;
-    // The programs of look variant `variant` the first frames in a World draw, each in its states.
-    std::vector<WarmProgram> worldWarmPrograms(int variant, bool portalOpen) const;
+    // The programs of look variant `variant` the first frames in a World draw, each in its states:
+    // the full, portal and sky programs, then the code programs of `codes` (none: the plain codes).
+    std::vector<WarmProgram> worldWarmPrograms(int variant, bool portalOpen, std::vector<int> codes = {}) const;
 
 private:
     void uploadFrame();

@@ -278,11 +278,27 @@ void Graphics::drawLitBatches(const std::vector<const Batch*>& list, int variant
             first += run.count;
         }
     }
-    for (const auto& [program, part] : {std::pair{programs.portal[variant], BatchPart::Portal},
-                                        std::pair{programs.world[variant], BatchPart::Full}}) {
-        glUseProgram(program);
-        for (const Batch* batch : list)
-            drawBatch(*batch, part);
+    glUseProgram(programs.portal[variant]);
+    for (const Batch* batch : list)
+        drawBatch(*batch, BatchPart::Portal);
+    bound = 0;
+    for (const Batch* batch : list) {
+        std::uint32_t first = std::min(batch->order.plainCount + batch->order.portalCount, batch->count);
+        if (batch->order.fullRuns.empty()) {
+            glUseProgram(bound = programs.world[variant]);
+            drawRange(*batch, first, batch->count);
+            continue;
+        }
+        for (const PlainRun& run : batch->order.fullRuns) {
+            std::uint32_t program = fullCodeProgram(programs, variant, static_cast<int>(run.code));
+            if (program == 0)
+                program = programs.world[variant];
+            if (program != bound)
+                glUseProgram(program);
+            bound = program;
+            drawRange(*batch, first, first + run.count);
+            first += run.count;
+        }
     }
 }
 

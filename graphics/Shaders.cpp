@@ -212,15 +212,16 @@ bool lookPrograms(ShaderPrograms& programs, int variant)
     return true;
 }
 
-std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code)
+namespace {
+
+// A program narrowed to one code: plain codes on the plain block, the others on the full one.
+std::uint32_t codeProgram(ShaderPrograms& programs, int variant, int code, std::uint32_t& program)
 {
-    if (variant < 0 || variant >= lookVariants || code < 0 || code >= plainCodes || programs.meshVS == 0)
-        return 0;
-    std::uint32_t& program = programs.plainCode[variant][code];
     if (program == 0) {
         const int look = variant < 7 ? builtInLooks[variant] : -1;
-        const GLuint lit = compileEntry("Lit", GL_FRAGMENT_SHADER, programs.source,
-                                        entryDefines(programs.shadows, look, LitProgram::Plain, code));
+        const LitProgram kind = code < plainCodes ? LitProgram::Plain : LitProgram::Full;
+        const GLuint lit =
+            compileEntry("Lit", GL_FRAGMENT_SHADER, programs.source, entryDefines(programs.shadows, look, kind, code));
         try {
             program = linkProgram("Lit", programs.meshVS, lit);
         } catch (...) {
@@ -230,6 +231,22 @@ std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code)
         glDeleteShader(lit);
     }
     return program;
+}
+
+} // namespace
+
+std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code)
+{
+    if (variant < 0 || variant >= lookVariants || code < 0 || code >= plainCodes || programs.meshVS == 0)
+        return 0;
+    return codeProgram(programs, variant, code, programs.plainCode[variant][code]);
+}
+
+std::uint32_t fullCodeProgram(ShaderPrograms& programs, int variant, int code)
+{
+    if (variant < 0 || variant >= lookVariants || code < plainCodes || code >= materialCodes || programs.meshVS == 0)
+        return 0;
+    return codeProgram(programs, variant, code, programs.fullCode[variant][code - plainCodes]);
 }
 
 void releasePrograms(ShaderPrograms& programs)
@@ -244,6 +261,8 @@ void releasePrograms(ShaderPrograms& programs)
         remove(programs.portal[v]);
         remove(programs.sky[v]);
         for (std::uint32_t& program : programs.plainCode[v])
+            remove(program);
+        for (std::uint32_t& program : programs.fullCode[v])
             remove(program);
     }
     for (std::uint32_t* shader : {&programs.meshVS, &programs.fullVS}) {

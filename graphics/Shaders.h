@@ -45,11 +45,16 @@ inline LitProgram litProgramFor(float material)
 std::string entryDefines(bool shadows, int look, LitProgram lit = LitProgram::Full, int plainCode = -1);
 
 // The plain codes are 0..21; a plain program per look and code carries only that code's shading.
+// The full program is narrowed the same way for each code from 22 up without effect flags (a
+// code program), so props and figures skip the shading of every other code.
 constexpr int plainCodes = 22;
+constexpr int materialCodes = 64; // codes without effect flags
 struct ShaderPrograms {
     std::uint32_t world[lookVariants] = {}; // MeshVS + Lit
     // MeshVS + Lit for plain surfaces of one code, made when first drawn (see plainCodeProgram).
     std::uint32_t plainCode[lookVariants][plainCodes] = {};
+    // MeshVS + Lit in full for one code of plainCodes..materialCodes - 1, made when first drawn.
+    std::uint32_t fullCode[lookVariants][materialCodes - plainCodes] = {};
     std::uint32_t portal[lookVariants] = {}; // MeshVS + Lit for the portal frame and opening alone
     std::uint32_t sky[lookVariants] = {};    // Full + Sky
     std::uint32_t glow = 0;                  // Full + Glow
@@ -82,5 +87,8 @@ void releasePrograms(ShaderPrograms& programs);
 // The plain program of look variant `variant` for plain code `code`, built on first use; 0 for a
 // variant or code out of range or before buildPrograms. A build failure throws as buildPrograms.
 std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code);
+// The code program of look variant `variant` for a code of plainCodes..materialCodes - 1, built
+// on first use; 0 as for plainCodeProgram.
+std::uint32_t fullCodeProgram(ShaderPrograms& programs, int variant, int code);
 
 } // namespace talq

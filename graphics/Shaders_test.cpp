@@ -67,8 +67,16 @@ TEST_F(ShaderContext, LaterLooksAreBuiltWhenFirstAsked)
     EXPECT_EQ(programs.world[5], 0u);
     EXPECT_FALSE(lookPrograms(programs, lookVariants));
     EXPECT_FALSE(lookPrograms(programs, -1));
+    // A code from 22 up has a program of the full block narrowed to it, built once.
+    const std::uint32_t figure = fullCodeProgram(programs, 0, 54);
+    EXPECT_NE(figure, 0u);
+    EXPECT_EQ(fullCodeProgram(programs, 0, 54), figure);
+    EXPECT_NE(fullCodeProgram(programs, lookVariants - 1, materialCodes - 1), 0u);
+    for (auto [variant, code] : {std::pair{0, plainCodes - 1}, {0, materialCodes}, {lookVariants, 30}, {-1, 30}})
+        EXPECT_EQ(fullCodeProgram(programs, variant, code), 0u) << variant << " " << code;
     releasePrograms(programs);
     EXPECT_EQ(programs.world[6], 0u);
+    EXPECT_EQ(programs.fullCode[0][54 - plainCodes], 0u);
     EXPECT_FALSE(lookPrograms(programs, 6));
 }
 
