@@ -385,10 +385,11 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
         for (const DistrictChunk& chunk : schematicChunks)
             codesOf(chunk.batch);
         // The plain codes are queued already; the code programs of the others are queued now.
+        std::vector<WarmProgram> listed = worldWarmPrograms(0, false, codes); // the look's three, then the codes
         std::vector<WarmProgram> others;
-        for (WarmProgram& program : worldWarmPrograms(0, false, codes))
-            if (program.name.rfind("plain 0 ", 0) == 0 && std::stoi(program.name.substr(8)) >= plainCodes)
-                others.push_back(std::move(program));
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] >= plainCodes)
+                others.push_back(std::move(listed[3 + i]));
         warmup.add(std::move(others), true);
         warmup.promote(std::vector<std::string>(needed.begin() + 8, needed.end()));
         warmup.wait(needed, [&](float share) { report(0.86f + 0.01f * share); });
