@@ -135,7 +135,7 @@ BENCHMARK(WorldFrame)
     ->Iterations(3);
 
 // Warm start: the client created in test mode (device, shaders, the hands and both body models,
-// the seven Worlds) up to its first finished frame.
+// the seven Worlds) up to its first finished frame, which must show The Schematic's geometry.
 void StartToFirstFrame(benchmark::State& run)
 {
     double wall = 0.0;
@@ -148,6 +148,10 @@ void StartToFirstFrame(benchmark::State& run)
             player.render();
             glFinish();
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (player.graphics.worldDrawn[0].vertices == 0) {
+                run.SkipWithError("the first frame drew none of The Schematic's geometry");
+                break;
+            }
         }
         ++starts;
     }
