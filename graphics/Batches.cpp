@@ -98,6 +98,8 @@ LitOrder orderByLitProgram(std::vector<Vertex>& vertices)
     std::copy(full.begin(), full.end(), to);
     order.plainCount = static_cast<std::uint32_t>(kept);
     order.portalCount = static_cast<std::uint32_t>(portal.size());
+    for (std::size_t i = 0; i < full.size(); i += 3)
+        addToRun(order.fullRuns, full[i].material);
     return order;
 }
 
@@ -108,6 +110,9 @@ LitOrder litOrderOf(const std::vector<Vertex>& vertices)
     order.portalCount = verticesBefore(vertices, LitProgram::Full) - order.plainCount;
     for (std::size_t i = 0; i < order.plainCount; i += 3)
         addToRun(order.plainRuns, vertices[i].material);
+    const std::size_t whole = vertices.size() - vertices.size() % 3;
+    for (std::size_t i = order.plainCount + order.portalCount; i < whole; i += 3)
+        addToRun(order.fullRuns, vertices[i].material);
     return order;
 }
 
@@ -182,8 +187,12 @@ void Graphics::drawRange(const Batch& batch, std::uint32_t first, std::uint32_t 
     if (end <= first || batch.buffer == 0)
         return;
     glVertexArrayVertexBuffer(vertexLayout, 0, batch.buffer, 0, sizeof(Vertex));
-    auto draw = [](std::uint32_t from, std::uint32_t to) {
+    auto draw = [&](std::uint32_t from, std::uint32_t to) {
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(from), static_cast<GLsizei>(to - from));
+        if (counting && !batch.blocks.empty()) {
+            ++counting->draws;
+            counting->vertices += to - from;
+        }
     };
     if (!cullToView || batch.blocks.size() * blockVertices < batch.count) {
         draw(first, end);

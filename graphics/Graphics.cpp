@@ -151,6 +151,7 @@ void Graphics::releaseSurface(RenderSurface& surface)
 
 void Graphics::release()
 {
+    warmup.stop();
     // Tasks first: a future of std::async waits for its task when it goes.
     for (BatchTask& task : batchTasks) {
         settleTask(task.future);
@@ -230,7 +231,86 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     resize(width, height);
     report(0.06f);
 
-    buildPrograms(programs, worldShaderSource, !software || forceFeatures, [&] { report(0.19f); });
+    // With a cold shader cache most of the first start goes into compiling programs and, on a
+    // software rasteriser, into the code it generates at each program's first draw. Workers warm
+    // the cache (see ShaderWarmup) while this thread loads: first what the first frame in The
+    // Schematic draws, then the other looks' programs, so the builds here mostly load.
+    const bool warming = warmShaders && software && !deviceOnly;
+    std::vector<WarmProgram> expected;
+    if (warming) {
+        const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
+        warmup.start(worldShaderSource, workers, adapterName);
+        const bool shadows = !software || forceFeatures;
+        const std::string plain = entryDefines(shadows, -1);
+        auto fullScreen = [&](std::uint32_t format, std::initializer_list<std::pair<int, const RenderSurface*>> units) {
+            WarmState state = worldPassState(0, false, true, false);
+            state.colourFormat = format;
+            state.depth = false;
+            for (int unit : {0, 1, 2})
+                state.units[static_cast<std::size_t>(unit)] = {};
+            for (const auto& [unit, surface] : units)
+                state.units[static_cast<std::size_t>(unit)] = textureShape(surface->texture, GL_TEXTURE_2D);
+            return std::vector<WarmState>{state};
+        };
+        std::vector<WarmProgram> first{
+            {"depth", "MeshVS", plain, "Depth", plain, {worldPassState(0, false, false, true)}},
+            {"glow", "Full", plain, "Glow", plain, fullScreen(GL_RGBA16F, {{0, &sceneColour}})},
+            {"blur", "Full", plain, "Blur", plain, fullScreen(GL_RGBA16F, {{0, &bloomA}})},
+            {"finish", "Full", plain, "Finish", plain, fullScreen(GL_RGBA8, {{0, &sceneColour}, {1, &bloomA}})},
+            {"shadow", "Shadow", plain, nullptr, "", {}},
+        };
+        // The World pass's programs of the first World, with the textures about to be loaded.
+        expected = worldWarmPrograms(0, false);
+        first.insert(first.begin(), expected.begin(), expected.begin() + 3);
+        warmup.add(std::move(first), false);
+    }
+    // The body models are read and their images decoded on a worker while the hands are made; the
+    // hands' failures still come first. Their textures are loaded ahead of the programs, so that
+    // the warm-up draws with textures of their shapes.
+    std::future<PreparedTravellerModels> bodies;
+    if (!deviceOnly && worldSource.load) {
+        bodies = std::async(taskLaunch(inlineTasks), prepareTravellerModels, inlineTasks);
+        try {
+            createHands();
+        } catch (...) {
+            settleTask(bodies);
+            throw;
+        }
+        installTravellerModels(*this, bodies.get());
+        std::span<const std::uint8_t> character = loadResource(413);
+        loadTexture(character, characterTexture, false);
+    }
+    std::vector<std::string> needed{"depth", "glow", "blur", "finish", "lit 0", "portal 0", "sky 0", "hands"};
+    if (warming) {
+        // The World pass's programs were queued with the textures expected; where the loaded ones
+        // differ in shape, they are warmed again with them. The plain ones wait to be promoted.
+        std::vector<WarmProgram> looks = worldWarmPrograms(0, false);
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!sameStates(looks[i].states, expected[i].states)) {
+                looks[i].name += " loaded";
+                needed[4 + i] = looks[i].name;
+                warmup.add({looks[i]}, true);
+            }
+        warmup.add(std::vector<WarmProgram>(looks.begin() + 3, looks.end()), false);
+        // The hands, both in their textures, after the first-person list's World pipeline and
+        // after the sky's.
+        WarmProgram hand{"hands", nullptr, "", nullptr, "", {}, true};
+        for (const HandModel& model : hands)
+            for (bool clip : {true, false}) {
+                WarmState state = worldPassState(0, false, true, clip);
+                const std::uint32_t textures[3] = {model.baseColour, model.normalMap, model.metalRoughness};
+                for (std::size_t i = 0; i < 3; ++i)
+                    state.units[8 + i] = textureShape(textures[i], GL_TEXTURE_2D);
+                if (std::none_of(hand.states.begin(), hand.states.end(),
+                                 [&](const WarmState& known) { return sameState(known, state); }))
+                    hand.states.push_back(state);
+            }
+        warmup.add({hand}, true);
+    }
+
+    // The first World's looks now, the others when first drawn.
+    buildPrograms(
+        programs, worldShaderSource, !software || forceFeatures, [&] { report(0.19f); }, 1);
 
     glCreateBuffers(1, &frameBuffer);
     glNamedBufferData(frameBuffer, sizeof(Frame), nullptr, GL_STREAM_DRAW);
@@ -273,21 +353,6 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
     }
 
     report(0.29f);
-    if (worldSource.load) {
-        // The body models are read and their images decoded on a worker while the hands are
-        // made; the hands' failures still come first.
-        std::future<PreparedTravellerModels> bodies =
-            std::async(taskLaunch(inlineTasks), prepareTravellerModels, inlineTasks);
-        try {
-            createHands();
-        } catch (...) {
-            settleTask(bodies);
-            throw;
-        }
-        installTravellerModels(*this, bodies.get());
-        std::span<const std::uint8_t> character = loadResource(413);
-        loadTexture(character, characterTexture, false);
-    }
     for (int w = 0; w < 7; ++w) {
         report(0.34f + static_cast<float>(w) * 0.16f / 7.0f);
         // The source installs every World but the one a Construct file already replaced, and
@@ -302,7 +367,104 @@ void Graphics::initialise(NativeWindow* target, std::uint32_t width, std::uint32
             uploadWorldNow(replacedWorld, nullptr);
     }
     makePosters();
+    if (warming) {
+        // The first frame waits for what it draws: the World pass's programs, the post chain and
+        // the plain programs of the codes the Schematic's batches hold.
+        std::vector<bool> seen(materialCodes, false);
+        std::vector<int> codes;
+        auto codesOf = [&](const Batch& batch) {
+            for (const auto* runs : {&batch.order.plainRuns, &batch.order.fullRuns})
+                for (const PlainRun& run : *runs)
+                    if (run.code < materialCodes && !seen[run.code]) {
+                        seen[run.code] = true;
+                        codes.push_back(static_cast<int>(run.code));
+                        needed.push_back("plain 0 " + std::to_string(run.code));
+                    }
+        };
+        codesOf(batches[0]);
+        for (const DistrictChunk& chunk : schematicChunks)
+            codesOf(chunk.batch);
+        // The plain codes are queued already; the code programs of the others are queued now.
+        std::vector<WarmProgram> listed = worldWarmPrograms(0, false, codes); // the look's three, then the codes
+        std::vector<WarmProgram> others;
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] >= plainCodes)
+                others.push_back(std::move(listed[3 + i]));
+        warmup.add(std::move(others), true);
+        warmup.promote(std::vector<std::string>(needed.begin() + 8, needed.end()));
+        warmup.wait(needed, [&](float share) { report(0.86f + 0.01f * share); });
+        // Then, behind the first frames of a player, a portal opening in The Schematic and the other
+        // Worlds. Test mode only starts: it takes nothing more.
+        warmup.clear();
+        if (!inlineTasks) {
+            warmup.add(worldWarmPrograms(0, true), false);
+            for (int v = 1; v < 7; ++v)
+                warmup.add(worldWarmPrograms(v, false), false);
+        }
+    }
     report(0.87f);
+}
+
+WarmState Graphics::worldPassState(int world, bool portalOpen, bool colourWrites, bool mesh) const
+{
+    auto pot = [](std::uint32_t size) { return (size & (size - 1)) == 0; };
+    const TextureShape plain{GL_TEXTURE_2D, GL_RGBA8, true, true, true, false}; // plainTexture, 1 x 1
+    // Before the character and body textures are loaded, images of 1024 x 1024 with every level
+    // are expected for them too.
+    const TextureShape image{GL_TEXTURE_2D, GL_RGBA8, true, true, true, true};
+    const bool expecting = worldSource.load && characterTexture == 0;
+    auto bound = [&](std::uint32_t texture) {
+        return texture ? textureShape(texture, GL_TEXTURE_2D) : expecting ? image : plain;
+    };
+    WarmState state;
+    state.colourFormat = GL_RGBA16F;
+    state.colourWrites = colourWrites;
+    state.mesh = mesh;
+    if (portalOpen)
+        state.units[0] = textureShape(portalColour.texture, GL_TEXTURE_2D);
+    state.units[3] = {GL_TEXTURE_2D_ARRAY, GL_RGBA8, pot(previewWidth), pot(previewHeight), pot(7), false};
+    // A World's atlas is 1024 x 1024 with every level; until its data is loaded one is expected.
+    const auto w = static_cast<std::size_t>(std::clamp(world, 0, 6));
+    const bool loaded = !worlds[w].preview.empty();
+    if (worldTextures[w])
+        state.units[4] = textureShape(worldTextures[w], GL_TEXTURE_2D);
+    else if (!loaded || !worlds[w].surfaceImage.empty())
+        state.units[4] = image;
+    else
+        state.units[4] = plain;
+    state.units[5] = bound(characterTexture);
+    state.units[6] = bound(travellerTextures[0]);
+    state.units[7] = bound(travellerTextures[1]);
+    return state;
+}
+
+std::vector<WarmProgram> Graphics::worldWarmPrograms(int variant, bool portalOpen, std::vector<int> codes) const
+{
+    if (codes.empty())
+        for (int code = 0; code < plainCodes; ++code)
+            codes.push_back(code);
+    const bool shadows = !software || forceFeatures;
+    const int look = variant < 7 ? builtInLooks[variant] : -1;
+    const int world = variant < 7 ? variant : 0;
+    const std::string meshDefines = entryDefines(shadows, -1);
+    const std::vector<WarmState> lit{worldPassState(world, portalOpen, true, true)};
+    const std::string suffix = " " + std::to_string(variant) + (portalOpen ? " portal open" : "");
+    std::vector<WarmProgram> list{
+        {"lit" + suffix, "MeshVS", meshDefines, "Lit", entryDefines(shadows, look), lit},
+        {"portal" + suffix, "MeshVS", meshDefines, "Lit", entryDefines(shadows, look, LitProgram::Portal), lit},
+    };
+    if (!portalOpen)
+        list.push_back({"sky" + suffix,
+                        "Full",
+                        meshDefines,
+                        "Sky",
+                        entryDefines(shadows, look),
+                        {worldPassState(world, false, true, false)}});
+    for (int code : codes)
+        list.push_back({"plain" + suffix + " " + std::to_string(code), "MeshVS", meshDefines, "Lit",
+                        entryDefines(shadows, look, code < plainCodes ? LitProgram::Plain : LitProgram::Full, code),
+                        lit});
+    return list;
 }
 
 void Graphics::makePosters()

@@ -8,6 +8,7 @@
 #include "graphics/Frame.h"
 #include "graphics/Images.h"
 #include "graphics/Scene.h"
+#include "graphics/ShaderWarmup.h"
 #include "graphics/Shaders.h"
 #include "scenery/Materialise.h"
 #include "traveller/TravellerModel.h"
@@ -47,10 +48,12 @@ struct PlainRun {
 };
 
 // How a vertex list ordered by orderByLitProgram divides: the plain vertices in runs of one code,
-// then the portal ones, then the rest (drawn by the full program).
+// then the portal ones, then the rest in runs of one material (drawn by the full program, or by
+// the code program of a material without effect flags).
 struct LitOrder {
     std::vector<PlainRun> plainRuns;
-    std::uint32_t plainCount = 0; // their vertices
+    std::vector<PlainRun> fullRuns; // code: the material, effect flags included
+    std::uint32_t plainCount = 0;   // their vertices
     std::uint32_t portalCount = 0;
 };
 
@@ -160,6 +163,12 @@ struct PassProfile {
     std::clock_t mark = 0;
 };
 
+// Draws of a World's own geometry (static batches and district chunks) and their vertices.
+struct DrawCount {
+    std::uint32_t draws = 0;
+    std::uint64_t vertices = 0;
+};
+
 struct Graphics {
     NativeWindow* window = nullptr; // not owned; its context holds every object below
     ShaderPrograms programs;
@@ -192,10 +201,11 @@ struct Graphics {
     std::uint32_t clientHeight = 0;
     float uiWidth = 1440.0f; // overlay units
     float uiHeight = 810.0f;
-    bool software = false;                       // the GL renderer rasterises in software
-    bool lowVideoMemory = false;                 // dedicated video memory below 768 MiB
-    bool forceFeatures = false;                  // tests: shadows and multisampling even on a software renderer
-    bool inlineTasks = false;                    // background tasks run inline (see taskLaunch); set before initialise
+    bool software = false;       // the GL renderer rasterises in software
+    bool lowVideoMemory = false; // dedicated video memory below 768 MiB
+    bool forceFeatures = false;  // tests: shadows and multisampling even on a software renderer
+    bool inlineTasks = false;    // background tasks run inline (see taskLaunch); set before initialise
+    bool warmShaders = false;    // set before initialise: on a software renderer, workers warm the shader cache
     std::array<std::int32_t, 4> portalScissor{}; // left, top, right, bottom in pixels
     // While set, district chunks and blocks of static batches outside `frame`'s view within
     // viewWindow are not drawn.
@@ -204,6 +214,11 @@ struct Graphics {
     std::uint32_t msaaSamples = 1;
     std::string adapterName;
     PassProfile* passProfile = nullptr; // not owned
+    ShaderWarmup warmup;                // the shader cache's workers while warmShaders is set
+    // What the Lit pass of each view drew of its World in the last world frame: [0] the main
+    // view, [1] the portal view (nothing when it was not drawn).
+    std::array<DrawCount, 2> worldDrawn{};
+    DrawCount* counting = nullptr; // the count drawRange adds to, while set
 
     WorldSource worldSource;               // set before initialise
     std::array<WorldRenderData, 7> worlds; // looks, atlases and previews of the seven Worlds
@@ -337,6 +352,14 @@ struct Graphics {
     void endPass(PassProfile::Pass pass, bool portalView = false);
 
     bool ready() const { return backBuffer.framebuffer != 0; }
+
+    // The pipeline state of the World pass's draws in a World (see renderWorldView): the portal's
+    // image on unit 0 while one is open; colour writes off for the depth pre-pass; the full-screen
+    // triangle for the sky.
+    WarmState worldPassState(int world, bool portalOpen, bool colourWrites, bool mesh) const;
+    // The programs of look variant `variant` the first frames in a World draw, each in its states:
+    // the full, portal and sky programs, then the code programs of `codes` (none: the plain codes).
+    std::vector<WarmProgram> worldWarmPrograms(int variant, bool portalOpen, std::vector<int> codes = {}) const;
 
 private:
     void uploadFrame();

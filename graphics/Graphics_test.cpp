@@ -765,11 +765,21 @@ TEST(BatchRules, TrianglesAreOrderedByLitProgram)
         return runs;
     };
     EXPECT_EQ(runsOf(order), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 12}, {1, 6}, {21, 6}, {0, 6}}));
+    // The rest runs by material, flags included; the trailing partial triangle is in none.
+    auto fullRunsOf = [](const LitOrder& o) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+        for (const PlainRun& run : o.fullRuns)
+            runs.emplace_back(run.code, run.count);
+        return runs;
+    };
+    EXPECT_EQ(fullRunsOf(order),
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{67, 6}, {20, 6}, {22, 6}, {73, 6}}));
     // An ordered list read back divides the same way.
     const LitOrder again = litOrderOf(list);
     EXPECT_EQ(again.plainCount, order.plainCount);
     EXPECT_EQ(again.portalCount, order.portalCount);
     EXPECT_EQ(runsOf(again), runsOf(order));
+    EXPECT_EQ(fullRunsOf(again), fullRunsOf(order));
 }
 
 TEST(BatchRules, BlockBoundsHoldTheirVertices)

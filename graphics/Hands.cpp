@@ -81,9 +81,11 @@ void Graphics::releaseHands()
     handBuffer = 0;
 }
 
+std::span<const std::uint8_t> handShaderSource() { return loadResource(handShaderResource); }
+
 void Graphics::createHands()
 {
-    std::span<const std::uint8_t> source = loadResource(handShaderResource);
+    std::span<const std::uint8_t> source = handShaderSource();
     GLuint vertex = compileHandShader(source, "handVS", GL_VERTEX_SHADER);
     GLuint pixel = 0;
     try {

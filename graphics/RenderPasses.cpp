@@ -255,6 +255,7 @@ void Graphics::drawLit(const std::vector<const Batch*>& list, int variant, bool 
         return;
     }
     // The creator scene's look shades every surface its own way: the full program alone.
+    lookPrograms(programs, variant);
     glBindVertexArray(vertexLayout);
     glUseProgram(programs.world[variant]);
     for (const Batch* batch : list)
@@ -263,6 +264,7 @@ void Graphics::drawLit(const std::vector<const Batch*>& list, int variant, bool 
 
 void Graphics::drawLitBatches(const std::vector<const Batch*>& list, int variant)
 {
+    lookPrograms(programs, variant);
     glBindVertexArray(vertexLayout);
     std::uint32_t bound = 0;
     for (const Batch* batch : list) {
@@ -276,11 +278,27 @@ void Graphics::drawLitBatches(const std::vector<const Batch*>& list, int variant
             first += run.count;
         }
     }
-    for (const auto& [program, part] : {std::pair{programs.portal[variant], BatchPart::Portal},
-                                        std::pair{programs.world[variant], BatchPart::Full}}) {
-        glUseProgram(program);
-        for (const Batch* batch : list)
-            drawBatch(*batch, part);
+    glUseProgram(programs.portal[variant]);
+    for (const Batch* batch : list)
+        drawBatch(*batch, BatchPart::Portal);
+    bound = 0;
+    for (const Batch* batch : list) {
+        std::uint32_t first = std::min(batch->order.plainCount + batch->order.portalCount, batch->count);
+        if (batch->order.fullRuns.empty()) {
+            glUseProgram(bound = programs.world[variant]);
+            drawRange(*batch, first, batch->count);
+            continue;
+        }
+        for (const PlainRun& run : batch->order.fullRuns) {
+            std::uint32_t program = fullCodeProgram(programs, variant, static_cast<int>(run.code));
+            if (program == 0)
+                program = programs.world[variant];
+            if (program != bound)
+                glUseProgram(program);
+            bound = program;
+            drawRange(*batch, first, first + run.count);
+            first += run.count;
+        }
     }
 }
 
@@ -297,6 +315,7 @@ void Graphics::drawWorld(const SceneState& state, bool capture)
         glFinish();
         passProfile->mark = std::clock();
     }
+    worldDrawn = {};
     if (portalRectangle(camera, state.portal))
         renderWorldView(state, state.portal.world, portalCamera(camera, state.portal, state.originFloorHeight), true,
                         false);
@@ -412,13 +431,16 @@ void Graphics::renderWorldView(const SceneState& state, int world, const ViewCam
         glBindTextureUnit(2, shadowMap.texture);
     glBindTextureUnit(3, posters);
     bindTravellerTextures();
+    counting = &worldDrawn[portalView ? 1 : 0];
     drawLit(list, variant, preview);
+    counting = nullptr;
     cullToView = false;
     endPass(PassProfile::Lit, portalView);
 
     // The sky lies at depth 0, where the cleared depth still is: it shades only uncovered pixels.
     // It must come before the first-person view, which clears the depth again.
     usePipeline(Pipeline::FullScreen, true);
+    lookPrograms(programs, variant);
     glUseProgram(programs.sky[variant]);
     glBindVertexArray(emptyLayout);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -546,6 +568,7 @@ void Graphics::drawTravellerPreview(TravellerAvatar& avatar, bool capture, const
     clearTarget(nullptr, &nearest);
     uploadFrame();
     const int variant = lookVariant(-7);
+    lookPrograms(programs, variant);
     for (GLuint unit = 0; unit < 3; ++unit)
         glBindTextureUnit(unit, 0);
     usePipeline(Pipeline::FullScreen, true);

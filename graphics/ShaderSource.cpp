@@ -320,7 +320,8 @@ void main()
 // Built three times: in full; with PLAIN for plain surfaces (codes up to 21 without flags, but
 // for the portal frame 8, the opening 9 and the hologram grid 20); with PORTAL for the frame and
 // the opening without flags. The short ones leave out every block their surfaces never reach.
-// PLAIN_MATERIAL narrows a plain program to one code.
+// PLAIN_MATERIAL narrows a plain program, or the full one for a code from 22 up without flags,
+// to one code.
 in vec3 worldPos;
 in vec3 worldNormal;
 in vec3 vertexColour;

@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,14 +21,17 @@ constexpr std::uint32_t compileFailed = 0x80004005u;
     throw std::runtime_error(std::string(name) + " " + log);
 }
 
-std::string litDefines(bool shadows, int look, LitProgram lit)
-{
-    return "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n#define PLAIN " +
-           (lit == LitProgram::Plain ? "1" : "0") + "\n#define PORTAL " + (lit == LitProgram::Portal ? "1" : "0") +
-           "\n";
-}
-
 } // namespace
+
+std::string entryDefines(bool shadows, int look, LitProgram lit, int plainCode)
+{
+    std::string defines = "#define LOOK " + std::to_string(look) + "\n#define SHADOWS " + (shadows ? "1" : "0") +
+                          "\n#define PLAIN " + (lit == LitProgram::Plain ? "1" : "0") + "\n#define PORTAL " +
+                          (lit == LitProgram::Portal ? "1" : "0") + "\n";
+    if (plainCode >= 0)
+        defines += "#define PLAIN_MATERIAL " + std::to_string(plainCode) + "\n";
+    return defines;
+}
 
 std::string shaderInfoLog(std::uint32_t object, bool program)
 {
@@ -115,70 +119,109 @@ void buildCompositeProgram(ShaderPrograms& programs, const char* source)
     glDeleteShader(composite);
 }
 
-void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex)
+namespace {
+
+// Sky, Lit and the portal's Lit of one look variant; shaders made go to `made`.
+void buildLook(ShaderPrograms& programs, int v, GLuint fullVS, GLuint meshVS, std::vector<GLuint>& made)
+{
+    const int look = v < 7 ? builtInLooks[v] : -1;
+    auto compile = [&](LitProgram lit, const char* entry) {
+        made.push_back(
+            compileEntry(entry, GL_FRAGMENT_SHADER, programs.source, entryDefines(programs.shadows, look, lit)));
+        return made.back();
+    };
+    programs.sky[v] = linkProgram("Sky", fullVS, compile(LitProgram::Full, "Sky"));
+    programs.world[v] = linkProgram("Lit", meshVS, compile(LitProgram::Full, "Lit"));
+    programs.portal[v] = linkProgram("Lit", meshVS, compile(LitProgram::Portal, "Lit"));
+}
+
+} // namespace
+
+void buildPrograms(ShaderPrograms& programs, const char* source, bool shadows, const std::function<void()>& afterVertex,
+                   int firstLooks)
 {
     // A composite program built ahead (for the first loading frames) is kept.
     const std::uint32_t composite = programs.composite;
     programs.composite = 0;
     releasePrograms(programs);
     programs.composite = composite;
+    programs.source = source;
+    programs.shadows = shadows;
     std::vector<GLuint> shaders;
-    auto compile = [&](const char* entry, GLenum stage, int look, LitProgram lit = LitProgram::Full) {
-        shaders.push_back(compileEntry(entry, stage, source, litDefines(shadows, look, lit)));
+    auto compile = [&](const char* entry, GLenum stage) {
+        shaders.push_back(compileEntry(entry, stage, source, entryDefines(shadows, -1)));
         return shaders.back();
     };
     GLuint meshVS = 0;
     try {
-        meshVS = compile("MeshVS", GL_VERTEX_SHADER, -1);
-        GLuint fullVS = compile("Full", GL_VERTEX_SHADER, -1);
-        GLuint shadowVS = compile("Shadow", GL_VERTEX_SHADER, -1);
+        meshVS = compile("MeshVS", GL_VERTEX_SHADER);
+        GLuint fullVS = compile("Full", GL_VERTEX_SHADER);
+        GLuint shadowVS = compile("Shadow", GL_VERTEX_SHADER);
         if (afterVertex)
             afterVertex();
-        for (int v = 0; v < lookVariants; ++v) {
-            int look = v < 7 ? builtInLooks[v] : -1;
-            GLuint sky = compile("Sky", GL_FRAGMENT_SHADER, look);
-            GLuint lit = compile("Lit", GL_FRAGMENT_SHADER, look);
-            programs.sky[v] = linkProgram("Sky", fullVS, sky);
-            programs.world[v] = linkProgram("Lit", meshVS, lit);
-            programs.portal[v] =
-                linkProgram("Lit", meshVS, compile("Lit", GL_FRAGMENT_SHADER, look, LitProgram::Portal));
-        }
-        GLuint glow = compile("Glow", GL_FRAGMENT_SHADER, -1);
-        GLuint blur = compile("Blur", GL_FRAGMENT_SHADER, -1);
-        GLuint finish = compile("Finish", GL_FRAGMENT_SHADER, -1);
-        GLuint depth = compile("Depth", GL_FRAGMENT_SHADER, -1);
+        for (int v = 0; v < std::clamp(firstLooks, 0, lookVariants); ++v)
+            buildLook(programs, v, fullVS, meshVS, shaders);
+        GLuint glow = compile("Glow", GL_FRAGMENT_SHADER);
+        GLuint blur = compile("Blur", GL_FRAGMENT_SHADER);
+        GLuint finish = compile("Finish", GL_FRAGMENT_SHADER);
+        GLuint depth = compile("Depth", GL_FRAGMENT_SHADER);
         programs.glow = linkProgram("Glow", fullVS, glow);
         programs.blur = linkProgram("Blur", fullVS, blur);
         programs.finish = linkProgram("Finish", fullVS, finish);
         programs.shadow = linkProgram("Shadow", shadowVS, 0);
         programs.depth = linkProgram("Depth", meshVS, depth);
         if (programs.composite == 0)
-            programs.composite = linkProgram("Composite", fullVS, compile("Composite", GL_FRAGMENT_SHADER, -1));
+            programs.composite = linkProgram("Composite", fullVS, compile("Composite", GL_FRAGMENT_SHADER));
+        // Full stays for the looks built later.
+        programs.fullVS = fullVS;
     } catch (...) {
         for (GLuint s : shaders)
             glDeleteShader(s);
+        programs.fullVS = 0;
         releasePrograms(programs);
         throw;
     }
-    // MeshVS stays for the plain code programs.
+    // MeshVS stays for the plain code programs and the looks built later.
     for (GLuint s : shaders)
-        if (s != meshVS)
+        if (s != meshVS && s != programs.fullVS)
             glDeleteShader(s);
-    programs.source = source;
-    programs.shadows = shadows;
     programs.meshVS = meshVS;
 }
 
-std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code)
+bool lookPrograms(ShaderPrograms& programs, int variant)
 {
-    if (variant < 0 || variant >= lookVariants || code < 0 || code >= plainCodes || programs.meshVS == 0)
-        return 0;
-    std::uint32_t& program = programs.plainCode[variant][code];
+    if (variant < 0 || variant >= lookVariants || programs.meshVS == 0 || programs.fullVS == 0)
+        return false;
+    if (programs.world[variant] != 0)
+        return true;
+    std::vector<GLuint> shaders;
+    try {
+        buildLook(programs, variant, programs.fullVS, programs.meshVS, shaders);
+    } catch (...) {
+        for (std::uint32_t* p : {&programs.sky[variant], &programs.world[variant], &programs.portal[variant]}) {
+            if (*p)
+                glDeleteProgram(*p);
+            *p = 0;
+        }
+        for (GLuint s : shaders)
+            glDeleteShader(s);
+        throw;
+    }
+    for (GLuint s : shaders)
+        glDeleteShader(s);
+    return true;
+}
+
+namespace {
+
+// A program narrowed to one code: plain codes on the plain block, the others on the full one.
+std::uint32_t codeProgram(ShaderPrograms& programs, int variant, int code, std::uint32_t& program)
+{
     if (program == 0) {
         const int look = variant < 7 ? builtInLooks[variant] : -1;
-        const GLuint lit = compileEntry("Lit", GL_FRAGMENT_SHADER, programs.source,
-                                        litDefines(programs.shadows, look, LitProgram::Plain) +
-                                            "#define PLAIN_MATERIAL " + std::to_string(code) + "\n");
+        const LitProgram kind = code < plainCodes ? LitProgram::Plain : LitProgram::Full;
+        const GLuint lit =
+            compileEntry("Lit", GL_FRAGMENT_SHADER, programs.source, entryDefines(programs.shadows, look, kind, code));
         try {
             program = linkProgram("Lit", programs.meshVS, lit);
         } catch (...) {
@@ -188,6 +231,22 @@ std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code)
         glDeleteShader(lit);
     }
     return program;
+}
+
+} // namespace
+
+std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code)
+{
+    if (variant < 0 || variant >= lookVariants || code < 0 || code >= plainCodes || programs.meshVS == 0)
+        return 0;
+    return codeProgram(programs, variant, code, programs.plainCode[variant][code]);
+}
+
+std::uint32_t fullCodeProgram(ShaderPrograms& programs, int variant, int code)
+{
+    if (variant < 0 || variant >= lookVariants || code < plainCodes || code >= materialCodes || programs.meshVS == 0)
+        return 0;
+    return codeProgram(programs, variant, code, programs.fullCode[variant][code - plainCodes]);
 }
 
 void releasePrograms(ShaderPrograms& programs)
@@ -203,10 +262,14 @@ void releasePrograms(ShaderPrograms& programs)
         remove(programs.sky[v]);
         for (std::uint32_t& program : programs.plainCode[v])
             remove(program);
+        for (std::uint32_t& program : programs.fullCode[v])
+            remove(program);
     }
-    if (programs.meshVS)
-        glDeleteShader(programs.meshVS);
-    programs.meshVS = 0;
+    for (std::uint32_t* shader : {&programs.meshVS, &programs.fullVS}) {
+        if (*shader)
+            glDeleteShader(*shader);
+        *shader = 0;
+    }
     for (std::uint32_t* p :
          {&programs.glow, &programs.blur, &programs.finish, &programs.shadow, &programs.composite, &programs.depth})
         remove(*p);

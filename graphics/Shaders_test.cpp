@@ -49,6 +49,37 @@ TEST_F(ShaderContext, EveryEntryCompilesAndLinks)
     EXPECT_EQ(lookVariant(-7), 7);
 }
 
+TEST_F(ShaderContext, LaterLooksAreBuiltWhenFirstAsked)
+{
+    ShaderPrograms programs;
+    EXPECT_FALSE(lookPrograms(programs, 1)); // nothing to build from yet
+    buildPrograms(programs, worldShaderSource, false, nullptr, 1);
+    EXPECT_NE(programs.world[0], 0u);
+    EXPECT_NE(programs.sky[0], 0u);
+    for (int v = 1; v < lookVariants; ++v)
+        EXPECT_EQ(programs.world[v] | programs.portal[v] | programs.sky[v], 0u) << v;
+    ASSERT_TRUE(lookPrograms(programs, 6));
+    const std::uint32_t built[3] = {programs.world[6], programs.portal[6], programs.sky[6]};
+    for (std::uint32_t p : built)
+        EXPECT_NE(p, 0u);
+    EXPECT_TRUE(lookPrograms(programs, 6));
+    EXPECT_EQ(programs.world[6], built[0]); // once
+    EXPECT_EQ(programs.world[5], 0u);
+    EXPECT_FALSE(lookPrograms(programs, lookVariants));
+    EXPECT_FALSE(lookPrograms(programs, -1));
+    // A code from 22 up has a program of the full block narrowed to it, built once.
+    const std::uint32_t figure = fullCodeProgram(programs, 0, 54);
+    EXPECT_NE(figure, 0u);
+    EXPECT_EQ(fullCodeProgram(programs, 0, 54), figure);
+    EXPECT_NE(fullCodeProgram(programs, lookVariants - 1, materialCodes - 1), 0u);
+    for (auto [variant, code] : {std::pair{0, plainCodes - 1}, {0, materialCodes}, {lookVariants, 30}, {-1, 30}})
+        EXPECT_EQ(fullCodeProgram(programs, variant, code), 0u) << variant << " " << code;
+    releasePrograms(programs);
+    EXPECT_EQ(programs.world[6], 0u);
+    EXPECT_EQ(programs.fullCode[0][54 - plainCodes], 0u);
+    EXPECT_FALSE(lookPrograms(programs, 6));
+}
+
 TEST_F(ShaderContext, CompileErrorNamesTheEntry)
 {
     std::string broken =

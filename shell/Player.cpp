@@ -143,6 +143,7 @@ void Player::create(bool test)
     };
     graphics.worldSource = makeWorldSource(graphics.replacedWorld);
     graphics.inlineTasks = testMode != 0; // deterministic: a World is built when first asked for
+    graphics.warmShaders = true;
     graphics.initialise(window, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), false, false,
                         loadingProgress);
 

@@ -1,5 +1,7 @@
 // Frame cost of the real client over the built-in Worlds on the software rasteriser: each World
-// from its spawn at four headings, alone and with a portal open in front of the Traveller.
+// from its spawn at four headings, alone and with a portal open in front of the Traveller. Each
+// World and the portal's destination are prepared before every measured frame (a frame releases
+// the batches of the other Worlds), and a figure counts only when the frame drew their geometry.
 // Reports wall and CPU milliseconds per frame (mean, and the median CPU time over the views); CPU
 // time counts every thread of the process, the rasteriser's included, and is the steadier figure
 // on a busy machine. A further profiled frame of each view splits CPU time by pass (pass_* in ms
@@ -54,6 +56,10 @@ void WorldFrame(benchmark::State& run)
     double cpu = 0.0;
     int frames = 0;
     std::vector<double> frameCpu;
+    const World destination = world == World::Schematic ? World::Timberfall : World::Schematic;
+    Graphics& graphics = player.graphics;
+    double worldVertices = 0.0;
+    double portalVertices = 0.0;
     PassProfile profile;
     for (auto _ : run) {
         for (int heading = 0; heading < 4; ++heading) {
@@ -61,9 +67,11 @@ void WorldFrame(benchmark::State& run)
             arriveInWorld(player.gameState, world); // as a Traveller arrives: only its own item shown
             player.gameState.materialiseTimer = 0.0f;
             player.gameState.yaw = 1.5707964f * static_cast<float>(heading);
+            graphics.prepare(static_cast<int>(world));
             if (portal) {
                 GameState& game = player.gameState;
-                placePortal(game, world == World::Schematic ? World::Timberfall : World::Schematic, false);
+                graphics.prepare(static_cast<int>(destination));
+                placePortal(game, destination, false);
                 for (int i = 0; i < 100 && !game.portal.open; ++i) {
                     game.summonTime += 0.05f;
                     updatePortalOpening(game);
@@ -82,6 +90,20 @@ void WorldFrame(benchmark::State& run)
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             ++frames;
             run.PauseTiming();
+            // The frame showed the World's own geometry, and the destination's in the portal.
+            const DrawCount& main = graphics.worldDrawn[0];
+            const DrawCount& through = graphics.worldDrawn[1];
+            if (graphics.batches[static_cast<std::size_t>(world)].count == 0 || main.draws == 0 || main.vertices == 0) {
+                run.SkipWithError("the frame drew none of the World's geometry");
+                return;
+            }
+            if (portal && (graphics.batches[static_cast<std::size_t>(destination)].count == 0 || through.draws == 0 ||
+                           through.vertices == 0)) {
+                run.SkipWithError("the portal view drew none of the destination's geometry");
+                return;
+            }
+            worldVertices += static_cast<double>(main.vertices);
+            portalVertices += static_cast<double>(through.vertices);
             player.graphics.passProfile = &profile;
             player.render();
             player.graphics.passProfile = nullptr;
@@ -102,7 +124,9 @@ void WorldFrame(benchmark::State& run)
                     1000.0 * seconds / frames;
         }
     run.counters["lit_share"] = profile.seconds[0][PassProfile::Lit] / profiled;
-    run.counters["portal_open"] = player.gameState.portal.open ? 1 : 0;
+    run.counters["world_vertices"] = worldVertices / frames;
+    if (portal)
+        run.counters["portal_vertices"] = portalVertices / frames;
 }
 BENCHMARK(WorldFrame)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
@@ -111,7 +135,7 @@ BENCHMARK(WorldFrame)
     ->Iterations(3);
 
 // Warm start: the client created in test mode (device, shaders, the hands and both body models,
-// the seven Worlds) up to its first finished frame.
+// the seven Worlds) up to its first finished frame, which must show The Schematic's geometry.
 void StartToFirstFrame(benchmark::State& run)
 {
     double wall = 0.0;
@@ -124,6 +148,10 @@ void StartToFirstFrame(benchmark::State& run)
             player.render();
             glFinish();
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (player.graphics.worldDrawn[0].vertices == 0) {
+                run.SkipWithError("the first frame drew none of The Schematic's geometry");
+                break;
+            }
         }
         ++starts;
     }
