@@ -117,8 +117,12 @@ void runGloveChecks(ClientRun& run)
     summonPortalTo(run, World::Timberfall);
     writeCheck(report, game.wallet.vox == 0, "Free destination preserves balance");
     captureNamed(player, "threshold");
-    simulate(player, 30.1f);
-    writeCheck(report, !game.portal.open && game.wallet.vox == 0, "30-second expiry");
+    // The same 30.1 s, looked at once just before the portal's thirtieth second as well.
+    const float beforeExpiry = 29.8f - game.portal.age;
+    simulate(player, beforeExpiry);
+    const bool openUntilDue = game.portal.open && game.portal.age > 29.7f;
+    simulate(player, 30.1f - beforeExpiry);
+    writeCheck(report, openUntilDue && !game.portal.open && game.wallet.vox == 0, "30-second expiry");
 
     holdKey(player, VK_TAB, 0.04f);
     simulate(player, 0.41f);

@@ -170,10 +170,22 @@ void MarketRun::stairsAndPortals()
 void MarketRun::cancellations()
 {
     inspectOffer(run, 0);
-    game.wallet.vox = 0;
+    // Refused with nothing and with one VOX short of the price; bought at exactly the price, which
+    // is then undone so that the sequence goes on with nothing owned.
+    const std::int32_t price = offerPrice(0);
+    bool refused = true;
+    for (const std::int32_t vox : {0, price - 1}) {
+        game.wallet.vox = vox;
+        holdButton(player, false, 1.48f);
+        refused = refused && game.wallet.vox == vox && game.wallet.ownedModules == 0 && game.market.selectedOffer < 0;
+    }
+    game.wallet.vox = price;
     holdButton(player, false, 1.48f);
-    check(game.wallet.vox == 0 && game.wallet.ownedModules == 0 && game.market.selectedOffer < 0,
-          "Reject an unaffordable item");
+    const bool boughtAtPrice = game.wallet.vox == 0 && game.wallet.ownedModules == 1u << surveyVisor;
+    wait(0.87f);
+    game.wallet.ownedModules = 0;
+    game.wallet.vox = 0;
+    check(price > 0 && refused && boughtAtPrice, "Reject an unaffordable item");
 
     game.wallet.vox = 40;
     saveWallet(game);

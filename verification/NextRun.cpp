@@ -76,8 +76,11 @@ void verifyNext(Player& player)
     created.writeKeyFile(keyPath);
     TravellerKey reopened;
     reopened.openKey(keyPath);
-    const std::string answer = reopened.signChallenge("TALQ2 " + std::string(64, '1'));
-    writeCheckLine(report, created.publicKeyHex() == reopened.publicKeyHex() && answer.size() == 263,
+    const std::string challenge = "TALQ2 " + std::string(64, '1');
+    const std::string answer = reopened.signChallenge(challenge);
+    writeCheckLine(report,
+                   created.publicKeyHex() == reopened.publicKeyHex() && answer.size() == 263 &&
+                       answer.compare(6, 128, created.publicKeyHex()) == 0 && answerVerifies(answer, challenge),
                    "Portable signing key reopens and signs a session challenge.");
     {
         std::ofstream proof("build/proof.txt", std::ios::out | std::ios::trunc | std::ios::binary);
