@@ -205,12 +205,13 @@ void fingerWrapCheck(std::ostream& report, GameState& game)
     game.itemRaise = 1.0f;
     game.hands.gloveReadyBlend = 0.0f;
     const HandPose pose = handPoseAt(game, rightHand, wideScreen);
-    const std::array<float, 5> d = fingerWrapDistances(rightHandModelPositions(), pose);
+    const FingerWrap wrap = fingerWrapDistances(rightHandModelPositions(), pose);
+    const std::array<float, 5>& d = wrap.tip;
     writeReportText(report,
                     formatFloatFive("\nClosest finger surface to the handle axis, little finger to thumb, in "
                                     "mm: %.2f, %.2f, %.2f, %.2f, %.2f.\n\n",
                                     d[0] * 1000.0f, d[1] * 1000.0f, d[2] * 1000.0f, d[3] * 1000.0f, d[4] * 1000.0f));
-    writeCheck(report, fingersWrapHandle(d),
+    writeCheck(report, fingersWrapHandle(wrap),
                "All five digits contact the wrap without penetrating the solid 18 mm core");
 }
 
@@ -273,9 +274,10 @@ bool handFramesAgree(const HandPose& pose, std::int32_t hand, float tolerance)
     return std::fabs(determinant(pose.joints[1]) - expected) < tolerance && vectorLength(wristA - wristB) < 0.0001f;
 }
 
-bool fingersWrapHandle(const std::array<float, 5>& distances)
+bool fingersWrapHandle(const FingerWrap& wrap)
 {
-    return std::all_of(distances.begin(), distances.end(), [](float d) { return d > 0.018f && d < 0.0245f; });
+    return std::all_of(wrap.tip.begin(), wrap.tip.end(), [](float d) { return d > 0.018f && d < 0.0245f; }) &&
+           std::all_of(wrap.whole.begin(), wrap.whole.end(), [](float d) { return d > 0.018f; });
 }
 
 void runHandChecks(ClientRun& run, GameState& handState)
