@@ -195,7 +195,8 @@ void HospitalRun::setUp(bool external)
     if (!external) {
         arriveInWorld(game(), World::Bounceback);
     }
-    check(!definitionOf(game().world).danger && hospital().fare == 0 && hospital().bounds == 100,
+    check(!definitionOf(game().world).danger && hospital().fare == 0 && hospital().bounds == 100 &&
+              constructIds[worldIndex(World::Bounceback)] == 1010,
           "100 metre safe, free Construct with stable ID 1010");
 
     struct Band {
@@ -487,9 +488,12 @@ void HospitalRun::rapidPod(std::size_t v, std::int32_t h)
     const std::string n = std::to_string(price);
 
     followHospitalRoute({v % 2 == 1 ? -3.42f : 3.42f, 0.0f, 5.364f}, false);
-    game().wallet.vox = t;
+    // Locked one VOX short of the price, and open at exactly the price.
+    game().wallet.vox = price;
     aimAtCareReader(reader);
-    check(!canUseTarget(game(), findTarget(game())) && rapidCarePrice(game()) == price,
+    const bool openAtPrice = canUseTarget(game(), findTarget(game()));
+    game().wallet.vox = t;
+    check(openAtPrice && !canUseTarget(game(), findTarget(game())) && rapidCarePrice(game()) == price,
           "Pod locks at insufficient funds for " + n + " VOX");
     clickPrimary();
     advance(0.74f);
