@@ -52,8 +52,14 @@ Vec3 jointPoint(const HandPose& pose, std::size_t joint, Vec3 local)
 
 float determinant(const JointFrame& f) { return dot(cross(f.x, f.y), f.z); }
 
+// The thumb's last knuckle, where its end segment hinges, in camera space.
+Vec3 thumbEnd(const HandPose& pose, std::int32_t hand)
+{
+    return jointPoint(pose, 16, handKnuckles[static_cast<std::size_t>(hand)][4][2]);
+}
+
 // Drives the game state through 120 frames; every frame's pose must keep its handedness and
-// move smoothly from the last one. ANDs the outcome into `passed`.
+// move smoothly from the last one, the thumb included. ANDs the outcome into `passed`.
 struct Sweeper {
     GameState& game;
     bool passed = true;
@@ -68,7 +74,8 @@ struct Sweeper {
             const JointFrame& a = last.joints[1];
             const JointFrame& b = next.joints[1];
             const bool smooth = dot(a.x, b.x) > 0.978f && dot(a.y, b.y) > 0.978f && dot(a.z, b.z) > 0.978f &&
-                                vectorLength(next.offset - last.offset) < 0.049f;
+                                vectorLength(next.offset - last.offset) < 0.049f &&
+                                vectorLength(thumbEnd(next, hand) - thumbEnd(last, hand)) < 0.02f;
             passed = passed && handFramesAgree(next, hand, 0.001f) && smooth;
             last = next;
         }
