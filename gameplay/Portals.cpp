@@ -482,7 +482,8 @@ void carryThroughPortal(GameState& game)
         startStarberryShift(game);
         game.pitch = 0.19f;
     } else if (to == World::CrownFoundry) {
-        if (from == World::Bounceback && game.care.arrivedByPortal && game.care.careReturnWorld == World::CrownFoundry) {
+        if (from == World::Bounceback && game.care.arrivedByPortal &&
+            game.care.careReturnWorld == World::CrownFoundry) {
             game.foundry.savedSpot = spawnPoint(World::CrownFoundry);
             game.foundry.leftStart = false;
             game.foundry.hurtCooldown = 0.0f;

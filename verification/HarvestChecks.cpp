@@ -182,8 +182,7 @@ void runHarvestChecks(ClientRun& run)
     const bool timed = onHarvestTimer(due, oreStruckAt);
     // The same wait, looked at once shortly before the timer runs out as well.
     simulate(player, due - 0.2f);
-    const bool depletedUntilDue =
-        game.oreNodes[0].regrowTimer > 0.0f && harvestTarget(game, pickaxeItem) != oreTarget;
+    const bool depletedUntilDue = game.oreNodes[0].regrowTimer > 0.0f && harvestTarget(game, pickaxeItem) != oreTarget;
     simulate(player, 0.3f);
     writeCheck(report,
                timed && depletedUntilDue && game.oreNodes[0].regrowTimer == 0.0f &&

@@ -89,7 +89,8 @@ DigitPads tuneGrip()
         auto distance = [&](double pad) {
             DigitPads trial = pads;
             trial[digit] = pad;
-            return static_cast<double>(fingerWrapDistances(handSurfacePositions(1, trial), fullGripPose()).whole[digit]);
+            return static_cast<double>(
+                fingerWrapDistances(handSurfacePositions(1, trial), fullGripPose()).whole[digit]);
         };
         double lo = -0.6, hi = 2.5; // thinner is farther from the axis
         modelCheck(distance(lo) > target && distance(hi) < target,
