@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace talq {
 namespace {
