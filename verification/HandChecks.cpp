@@ -232,12 +232,14 @@ void weaponChecks(std::ostream& report)
     bool meshes = true;
     bool frames = true;
     bool triggers = true;
+    std::vector<const VertexList*> shownMeshes;
     for (const std::int32_t code : {16, 17, 20, 21, 24, 25, 29}) {
         meshes = meshes && ownsHoldable(game.wallet, code) && equip(game, code) && currentItem(game) == code;
         game.shownItem = code;
         game.itemRaise = 1.0f;
         game.itemCooldown = 0.0f;
         meshes = meshes && soundWeaponMesh(code);
+        shownMeshes.push_back(&heldItemMesh(code));
         for (int n = 0; n <= 60; ++n) {
             game.itemRaise = std::clamp(static_cast<float>(n) / 24.0f, 0.0f, 1.0f);
             const float r = std::clamp(1.0f - static_cast<float>(n - 24) / 36.0f, 0.0f, 1.0f);
@@ -259,6 +261,13 @@ void weaponChecks(std::ostream& report)
         }
         triggers = triggers && game.wallet.cells == expected;
     }
+    const auto sameShape = [](const VertexList& a, const VertexList& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const Vertex& u, const Vertex& v) { return u.position == v.position; });
+    };
+    for (std::size_t i = 0; i < shownMeshes.size(); ++i)
+        for (std::size_t j = i + 1; j < shownMeshes.size(); ++j)
+            meshes = meshes && !sameShape(*shownMeshes[i], *shownMeshes[j]);
     writeCheck(report, meshes, "The seven High Market purchases equip distinct, bounded weapon meshes.");
     writeCheck(report, frames, "Both glove frames and the muzzle axis stay aligned through draw, recoil and recovery.");
     writeCheck(report, triggers, "One trigger pull spends exactly one cell of the correct family.");
