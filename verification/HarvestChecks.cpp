@@ -137,9 +137,12 @@ void runHarvestChecks(ClientRun& run)
     strike();
     writeCheck(report, game.wallet.equipped == pickaxeItem && game.treeNodes[0].hits == 0,
                "Pickaxe selected in palm cannot cut a tree");
+    // Out of reach 0.2 m beyond it; the ore is the pickaxe's target 0.1 m within it.
+    game.position = ore + Vec3{0.0f, 0.0f, rules.reach - 0.1f};
+    const bool reachedWithin = harvestTarget(game, pickaxeItem) == static_cast<std::int32_t>(game.treeNodes.size());
     game.position = ore + Vec3{0.0f, 0.0f, rules.reach + 0.2f};
     strike();
-    writeCheck(report, game.oreNodes[0].hits == 0, "Pickaxe respects harvest reach");
+    writeCheck(report, reachedWithin && game.oreNodes[0].hits == 0, "Pickaxe respects harvest reach");
 
     game.position = ore + Vec3{0.0f, 0.0f, 2.85f};
     turnWheel(player, 120);
