@@ -152,11 +152,22 @@ void runGloveChecks(ClientRun& run)
                "Timberfall has no hovering crystals or invisible targets");
 
     game.glove.gloveObjects.push_back({game.position + Vec3{0.28f, 0.19f, 3.6f}, 0.0f});
+    // Pressed while looking past the object the glove takes nothing; aimed at it, it lifts it.
     lookAt(game, game.glove.gloveObjects[0].position, false);
+    game.yaw += 0.6f;
+    sendWindowMessage(player, WM_LBUTTONDOWN, 0, 0);
+    simulate(player, 0.1f);
+    const bool tookUnaimed = game.glove.gloveHolding;
+    sendWindowMessage(player, WM_LBUTTONUP, 0, 0);
+    simulate(player, 0.1f);
+    lookAt(game, game.glove.gloveObjects[0].position, false);
+    const float energyBefore = game.energy;
     sendWindowMessage(player, WM_LBUTTONDOWN, 0, 0);
     simulate(player, 0.56f);
     captureNamed(player, "gravity-hold");
-    writeCheck(report, game.glove.gloveHolding && game.energy < 100.0f && game.glove.gloveObjects[0].position.y > 0.4f,
+    writeCheck(report,
+               !tookUnaimed && game.glove.gloveHolding && game.energy < 100.0f && game.energy < energyBefore &&
+                   game.glove.gloveObjects[0].position.y > 0.4f,
                "Grab by aiming, energy spent");
     sendWindowMessage(player, WM_LBUTTONUP, 0, 0);
     const Vec3 held = game.glove.gloveObjects[0].position;
