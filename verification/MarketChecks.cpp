@@ -101,8 +101,16 @@ void MarketRun::hallAndLifts()
     view({-8.9f, 0.0f, -5.73f}, -0.871f, 0.143f, "market-arcade");
     view(liftPosition(0), pi / 2.0f, 0.154f, "market-lift");
 
+    // Nothing the keys could reach changes: no lift, height, mode, item, panel, portal or wallet.
+    const Vec3 standing = game.position;
+    const std::int32_t equipped = game.wallet.equipped;
+    const std::int32_t shown = game.shownItem;
+    const std::int64_t voxBefore = game.wallet.vox;
     typeKeys("12QEBGM");
-    check(!marketLiftMoving(game) && game.position.y == 0.0f && player.overlay.uiMode == UiMode::Play,
+    const bool unchanged = horizontalDistance(game.position, standing) < 0.001f && game.wallet.equipped == equipped &&
+                           game.shownItem == shown && game.wallet.vox == voxBefore &&
+                           game.openPanel == OpenPanel::None && !game.summoning && !game.portal.open;
+    check(!marketLiftMoving(game) && game.position.y == 0.0f && player.overlay.uiMode == UiMode::Play && unchanged,
           "Market shortcuts have no effect");
 
     pressLiftButton(run, 0);
