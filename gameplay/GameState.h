@@ -261,6 +261,7 @@ struct CareVisit {
     std::int32_t treatment = 3; // 0 tonic bar, 1 ward bed, 2 surgery, 3 none
     bool rapidCare = false;
     World careReturnWorld = World::Schematic;
+    bool arrivedByPortal = false; // carried in through a portal, not entered or arrived directly
     float careClock = 0.0f;
     float careFlash = 0.0f;
     std::array<float, 10> doorOpen{};

@@ -162,6 +162,45 @@ TEST_F(PierTest, JoiningTakesTheOtherSeatAndTheSameClock)
     EXPECT_NEAR(camera.eye.y, 5.0f + 2.4f, 1e-4f);
 }
 
+// Online, a Traveller boarding a car another Traveller rides takes the other seat and that ride's
+// clock; anyone riding elsewhere, or offline, leaves the front seat and a fresh clock.
+TEST_F(PierTest, TheSeatIsTheOneTheOtherRiderOfTheSameCarLeaves)
+{
+    const struct {
+        const char* name;
+        bool online;
+        World otherWorld;
+        std::int32_t otherRide;
+        std::int32_t otherRole;
+        std::int32_t seat;
+        float clock;
+    } cases[] = {
+        {"front seat taken", true, World::OrbitPier, 0, 0, 1, 5.0f},
+        {"back seat taken", true, World::OrbitPier, 0, 1, 0, 5.0f},
+        {"other car", true, World::OrbitPier, 2, 0, 0, 0.0f},
+        {"not riding", true, World::OrbitPier, -1, 0, 0, 0.0f},
+        {"other World", true, World::Timberfall, 0, 0, 0, 0.0f},
+        {"offline", false, World::OrbitPier, 0, 0, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game = GameState{};
+        game.world = World::OrbitPier;
+        game.online = c.online;
+        RemoteTraveller other;
+        other.world = static_cast<std::int32_t>(c.otherWorld);
+        other.rideIndex = c.otherRide;
+        other.rideRole = c.otherRole;
+        other.rideProgress = 5.0f;
+        game.remoteTravellers.push_back(other);
+        game.position = {0.0f, 0.0f, 38.0f};
+        ASSERT_TRUE(boardRide(game));
+        EXPECT_EQ(game.rides.ride, 0);
+        EXPECT_EQ(game.rides.rideSeat, c.seat);
+        EXPECT_FLOAT_EQ(game.rides.rideClock, c.clock);
+    }
+}
+
 TEST_F(PierTest, RideCameraLooksAlongTheSeatWithThePitchOffset)
 {
     game.position = {0.0f, 0.0f, 38.0f};

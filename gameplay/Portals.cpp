@@ -44,6 +44,7 @@ void resetCareBlock(GameState& game)
     game.care.treatment = 3;
     game.care.rapidCare = false;
     game.care.careReturnWorld = World::Schematic;
+    game.care.arrivedByPortal = false;
     game.care.careClock = 0.0f;
     game.care.careFlash = 0.0f;
     game.care.doorOpen.fill(0.0f);
@@ -481,7 +482,8 @@ void carryThroughPortal(GameState& game)
         startStarberryShift(game);
         game.pitch = 0.19f;
     } else if (to == World::CrownFoundry) {
-        if (from == World::Bounceback && game.care.careReturnWorld == World::CrownFoundry) {
+        if (from == World::Bounceback && game.care.arrivedByPortal &&
+            game.care.careReturnWorld == World::CrownFoundry) {
             game.foundry.savedSpot = spawnPoint(World::CrownFoundry);
             game.foundry.leftStart = false;
             game.foundry.hurtCooldown = 0.0f;
@@ -495,6 +497,7 @@ void carryThroughPortal(GameState& game)
     if (to == World::Bounceback) {
         const bool returnable = isBuiltInWorld(from) && from != World::Bounceback && worldFare(from) == 0;
         game.care.careReturnWorld = returnable ? from : World::Schematic;
+        game.care.arrivedByPortal = true;
         game.shownItem = -1;
         game.useRecover = 0.0f;
         game.swingDelay = 0.0f;
@@ -628,6 +631,7 @@ void arriveInWorld(GameState& game, World w)
     game.itemRaise = 1.0f;
     if (w == World::Bounceback) {
         game.care.careReturnWorld = World::Schematic;
+        game.care.arrivedByPortal = false;
         game.shownItem = -1;
         game.swingDelay = 0.0f;
         game.itemRaise = 0.0f;

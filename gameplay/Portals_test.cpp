@@ -242,6 +242,46 @@ TEST_F(PortalTest, CarryKeepsTheOffsetAndTurnsIntoOrbitPier)
     EXPECT_NEAR(game.yaw, 0.7853982f, 1e-6f);
 }
 
+// Only a Traveller carried into the hospital from the Crown Foundry goes back to the Foundry's
+// spawn with its progress kept; any other way in starts the Foundry afresh.
+TEST_F(PortalTest, HospitalRemembersAPortalArrivalFromTheFoundry)
+{
+    const Vec3 foundrySpawn = testing::definitionFor(World::CrownFoundry).spawn;
+    const struct {
+        const char* name;
+        World from;
+        bool throughPortal;
+        World returnWorld;
+        std::uint32_t relaysAfter;
+    } cases[] = {
+        {"portal from the Foundry", World::CrownFoundry, true, World::CrownFoundry, 3u},
+        {"portal from The Schematic", World::Schematic, true, World::Schematic, 0u},
+        {"entered directly", World::CrownFoundry, false, World::Schematic, 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        game.world = c.from;
+        game.foundry.relays = 3;
+        game.foundry.savedSpot = {3.0f, 0.0f, 3.0f};
+        if (c.throughPortal) {
+            game.portal = Portal{World::Bounceback, {}, 0.0f, 1.0f, true, false, {}};
+            carryThroughPortal(game);
+        } else {
+            enterWorld(game, World::Bounceback);
+        }
+        ASSERT_EQ(game.world, World::Bounceback);
+        EXPECT_EQ(game.care.arrivedByPortal, c.throughPortal);
+        EXPECT_EQ(game.care.careReturnWorld, c.returnWorld);
+
+        game.portal = Portal{World::CrownFoundry, {}, 0.0f, 1.0f, true, false, {}};
+        carryThroughPortal(game);
+        EXPECT_FALSE(game.care.arrivedByPortal);
+        EXPECT_EQ(game.foundry.relays, c.relaysAfter);
+        EXPECT_EQ(game.foundry.savedSpot, foundrySpawn);
+    }
+}
+
 TEST_F(PortalTest, HomePortalSavesAndRequestsTheReturn)
 {
     game.portal = Portal{World::Schematic, {}, 0.0f, 1.0f, true, true, {}};

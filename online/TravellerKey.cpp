@@ -16,7 +16,9 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace talq {
 
@@ -109,6 +111,28 @@ KeyPair importBlob(const unsigned char* blob)
     std::unique_ptr<EVP_PKEY_CTX, ContextDeleter> check(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
     checkSession(check && EVP_PKEY_check(check.get()) == 1);
     return key;
+}
+
+// Bytes of lower-case hex text; none for any other character or an odd length.
+std::optional<std::string> fromLowerHex(std::string_view text)
+{
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int value = 0;
+        for (const char c : text.substr(i, 2)) {
+            if (c >= '0' && c <= '9')
+                value = value * 16 + (c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value = value * 16 + (c - 'a' + 10);
+            else
+                return std::nullopt;
+        }
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
 }
 
 } // namespace
@@ -246,6 +270,50 @@ std::string TravellerKey::signChallenge(const std::string& challenge) const
     if (!legacySecret.empty())
         answer.append(" ").append(legacySecret);
     return answer;
+}
+
+bool answerVerifies(const std::string& answer, const std::string& challenge)
+{
+    if (answer.size() < 263 || answer.compare(0, 6, "TALQ2 ") != 0 || answer[134] != ' ' ||
+        (answer.size() > 263 && answer[263] != ' '))
+        return false;
+    const std::optional<std::string> xy = fromLowerHex(std::string_view(answer).substr(6, 128));
+    const std::optional<std::string> rs = fromLowerHex(std::string_view(answer).substr(135, 128));
+    if (!xy || !rs)
+        return false;
+    unsigned char point[65];
+    point[0] = 0x04;
+    std::memcpy(point + 1, xy->data(), 64);
+    char group[] = "prime256v1";
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point),
+        OSSL_PARAM_construct_end(),
+    };
+    std::unique_ptr<EVP_PKEY_CTX, ContextDeleter> context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    EVP_PKEY* raw = nullptr;
+    if (!context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+        EVP_PKEY_fromdata(context.get(), &raw, EVP_PKEY_PUBLIC_KEY, params) != 1)
+        return false;
+    const KeyPair key(raw);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(rs->data());
+    std::unique_ptr<BIGNUM, BignumDeleter> r(BN_bin2bn(bytes, 32, nullptr));
+    std::unique_ptr<BIGNUM, BignumDeleter> s(BN_bin2bn(bytes + 32, 32, nullptr));
+    std::unique_ptr<ECDSA_SIG, SignatureDeleter> signature(ECDSA_SIG_new());
+    if (!r || !s || !signature || ECDSA_SIG_set0(signature.get(), r.get(), s.get()) != 1)
+        return false;
+    r.release(); // both now belong to the signature
+    s.release();
+    unsigned char* der = nullptr;
+    const int derLength = i2d_ECDSA_SIG(signature.get(), &der);
+    if (derLength <= 0)
+        return false;
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest(EVP_MD_CTX_new());
+    const bool ok = digest && EVP_DigestVerifyInit(digest.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+                    EVP_DigestVerify(digest.get(), der, static_cast<std::size_t>(derLength),
+                                     reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size()) == 1;
+    OPENSSL_free(der);
+    return ok;
 }
 
 } // namespace talq

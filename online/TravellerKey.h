@@ -55,6 +55,10 @@ struct TravellerKey {
 // "Invalid TALQ session data" for a blob that is not such a pair.
 KeyPair keyFromFileBytes(std::span<const std::uint8_t> bytes);
 
+// Whether a challenge answer ("TALQ2 ", the public key's hex, a space, the signature's hex and
+// any legacy secret) carries a signature by its own public key over the challenge's SHA-256.
+bool answerVerifies(const std::string& answer, const std::string& challenge);
+
 std::string toHex(const unsigned char* bytes, std::size_t count);
 void checkSession(bool ok);
 

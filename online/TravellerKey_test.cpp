@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -274,6 +276,47 @@ TEST(TravellerKey, AnswerCarriesKeyAndFixedLengthSignature)
     const std::string legacy = key.signChallenge(challenge);
     ASSERT_EQ(legacy.size(), 328u);
     EXPECT_EQ(legacy.substr(263), " " + key.legacySecret);
+}
+
+// Only an answer whose signature is by its own public key over exactly the challenge verifies.
+TEST(TravellerKey, AnswerVerifiesOnlyOverItsOwnKeyAndChallenge)
+{
+    TravellerKey key;
+    key.generateKey();
+    TravellerKey other;
+    other.generateKey();
+    const std::string answer = key.signChallenge(challenge);
+    ASSERT_TRUE(answerVerifies(answer, challenge));
+    key.legacySecret = std::string(64, 'c');
+    EXPECT_TRUE(answerVerifies(key.signChallenge(challenge), challenge));
+
+    auto flipped = [&](std::size_t at) {
+        std::string text = answer;
+        text[at] = text[at] == '0' ? '1' : '0';
+        return text;
+    };
+    std::string upper = answer;
+    std::transform(upper.begin() + 6, upper.end(), upper.begin() + 6, [](char c) { return std::toupper(c); });
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string challenge;
+    } refused[] = {
+        {"another challenge", answer, challenge.substr(0, 69) + "1"},
+        {"challenge one byte short", answer, challenge.substr(0, 69)},
+        {"another key's signature", answer.substr(0, 135) + other.signChallenge(challenge).substr(135), challenge},
+        {"another public key", "TALQ2 " + other.publicKeyHex() + answer.substr(134), challenge},
+        {"r changed", flipped(140), challenge},
+        {"s changed", flipped(262), challenge},
+        {"upper-case hex", upper, challenge},
+        {"no signature", answer.substr(0, 134), challenge},
+        {"signature cut short", answer.substr(0, 262), challenge},
+        {"other prefix", "TALQ1" + answer.substr(5), challenge},
+        {"no space before the signature", answer.substr(0, 134) + "0" + answer.substr(135), challenge},
+        {"text after the signature", answer + "x", challenge},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(answerVerifies(c.answer, c.challenge)) << c.name;
 }
 
 TEST(TravellerKey, SignaturesWithLeadingZeroBytesKeepTheirLength)

@@ -41,7 +41,7 @@ SkinBinding handSkinWeights(int model, Vec3 p)
     return {3 * finger + 4, 3 * finger + 4, 0.0f};
 }
 
-std::array<float, 5> fingerWrapDistances(std::span<const Vec3> positions, const HandPose& pose)
+FingerWrap fingerWrapDistances(std::span<const Vec3> positions, const HandPose& pose)
 {
     auto world = [&](std::size_t joint, Vec3 p) {
         return pose.offset + pose.scale * applyFrame(pose.joints[joint], p);
@@ -49,7 +49,7 @@ std::array<float, 5> fingerWrapDistances(std::span<const Vec3> positions, const 
     const Basis item = tiltedFrame(pose);
     const Vec3 axis = item.rows[1];
     const Vec3 grip = world(1, {-0.087f, 0.339f, 0.182f});
-    std::array<float, 5> closest = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    FingerWrap wrap;
     for (const Vec3& v : positions) {
         if (v.y < -0.065f)
             continue;
@@ -61,11 +61,16 @@ std::array<float, 5> fingerWrapDistances(std::span<const Vec3> positions, const 
         const Vec3 d = (1.0f - skin.weight) * a + skin.weight * b - grip;
         const float t = dot(d, axis);
         if (t > -0.09f && t < 0.093f) {
-            float& digit = closest[static_cast<std::size_t>((skin.jointB - 2) / 3)];
-            digit = std::min(digit, vectorLength(d - t * axis));
+            const std::int32_t digit = (skin.jointB - 2) / 3;
+            const std::int32_t last = 3 * digit + 4;
+            const float distance = vectorLength(d - t * axis);
+            const auto k = static_cast<std::size_t>(digit);
+            wrap.whole[k] = std::min(wrap.whole[k], distance);
+            if (skin.jointA == last || (skin.jointB == last && skin.weight > 0.0f))
+                wrap.tip[k] = std::min(wrap.tip[k], distance);
         }
     }
-    return closest;
+    return wrap;
 }
 
 HandConstants handConstants(const GameState& game, int hand, const HandPose& pose, float aspect, float tanHalfFov)

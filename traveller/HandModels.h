@@ -51,11 +51,16 @@ inline constexpr std::array<HandLayout, 2> handLayouts = {{
 // The joints and blend one hand-model vertex is skinned by (model 0 or 1).
 SkinBinding handSkinWeights(int model, Vec3 position);
 
-// The closest distance (metres) of each digit, little finger to thumb, to the handle axis held
+// The closest distances (metres) of each digit, little finger to thumb, to the handle axis held
 // by the right hand `pose`: the model-1 positions with y from -0.065 up, skinned by their binding,
 // within -0.09..0.093 m along the axis from the grip point (-0.087, 0.339, 0.182) of the palm.
-// Digits no vertex reaches keep 1.
-std::array<float, 5> fingerWrapDistances(std::span<const Vec3> positions, const HandPose& pose);
+// `whole` is over every vertex of the digit, `tip` over those its last joint moves (the end of
+// the finger, which meets the handle only when the finger closes). Digits no vertex reaches keep 1.
+struct FingerWrap {
+    std::array<float, 5> whole = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<float, 5> tip = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+};
+FingerWrap fingerWrapDistances(std::span<const Vec3> positions, const HandPose& pose);
 // The right hand holding the pickaxe fully raised (grip weight 1) at 16:9 and tan(0.595).
 HandPose fullGripPose();
 

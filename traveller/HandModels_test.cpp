@@ -134,14 +134,30 @@ TEST(HandModel, TheRightFistClosesOnTheHandleWithEveryDigit)
     std::span<const std::uint8_t> right = loadResource(402);
     std::vector<Vec3> positions(18723);
     std::memcpy(positions.data(), right.data() + 1708, positions.size() * sizeof(Vec3));
-    std::array<float, 5> distances = fingerWrapDistances(positions, fullGripPose());
+    const FingerWrap wrap = fingerWrapDistances(positions, fullGripPose());
     for (std::size_t digit = 0; digit < 5; ++digit) {
-        EXPECT_GT(distances[digit], 0.018f) << digit; // outside the solid 18 mm core
-        EXPECT_LT(distances[digit], 0.0245f) << digit;
+        EXPECT_GT(wrap.whole[digit], 0.018f) << digit; // outside the solid 18 mm core
+        EXPECT_LT(wrap.whole[digit], 0.0245f) << digit;
+        EXPECT_GT(wrap.tip[digit], 0.018f) << digit; // the end of the digit closes on the wrap
+        EXPECT_LT(wrap.tip[digit], 0.0245f) << digit;
+        EXPECT_GE(wrap.tip[digit], wrap.whole[digit]) << digit;
     }
+
+    // The four fingers held straight out of the palm: their roots still lie on the wrap, their
+    // ends do not; the thumb closes as before.
+    HandPose straight = fullGripPose();
+    for (std::size_t joint = 2; joint < 14; ++joint)
+        straight.joints[joint] = straight.joints[1];
+    const FingerWrap open = fingerWrapDistances(positions, straight);
+    for (std::size_t digit = 0; digit < 4; ++digit)
+        EXPECT_GT(open.tip[digit], 0.03f) << digit;
+    EXPECT_FLOAT_EQ(open.tip[4], wrap.tip[4]);
+
     // The forearm and points bound to the palm alone never count.
     std::vector<Vec3> sleeveAndPalm = {{-0.05f, -0.3f, 0.2f}, {-0.05f, 0.1f, 0.1f}};
-    EXPECT_EQ(fingerWrapDistances(sleeveAndPalm, fullGripPose()), (std::array<float, 5>{1, 1, 1, 1, 1}));
+    const FingerWrap none = fingerWrapDistances(sleeveAndPalm, fullGripPose());
+    EXPECT_EQ(none.whole, (std::array<float, 5>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(none.tip, (std::array<float, 5>{1, 1, 1, 1, 1}));
 }
 
 TEST(HandConstants, ViewLensHandleAndLight)

@@ -4,6 +4,7 @@
 
 #include "gameplay/GameState.h"
 #include "geometry/World.h"
+#include "traveller/HandModels.h"
 #include "traveller/HandPose.h"
 #include "traveller/TravellerRecords.h"
 
@@ -69,8 +70,9 @@ void releasePrimary(Player& player);
 // Joint 1 is a proper rotation (left hand 0) or a mirrored one (right hand 1) within the
 // tolerance, and the forearm and palm put the wrist point less than 0.1 mm apart.
 bool handFramesAgree(const HandPose& pose, std::int32_t hand, float tolerance);
-// Every digit's closest distance to the handle axis lies strictly between 18 and 24.5 mm.
-bool fingersWrapHandle(const std::array<float, 5>& distances);
+// Every digit's end comes strictly between 18 and 24.5 mm of the handle axis, and no part of any
+// digit within 18 mm.
+bool fingersWrapHandle(const FingerWrap& wrap);
 
 /* Limb chains and picture sheets */
 

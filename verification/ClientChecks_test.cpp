@@ -52,18 +52,23 @@ TEST(ClientChecks, HandFramesNeedTheirHandednessAndOneWrist)
 
 TEST(ClientChecks, FingerWrapBoundsAreStrict)
 {
+    const std::array<float, 5> closed = {0.02125f, 0.02125f, 0.02125f, 0.02125f, 0.02125f};
     struct Case {
-        std::array<float, 5> distances;
+        const char* what;
+        std::array<float, 5> tip;
+        std::array<float, 5> whole;
         bool wraps;
     } cases[] = {
-        {{0.02125f, 0.02125f, 0.02125f, 0.02125f, 0.02125f}, true},
-        {{0.0181f, 0.0244f, 0.021f, 0.021f, 0.021f}, true},
-        {{0.021f, 0.021f, 0.018f, 0.021f, 0.021f}, false},  // touches the solid core
-        {{0.021f, 0.021f, 0.021f, 0.0245f, 0.021f}, false}, // only grazes the wrap
-        {{0.021f, 0.021f, 0.021f, 0.021f, 1.0f}, false},    // a digit no vertex reaches
+        {"closed", closed, closed, true},
+        {"near both bounds", {0.0181f, 0.0244f, 0.021f, 0.021f, 0.021f}, closed, true},
+        {"a tip touches the solid core", {0.021f, 0.021f, 0.018f, 0.021f, 0.021f}, closed, false},
+        {"a tip only grazes the wrap", {0.021f, 0.021f, 0.021f, 0.0245f, 0.021f}, closed, false},
+        {"a tip no vertex reaches", {0.021f, 0.021f, 0.021f, 0.021f, 1.0f}, closed, false},
+        {"a straight finger, its root on the wrap", {0.064f, 0.021f, 0.021f, 0.021f, 0.021f}, closed, false},
+        {"a root inside the core", closed, {0.021f, 0.0179f, 0.021f, 0.021f, 0.021f}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fingersWrapHandle(c.distances), c.wraps) << c.distances[0] << " " << c.distances[4];
+        EXPECT_EQ(fingersWrapHandle(FingerWrap{c.whole, c.tip}), c.wraps) << c.what;
 }
 
 TEST(ClientChecks, ChainsKeepTheirLengthsWithinATenthOfAMillimetre)

@@ -117,8 +117,12 @@ void runGloveChecks(ClientRun& run)
     summonPortalTo(run, World::Timberfall);
     writeCheck(report, game.wallet.vox == 0, "Free destination preserves balance");
     captureNamed(player, "threshold");
-    simulate(player, 30.1f);
-    writeCheck(report, !game.portal.open && game.wallet.vox == 0, "30-second expiry");
+    // The same 30.1 s, looked at once just before the portal's thirtieth second as well.
+    const float beforeExpiry = 29.8f - game.portal.age;
+    simulate(player, beforeExpiry);
+    const bool openUntilDue = game.portal.open && game.portal.age > 29.7f;
+    simulate(player, 30.1f - beforeExpiry);
+    writeCheck(report, openUntilDue && !game.portal.open && game.wallet.vox == 0, "30-second expiry");
 
     holdKey(player, VK_TAB, 0.04f);
     simulate(player, 0.41f);
@@ -148,11 +152,22 @@ void runGloveChecks(ClientRun& run)
                "Timberfall has no hovering crystals or invisible targets");
 
     game.glove.gloveObjects.push_back({game.position + Vec3{0.28f, 0.19f, 3.6f}, 0.0f});
+    // Pressed while looking past the object the glove takes nothing; aimed at it, it lifts it.
     lookAt(game, game.glove.gloveObjects[0].position, false);
+    game.yaw += 0.6f;
+    sendWindowMessage(player, WM_LBUTTONDOWN, 0, 0);
+    simulate(player, 0.1f);
+    const bool tookUnaimed = game.glove.gloveHolding;
+    sendWindowMessage(player, WM_LBUTTONUP, 0, 0);
+    simulate(player, 0.1f);
+    lookAt(game, game.glove.gloveObjects[0].position, false);
+    const float energyBefore = game.energy;
     sendWindowMessage(player, WM_LBUTTONDOWN, 0, 0);
     simulate(player, 0.56f);
     captureNamed(player, "gravity-hold");
-    writeCheck(report, game.glove.gloveHolding && game.energy < 100.0f && game.glove.gloveObjects[0].position.y > 0.4f,
+    writeCheck(report,
+               !tookUnaimed && game.glove.gloveHolding && game.energy < 100.0f && game.energy < energyBefore &&
+                   game.glove.gloveObjects[0].position.y > 0.4f,
                "Grab by aiming, energy spent");
     sendWindowMessage(player, WM_LBUTTONUP, 0, 0);
     const Vec3 held = game.glove.gloveObjects[0].position;

@@ -52,8 +52,14 @@ Vec3 jointPoint(const HandPose& pose, std::size_t joint, Vec3 local)
 
 float determinant(const JointFrame& f) { return dot(cross(f.x, f.y), f.z); }
 
+// The thumb's last knuckle, where its end segment hinges, in camera space.
+Vec3 thumbEnd(const HandPose& pose, std::int32_t hand)
+{
+    return jointPoint(pose, 16, handKnuckles[static_cast<std::size_t>(hand)][4][2]);
+}
+
 // Drives the game state through 120 frames; every frame's pose must keep its handedness and
-// move smoothly from the last one. ANDs the outcome into `passed`.
+// move smoothly from the last one, the thumb included. ANDs the outcome into `passed`.
 struct Sweeper {
     GameState& game;
     bool passed = true;
@@ -68,7 +74,8 @@ struct Sweeper {
             const JointFrame& a = last.joints[1];
             const JointFrame& b = next.joints[1];
             const bool smooth = dot(a.x, b.x) > 0.978f && dot(a.y, b.y) > 0.978f && dot(a.z, b.z) > 0.978f &&
-                                vectorLength(next.offset - last.offset) < 0.049f;
+                                vectorLength(next.offset - last.offset) < 0.049f &&
+                                vectorLength(thumbEnd(next, hand) - thumbEnd(last, hand)) < 0.02f;
             passed = passed && handFramesAgree(next, hand, 0.001f) && smooth;
             last = next;
         }
@@ -205,12 +212,13 @@ void fingerWrapCheck(std::ostream& report, GameState& game)
     game.itemRaise = 1.0f;
     game.hands.gloveReadyBlend = 0.0f;
     const HandPose pose = handPoseAt(game, rightHand, wideScreen);
-    const std::array<float, 5> d = fingerWrapDistances(rightHandModelPositions(), pose);
+    const FingerWrap wrap = fingerWrapDistances(rightHandModelPositions(), pose);
+    const std::array<float, 5>& d = wrap.tip;
     writeReportText(report,
                     formatFloatFive("\nClosest finger surface to the handle axis, little finger to thumb, in "
                                     "mm: %.2f, %.2f, %.2f, %.2f, %.2f.\n\n",
                                     d[0] * 1000.0f, d[1] * 1000.0f, d[2] * 1000.0f, d[3] * 1000.0f, d[4] * 1000.0f));
-    writeCheck(report, fingersWrapHandle(d),
+    writeCheck(report, fingersWrapHandle(wrap),
                "All five digits contact the wrap without penetrating the solid 18 mm core");
 }
 
@@ -224,12 +232,14 @@ void weaponChecks(std::ostream& report)
     bool meshes = true;
     bool frames = true;
     bool triggers = true;
+    std::vector<const VertexList*> shownMeshes;
     for (const std::int32_t code : {16, 17, 20, 21, 24, 25, 29}) {
         meshes = meshes && ownsHoldable(game.wallet, code) && equip(game, code) && currentItem(game) == code;
         game.shownItem = code;
         game.itemRaise = 1.0f;
         game.itemCooldown = 0.0f;
         meshes = meshes && soundWeaponMesh(code);
+        shownMeshes.push_back(&heldItemMesh(code));
         for (int n = 0; n <= 60; ++n) {
             game.itemRaise = std::clamp(static_cast<float>(n) / 24.0f, 0.0f, 1.0f);
             const float r = std::clamp(1.0f - static_cast<float>(n - 24) / 36.0f, 0.0f, 1.0f);
@@ -251,6 +261,13 @@ void weaponChecks(std::ostream& report)
         }
         triggers = triggers && game.wallet.cells == expected;
     }
+    const auto sameShape = [](const VertexList& a, const VertexList& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const Vertex& u, const Vertex& v) { return u.position == v.position; });
+    };
+    for (std::size_t i = 0; i < shownMeshes.size(); ++i)
+        for (std::size_t j = i + 1; j < shownMeshes.size(); ++j)
+            meshes = meshes && !sameShape(*shownMeshes[i], *shownMeshes[j]);
     writeCheck(report, meshes, "The seven High Market purchases equip distinct, bounded weapon meshes.");
     writeCheck(report, frames, "Both glove frames and the muzzle axis stay aligned through draw, recoil and recovery.");
     writeCheck(report, triggers, "One trigger pull spends exactly one cell of the correct family.");
@@ -273,9 +290,10 @@ bool handFramesAgree(const HandPose& pose, std::int32_t hand, float tolerance)
     return std::fabs(determinant(pose.joints[1]) - expected) < tolerance && vectorLength(wristA - wristB) < 0.0001f;
 }
 
-bool fingersWrapHandle(const std::array<float, 5>& distances)
+bool fingersWrapHandle(const FingerWrap& wrap)
 {
-    return std::all_of(distances.begin(), distances.end(), [](float d) { return d > 0.018f && d < 0.0245f; });
+    return std::all_of(wrap.tip.begin(), wrap.tip.end(), [](float d) { return d > 0.018f && d < 0.0245f; }) &&
+           std::all_of(wrap.whole.begin(), wrap.whole.end(), [](float d) { return d > 0.018f; });
 }
 
 void runHandChecks(ClientRun& run, GameState& handState)

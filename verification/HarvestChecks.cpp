@@ -60,9 +60,17 @@ void runHarvestChecks(ClientRun& run)
     GameState& game = player.gameState;
     std::ostream& report = run.report;
     const HarvestRules rules = harvestRules();
+    constexpr float strikeSeconds = 0.65f;
     auto strike = [&] {
         holdButton(player, false, 0.05f);
-        simulate(player, 0.6f);
+        simulate(player, strikeSeconds - 0.05f);
+    };
+    // A regrowth timer set to the packaged time by the blow of a strike begun at struckAt, and run
+    // down with the clock since: neither shorter nor longer.
+    auto onHarvestTimer = [&](float timer, float struckAt) {
+        const float sinceStrike = game.totalTime - struckAt;
+        return timer + sinceStrike >= rules.regrowSeconds - 0.01f &&
+               timer + sinceStrike <= rules.regrowSeconds + strikeSeconds + 0.01f;
     };
 
     game.position = game.treeNodes.at(0).position + Vec3{0.0f, 0.0f, 2.2f};
@@ -76,8 +84,11 @@ void runHarvestChecks(ClientRun& run)
     // The felled pine's coins burst towards the Traveller, who may catch them before the checks
     // look; the yield is therefore read as the VOX held plus dropped that the felling added.
     const std::int64_t standing = totalVox(game.wallet);
-    for (std::int32_t i = 0; i < rules.hitsPerNode; ++i)
+    float treeStruckAt = 0.0f;
+    for (std::int32_t i = 0; i < rules.hitsPerNode; ++i) {
+        treeStruckAt = game.totalTime;
         strike();
+    }
     const std::int64_t felled = totalVox(game.wallet) - standing;
     writeCheck(report, game.treeNodes[0].regrowTimer > 0.0f && felled > 0 && game.wallet.durability[axeItem] == 36,
                "Harvest with infinite axe");
@@ -101,7 +112,8 @@ void runHarvestChecks(ClientRun& run)
     writeCheck(report, game.voxPulseCount == 0 && game.voxPulseTimer == 0.0f, "Balance comes to rest");
 
     const float regrow = game.treeNodes[0].regrowTimer;
-    writeCheck(report, regrow > 0.0f && regrow < rules.regrowSeconds, "Tree uses the packaged regrowth timer");
+    writeCheck(report, regrow > 0.0f && regrow < rules.regrowSeconds && onHarvestTimer(regrow, treeStruckAt),
+               "Tree uses the packaged regrowth timer");
     simulate(player, regrow + 0.1f);
     writeCheck(report, game.treeNodes[0].regrowTimer == 0.0f, "Tree regrows after harvest");
     writeCheck(report,
@@ -125,9 +137,12 @@ void runHarvestChecks(ClientRun& run)
     strike();
     writeCheck(report, game.wallet.equipped == pickaxeItem && game.treeNodes[0].hits == 0,
                "Pickaxe selected in palm cannot cut a tree");
+    // Out of reach 0.2 m beyond it; the ore is the pickaxe's target 0.1 m within it.
+    game.position = ore + Vec3{0.0f, 0.0f, rules.reach - 0.1f};
+    const bool reachedWithin = harvestTarget(game, pickaxeItem) == static_cast<std::int32_t>(game.treeNodes.size());
     game.position = ore + Vec3{0.0f, 0.0f, rules.reach + 0.2f};
     strike();
-    writeCheck(report, game.oreNodes[0].hits == 0, "Pickaxe respects harvest reach");
+    writeCheck(report, reachedWithin && game.oreNodes[0].hits == 0, "Pickaxe respects harvest reach");
 
     game.position = ore + Vec3{0.0f, 0.0f, 2.85f};
     turnWheel(player, 120);
@@ -141,8 +156,11 @@ void runHarvestChecks(ClientRun& run)
     simulate(player, 0.43f);
     writeCheck(report, game.oreNodes[0].hits == 1 && totalVox(game.wallet) == t0,
                "One pickaxe strike removes one part without payout");
-    for (std::int32_t i = 1; i < rules.hitsPerNode; ++i)
+    float oreStruckAt = 0.0f;
+    for (std::int32_t i = 1; i < rules.hitsPerNode; ++i) {
+        oreStruckAt = game.totalTime;
         strike();
+    }
     const std::int64_t t1 = totalVox(game.wallet);
     writeCheck(report,
                game.oreNodes[0].regrowTimer > 0.0f && game.oreNodes[0].hits == 0 && t1 - t0 >= rules.leastVox &&
@@ -162,10 +180,16 @@ void runHarvestChecks(ClientRun& run)
                "Mining drops enter the same VOX wallet");
 
     standAt(game, ore + Vec3{0.0f, 0.0f, 2.85f});
-    simulate(player, game.oreNodes[0].regrowTimer + 0.1f);
+    const std::int32_t oreTarget = static_cast<std::int32_t>(game.treeNodes.size());
+    const float due = game.oreNodes[0].regrowTimer;
+    const bool timed = onHarvestTimer(due, oreStruckAt);
+    // The same wait, looked at once shortly before the timer runs out as well.
+    simulate(player, due - 0.2f);
+    const bool depletedUntilDue = game.oreNodes[0].regrowTimer > 0.0f && harvestTarget(game, pickaxeItem) != oreTarget;
+    simulate(player, 0.3f);
     writeCheck(report,
-               game.oreNodes[0].regrowTimer == 0.0f &&
-                   harvestTarget(game, pickaxeItem) == static_cast<std::int32_t>(game.treeNodes.size()),
+               timed && depletedUntilDue && game.oreNodes[0].regrowTimer == 0.0f &&
+                   harvestTarget(game, pickaxeItem) == oreTarget,
                "The ore replenishes on the harvest timer");
 
     turnWheel(player, -120);

@@ -172,6 +172,7 @@ struct HospitalRun {
         game().goHomeRequested = false;
         enterWorld(game(), World::Bounceback);
         game().care.careReturnWorld = World::Schematic;
+        game().care.arrivedByPortal = false;
         game().shownItem = -1;
         game().itemRaise = 0.0f;
     }
@@ -194,7 +195,8 @@ void HospitalRun::setUp(bool external)
     if (!external) {
         arriveInWorld(game(), World::Bounceback);
     }
-    check(!definitionOf(game().world).danger && hospital().fare == 0 && hospital().bounds == 100,
+    check(!definitionOf(game().world).danger && hospital().fare == 0 && hospital().bounds == 100 &&
+              constructIds[worldIndex(World::Bounceback)] == 1010,
           "100 metre safe, free Construct with stable ID 1010");
 
     struct Band {
@@ -320,7 +322,8 @@ void HospitalRun::waysIn()
     game().yaw = game().portal.yaw;
     pressKeyFor('W', 1.24f);
     advance(0.22f);
-    check(inHospital(game()) && game().health == 22 && game().care.careReturnWorld == World::CrownFoundry,
+    check(inHospital(game()) && game().health == 22 && game().care.arrivedByPortal &&
+              game().care.careReturnWorld == World::CrownFoundry,
           "Arrival retains combat HP and the return world");
     savedVox = game().wallet.vox;
 }
@@ -361,7 +364,11 @@ void HospitalRun::visit(std::size_t v)
     pressKeyFor('E', 0.04f);
     advance(careSeconds(1) + 0.73f);
     const std::int32_t room = game().care.calledRoom;
-    check(game().care.careStage == CareStage::Called && room <= 1 && !hospitalDoorOpen(game(), room + 2),
+    const auto& doors = game().care.doorOpen;
+    check(game().care.careStage == CareStage::Called && room >= 0 && room <= 1 && hospitalDoorOpen(game(), room) &&
+              !hospitalDoorOpen(game(), 1 - room) && !hospitalDoorOpen(game(), room + 2) &&
+              !hospitalDoorOpen(game(), 3 - room) && doors[static_cast<std::size_t>(room)] > 0.5f &&
+              doors[static_cast<std::size_t>(1 - room)] == 0.0f,
           "Only the called exam room opens");
 
     followHospitalRoute({room == 1 ? 8.0f : -8.0f, 0.0f, -22.15f}, false);
@@ -388,7 +395,7 @@ void HospitalRun::visit(std::size_t v)
     advance(careSeconds(2) + 0.59f);
     check(game().care.careStage == CareStage::TreatmentOffered && game().care.treatment == t &&
               hospitalDoorOpen(game(), 4 + t) && !hospitalDoorOpen(game(), (t + 1) % 3 + 4) &&
-              !hospitalDoorOpen(game(), t + 7),
+              !hospitalDoorOpen(game(), (t + 2) % 3 + 4) && !hospitalDoorOpen(game(), t + 7),
           std::string("Only prescribed ") + roomNames[static_cast<std::size_t>(t)] + " is open");
     if (v == 0) {
         capture("19-referred");
@@ -481,9 +488,12 @@ void HospitalRun::rapidPod(std::size_t v, std::int32_t h)
     const std::string n = std::to_string(price);
 
     followHospitalRoute({v % 2 == 1 ? -3.42f : 3.42f, 0.0f, 5.364f}, false);
-    game().wallet.vox = t;
+    // Locked one VOX short of the price, and open at exactly the price.
+    game().wallet.vox = price;
     aimAtCareReader(reader);
-    check(!canUseTarget(game(), findTarget(game())) && rapidCarePrice(game()) == price,
+    const bool openAtPrice = canUseTarget(game(), findTarget(game()));
+    game().wallet.vox = t;
+    check(openAtPrice && !canUseTarget(game(), findTarget(game())) && rapidCarePrice(game()) == price,
           "Pod locks at insufficient funds for " + n + " VOX");
     clickPrimary();
     advance(0.74f);

@@ -101,8 +101,16 @@ void MarketRun::hallAndLifts()
     view({-8.9f, 0.0f, -5.73f}, -0.871f, 0.143f, "market-arcade");
     view(liftPosition(0), pi / 2.0f, 0.154f, "market-lift");
 
+    // Nothing the keys could reach changes: no lift, height, mode, item, panel, portal or wallet.
+    const Vec3 standing = game.position;
+    const std::int32_t equipped = game.wallet.equipped;
+    const std::int32_t shown = game.shownItem;
+    const std::int64_t voxBefore = game.wallet.vox;
     typeKeys("12QEBGM");
-    check(!marketLiftMoving(game) && game.position.y == 0.0f && player.overlay.uiMode == UiMode::Play,
+    const bool unchanged = horizontalDistance(game.position, standing) < 0.001f && game.wallet.equipped == equipped &&
+                           game.shownItem == shown && game.wallet.vox == voxBefore &&
+                           game.openPanel == OpenPanel::None && !game.summoning && !game.portal.open;
+    check(!marketLiftMoving(game) && game.position.y == 0.0f && player.overlay.uiMode == UiMode::Play && unchanged,
           "Market shortcuts have no effect");
 
     pressLiftButton(run, 0);
@@ -170,10 +178,22 @@ void MarketRun::stairsAndPortals()
 void MarketRun::cancellations()
 {
     inspectOffer(run, 0);
-    game.wallet.vox = 0;
+    // Refused with nothing and with one VOX short of the price; bought at exactly the price, which
+    // is then undone so that the sequence goes on with nothing owned.
+    const std::int32_t price = offerPrice(0);
+    bool refused = true;
+    for (const std::int32_t vox : {0, price - 1}) {
+        game.wallet.vox = vox;
+        holdButton(player, false, 1.48f);
+        refused = refused && game.wallet.vox == vox && game.wallet.ownedModules == 0 && game.market.selectedOffer < 0;
+    }
+    game.wallet.vox = price;
     holdButton(player, false, 1.48f);
-    check(game.wallet.vox == 0 && game.wallet.ownedModules == 0 && game.market.selectedOffer < 0,
-          "Reject an unaffordable item");
+    const bool boughtAtPrice = game.wallet.vox == 0 && game.wallet.ownedModules == 1u << surveyVisor;
+    wait(0.87f);
+    game.wallet.ownedModules = 0;
+    game.wallet.vox = 0;
+    check(price > 0 && refused && boughtAtPrice, "Reject an unaffordable item");
 
     game.wallet.vox = 40;
     saveWallet(game);

@@ -362,6 +362,7 @@ void verifyNetwork(Player& player, const NetworkRunSettings& settings)
 
     // 20-21. B leaves.
     const std::string cardB = b.profile.cardText;
+    const std::int32_t appearanceB = b.profile.traveller.appearanceCode;
     const std::int64_t keptVoxB = b.gameState.wallet.vox;
     b.session.shutdown();
     second.reset();
@@ -385,7 +386,8 @@ void verifyNetwork(Player& player, const NetworkRunSettings& settings)
     auto profile = std::make_unique<TravellerProfile>();
     const bool applied = applySession(*again, *profile, *game);
     run.directCheck(applied && game->world == World::Schematic && profile->cardText == cardB &&
-                        profile->traveller.alias == "South" && game->wallet.vox == keptVoxB,
+                        profile->traveller.alias == "South" && profile->traveller.appearanceCode == appearanceB &&
+                        game->wallet.vox == keptVoxB,
                     "Server returns the same card, appearance and VOX balance on restart in The Schematic.");
 
     // 24. Teardown.

@@ -17,8 +17,12 @@
 #include "shell/Player.h"
 #include "verification/RunFrame.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace talq {
 namespace {
@@ -53,6 +57,15 @@ void standAt(GameState& game, Vec3 point)
     game.grounded = true;
 }
 
+// The weapon whose owned bit is the given one.
+std::int32_t weaponOfBit(std::uint32_t bit)
+{
+    for (std::int32_t code = 0; code < 32; ++code)
+        if (isWeapon(code) && weaponBit(code) == bit)
+            return code;
+    return -1;
+}
+
 void showEquippedItem(GameState& game)
 {
     const bool temporary = game.world == World::CrownFoundry && game.foundry.temporaryAxe;
@@ -76,8 +89,11 @@ void verifyNext(Player& player)
     created.writeKeyFile(keyPath);
     TravellerKey reopened;
     reopened.openKey(keyPath);
-    const std::string answer = reopened.signChallenge("TALQ2 " + std::string(64, '1'));
-    writeCheckLine(report, created.publicKeyHex() == reopened.publicKeyHex() && answer.size() == 263,
+    const std::string challenge = "TALQ2 " + std::string(64, '1');
+    const std::string answer = reopened.signChallenge(challenge);
+    writeCheckLine(report,
+                   created.publicKeyHex() == reopened.publicKeyHex() && answer.size() == 263 &&
+                       answer.compare(6, 128, created.publicKeyHex()) == 0 && answerVerifies(answer, challenge),
                    "Portable signing key reopens and signs a session challenge.");
     {
         std::ofstream proof("build/proof.txt", std::ios::out | std::ios::trunc | std::ios::binary);
@@ -153,7 +169,11 @@ void verifyNext(Player& player)
     StepInput pressed;
     pressed.primary = 1;
     steps(game, 135, pressed);
-    writeCheckLine(report, game.ballot.votePending && game.outbox.size() == 1 && game.wallet.vox == 2,
+    // The vote of reader 3 (board 2) on the fed ballot.
+    const std::string vote = "VOTE " + std::to_string(1797206400LL * 10 + 2);
+    writeCheckLine(report,
+                   game.ballot.votePending && game.outbox.size() == 1 && game.outbox.front() == vote &&
+                       game.wallet.vox == 2,
                    "One request sent, waiting for settlement.");
     voteResult(game, true);
     game.ballot.ownVote = 2;
@@ -175,9 +195,18 @@ void verifyNext(Player& player)
     shatter(game, false);
     steps(game, 72, StepInput{});
     captureNamed(player, "voxel-melt");
+    // Each possession lies in a drop of its own kind and amount, and the wallet keeps none of them.
+    std::vector<std::pair<std::int32_t, std::int64_t>> dropped;
+    for (const Drop& drop : game.wallet.drops)
+        dropped.emplace_back(drop.kind, drop.amount);
+    std::sort(dropped.begin(), dropped.end());
+    const std::vector<std::pair<std::int32_t, std::int64_t>> possessions = {
+        {-1, 11}, {surveyVisor, 1}, {4, 1}, {weaponOfBit(1), 1}, {18, 8}, {starterToolsKit, 1}};
+    const Wallet& emptied = game.wallet;
     writeCheckLine(report,
-                   game.shatterTimer > 0.0f && game.wallet.vox == 0 && game.wallet.starterTools == 0 &&
-                       game.wallet.drops.size() == 6,
+                   game.shatterTimer > 0.0f && emptied.vox == 0 && emptied.starterTools == 0 && emptied.weapons == 0 &&
+                       emptied.ownedModules == 0 && emptied.cells == std::array<std::int32_t, 4>{} &&
+                       dropped.size() == 6 && dropped == possessions,
                    "Death drops VOX, weapons, modules, cells and starter tools.");
     steps(game, 233, StepInput{});
     writeCheckLine(report, game.world == World::Schematic && game.materialiseTimer > 0.0f,

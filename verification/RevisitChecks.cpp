@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace talq {
 namespace {
@@ -30,27 +32,30 @@ void openLogoutPortal(Player& player)
     simulate(player, 1.86f);
 }
 
-// The sorter orders the palm by name. With the Portal relay and the Survey visor stowed, whose
-// order by position is visor first, the relay's cell must be drawn left of the visor's; both are
-// fitted again afterwards.
-bool palmSortedByName(Player& player)
+// Whether the last rendered palm shows the cell of item a left of the cell of item b; none while
+// either is not shown.
+std::optional<bool> shownLeftOf(const Player& player, std::int32_t a, std::int32_t b)
 {
-    clickControl(player, moduleSlotControl(portalRelay));
-    player.render();
-    clickControl(player, moduleSlotControl(surveyVisor));
-    player.render();
     const auto& regions = player.overlay.hitRegions;
-    const auto cell = [&](std::int32_t module) {
+    const auto cellOf = [&](std::int32_t item) {
         return std::find_if(regions.begin(), regions.end(),
-                            [&](const HitRegion& r) { return r.id == palmCellControl(module); });
+                            [&](const HitRegion& r) { return r.id == itemControl(item); });
     };
-    const auto relay = cell(portalRelay);
-    const auto visor = cell(surveyVisor);
-    const bool sorted = relay != regions.end() && visor != regions.end() && relay->x < visor->x;
-    dragControl(player, palmCellControl(portalRelay), moduleSlotControl(portalRelay), true);
-    dragControl(player, palmCellControl(surveyVisor), moduleSlotControl(surveyVisor), true);
-    const Wallet& wallet = player.gameState.wallet;
-    return sorted && isUpgradeInstalled(wallet, portalRelay) && isUpgradeInstalled(wallet, surveyVisor);
+    const auto first = cellOf(a);
+    const auto second = cellOf(b);
+    if (first == regions.end() || second == regions.end())
+        return std::nullopt;
+    return first->x < second->x;
+}
+
+// Two weapons whose names sort against their codes, so that sorting by name swaps their cells.
+std::pair<std::int32_t, std::int32_t> weaponsOutOfNameOrder()
+{
+    for (std::int32_t a = 0; a < static_cast<std::int32_t>(offerCount); ++a)
+        for (std::int32_t b = a + 1; b < static_cast<std::int32_t>(offerCount); ++b)
+            if (isWeapon(a) && isWeapon(b) && palmNameBefore(b, a))
+                return {a, b};
+    throw std::runtime_error("No two weapons out of name order");
 }
 
 } // namespace
@@ -99,8 +104,19 @@ void runRevisitChecks(ClientRun& run)
                    std::string("Drag to ") + slotNames[static_cast<std::size_t>(k)]);
     }
     captureNamed(player, "equipped");
+    // With every module fitted the palm holds only weapons: for the toggle, it holds two whose
+    // cells the sort swaps.
+    const auto [early, late] = weaponsOutOfNameOrder();
+    const std::uint32_t weapons = game.wallet.weapons;
+    game.wallet.weapons = weaponBit(early) | weaponBit(late);
+    player.render();
+    const std::optional<bool> byCode = shownLeftOf(player, early, late);
     clickControl(player, sortToggleControl);
-    writeCheck(report, game.wallet.sortPalm && palmSortedByName(player), "Sorter enabled");
+    player.render();
+    const std::optional<bool> byName = shownLeftOf(player, early, late);
+    game.wallet.weapons = weapons;
+    player.render();
+    writeCheck(report, game.wallet.sortPalm && byCode == true && byName == false, "Sorter enabled");
     clickControl(player, moduleSlotControl(surveyVisor));
     writeCheck(report, !isUpgradeInstalled(game.wallet, surveyVisor), "Remove visor");
     player.render();

@@ -70,7 +70,7 @@ void checkHand(int model, const std::vector<std::uint8_t>& bytes)
     std::printf("%d: %d lens vertices blue, the glove is not\n", id, lens);
 }
 
-std::array<float, 5> wrapOf(const std::vector<std::uint8_t>& glb)
+FingerWrap wrapOf(const std::vector<std::uint8_t>& glb)
 {
     HandMesh mesh = readHandModel(1, glb);
     std::vector<Vec3> positions;
@@ -89,7 +89,8 @@ DigitPads tuneGrip()
         auto distance = [&](double pad) {
             DigitPads trial = pads;
             trial[digit] = pad;
-            return static_cast<double>(fingerWrapDistances(handSurfacePositions(1, trial), fullGripPose())[digit]);
+            return static_cast<double>(
+                fingerWrapDistances(handSurfacePositions(1, trial), fullGripPose()).whole[digit]);
         };
         double lo = -0.6, hi = 2.5; // thinner is farther from the axis
         modelCheck(distance(lo) > target && distance(hi) < target,
@@ -196,11 +197,13 @@ int main(int argc, char** argv)
             std::vector<std::uint8_t> glb = buildHandGlb(model, pads);
             checkHand(model, glb);
             if (model == 1) {
-                std::array<float, 5> d = wrapOf(glb);
+                const FingerWrap wrap = wrapOf(glb);
+                const std::array<float, 5>& d = wrap.whole;
                 std::printf("402: closest digit surfaces to the handle axis %.2f, %.2f, %.2f, %.2f, %.2f mm\n",
                             1000.0 * d[0], 1000.0 * d[1], 1000.0 * d[2], 1000.0 * d[3], 1000.0 * d[4]);
-                for (float distance : d)
-                    modelCheck(distance > 0.018f && distance < 0.0245f, "a digit misses the grip window");
+                for (const auto* distances : {&wrap.whole, &wrap.tip})
+                    for (float distance : *distances)
+                        modelCheck(distance > 0.018f && distance < 0.0245f, "a digit misses the grip window");
             }
             modelCheck(writeFile(argv[1 + model], glb), std::string("cannot write ") + argv[1 + model]);
         }
