@@ -436,6 +436,18 @@ void addWellRim(ElementList& land, DeckSet& decks, const std::vector<Rect>& rect
     }
 }
 
+// Under a deck: steel ribs on the 4 m grid across x and every 8 m across z, so the undersides
+// read as a built floor from the levels below.
+void addDeckRibs(ElementList& land, const Rect& r, double h)
+{
+    const double y = h - deckThickness - 0.2;
+    const Paint steel{0x6a8fb8, 7};
+    for (double x = std::ceil((r.x0 + 0.3) / 4) * 4; x < r.x1 - 0.3; x += 4)
+        land.bar(vec(x, y, r.z0), vec(x, y, r.z1), 0.16, 0.4, steel);
+    for (double z = std::ceil((r.z0 + 0.3) / 8) * 8; z < r.z1 - 0.3; z += 8)
+        land.bar(vec(r.x0, y + 0.05, z), vec(r.x1, y + 0.05, z), 0.12, 0.3, steel);
+}
+
 // ---- checks of the routes the runs walk ---------------------------------------------------
 
 void checkSchematic(const DeckSet& decks)
@@ -736,6 +748,7 @@ WorldContent buildSchematic()
             decks.triangles.push_back(deckTriangle(a, c, d, deckThickness));
             land.block(vec(r.x0, h - deckThickness, r.z0), vec(r.x1, h, r.z1),
                        {plans[static_cast<std::size_t>(level)].colour, 1});
+            addDeckRibs(land, r, h);
         }
         if (level > 0)
             addWellRim(land, decks, rects, h, plans[static_cast<std::size_t>(level)].colour);
