@@ -637,7 +637,7 @@ void addDecorations(ElementList& land, std::vector<GardenPostRecord>& posts)
     // the well: glowing rings at each level and the mirror basin at -42
     for (int level = 1; level < 7; ++level)
         land.arc(vec(0, levelHeights[level] + 0.012, 0), vec(1, 0, 0), vec(0, 0, 1), 4.78, 0.28, 64, 2 * contentPi, 0,
-                 {0x7fe8ff, 24});
+                 {0x3c9fb4, 24}); // cyan, not burnt to white by the glow gain
     land.arc(vec(0, -41.97, 0), vec(1, 0, 0), vec(0, 0, -1), 3.0, 6.0, 64, 2 * contentPi, 0, {waterColour(0, 0), 6});
     // two falls from the pavilion into the well
     for (int side = -1; side <= 1; side += 2) {
@@ -762,8 +762,8 @@ WorldContent buildSchematic()
     addRecordEntry(content, "collision/garden", decks.posts);
 
     ElementList shuttle;
-    shuttle.tube(vec(0, -0.25, 0), vec(0, 0, 0), 3.4, 3.4, 32, {0xdff6ff, 7});
-    shuttle.arc(vec(0, 0.02, 0), vec(1, 0, 0), vec(0, 0, 1), 3.0, 0.4, 48, 2 * contentPi, 0, {0x5ff0ff, 24});
+    shuttle.tube(vec(0, -0.25, 0), vec(0, 0, 0), 3.4, 3.4, 32, {0x7f9fb8, 7});
+    shuttle.arc(vec(0, 0.02, 0), vec(1, 0, 0), vec(0, 0, 1), 3.0, 0.4, 48, 2 * contentPi, 0, {0x2fa8c0, 24});
     for (int i = 0; i < 8; ++i) {
         double a = i * contentPi / 4;
         Vec3 foot = vec(3.3 * detCos(a), 0, 3.3 * detSin(a));
