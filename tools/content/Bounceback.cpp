@@ -134,11 +134,17 @@ std::uint32_t roomColour(double x, double z)
     return x < -12 ? 0x5ab84a : x < 12 ? 0x5aa8e0 : 0x2a8aa0;
 }
 
-// The walls' dados in their rooms' colours under a white rail, the rooms' floor inlays, and
-// the front hall galleries hung from the roof frame behind their rails.
+// The walls' dados in their rooms' colours under a white rail with framed pictures above, the
+// rooms' floor inlays, and the front hall galleries hung from the roof frame behind their rails.
 void addRoomDressing(ElementList& land, const std::vector<ClinicPartitionRecord>& parts)
 {
     const Paint rail{0xf4f4fa, 7};
+    auto pastel = [](std::uint32_t c) {
+        std::uint32_t out = 0;
+        for (int k = 0; k < 24; k += 8)
+            out |= ((((c >> k) & 0xffu) + 2 * ((0xe8e0d4u >> k) & 0xffu)) / 3) << k;
+        return out;
+    };
     for (const ClinicPartitionRecord& w : parts) {
         if (!((w.hx > 1.6 || w.hz > 1.6) && (w.hx < 0.2 || w.hz < 0.2)))
             continue;
@@ -149,25 +155,29 @@ void addRoomDressing(ElementList& land, const std::vector<ClinicPartitionRecord>
                          a1 = (alongX ? w.cx + w.hx : w.cz + w.hz) - 0.005;
             const double mid = 0.5 * (a0 + a1);
             const Paint dado{alongX ? roomColour(mid, face + side) : roomColour(face + side, mid), 0};
-            auto slab = [&](double y0, double y1, double proud, Paint paint) {
+            auto span = [&](double b0, double b1, double y0, double y1, double proud, Paint paint) {
                 const double f0 = face, f1 = face + side * proud;
                 if (alongX)
-                    land.block(vec(a0, y0, std::min(f0, f1)), vec(a1, y1, std::max(f0, f1)), paint);
+                    land.block(vec(b0, y0, std::min(f0, f1)), vec(b1, y1, std::max(f0, f1)), paint);
                 else
-                    land.block(vec(std::min(f0, f1), y0, a0), vec(std::max(f0, f1), y1, a1), paint);
+                    land.block(vec(std::min(f0, f1), y0, b0), vec(std::max(f0, f1), y1, b1), paint);
             };
-            slab(0.0, 0.92, 0.012, dado);
-            slab(0.92, 0.99, 0.03, rail);
+            span(a0, a1, 0.0, 0.92, 0.012, dado);
+            span(a0, a1, 0.92, 0.99, 0.03, rail);
+            // framed pictures above the dado: the room's colour on a pale ground
+            const int pictures = static_cast<int>((a1 - a0) / 4.5);
+            for (int k = 0; k < pictures; ++k) {
+                const double c = a0 + (k + 0.5) * (a1 - a0) / pictures;
+                span(c - 0.65, c + 0.65, 1.45, 2.65, 0.03, rail);
+                span(c - 0.57, c + 0.57, 1.53, 2.57, 0.04, {pastel(dado.colour), 0});
+                span(c - 0.57, c + 0.57, 1.53 + 0.3 * (k % 3), 1.53 + 0.3 * (k % 3) + 0.34, 0.045, dado);
+                span(c - 0.12 - 0.2 * (k % 2), c + 0.3 - 0.2 * (k % 2), 1.8, 2.4, 0.05,
+                     {shadeColour(dado.colour, 0.7), 0});
+            }
         }
     }
     // floor inlays: a disc in each exam room, the lounge and the tonic bar, the ward's runner,
     // a ring round the surgical table
-    auto pastel = [](std::uint32_t c) {
-        std::uint32_t out = 0;
-        for (int k = 0; k < 24; k += 8)
-            out |= ((((c >> k) & 0xffu) + 2 * ((0xe8e0d4u >> k) & 0xffu)) / 3) << k;
-        return out;
-    };
     const double discs[][3] = {{-8, -6, 2.2}, {8, -6, 2.2}, {-23, -6, 3.0}, {-19, 20, 2.4}};
     for (const auto& d : discs) {
         land.arc(vec(d[0], 0.004, d[1]), vec(1, 0, 0), vec(0, 0, -1), d[2] * 0.5, d[2], 40, 2 * contentPi, 0,
