@@ -44,12 +44,12 @@ std::vector<Part> bodyParts(const BodyShape& shape, const std::array<Vec3, skele
     // Female: a narrow waist between full hips and a bust; Male: a straight waist under a broad,
     // deep chest and square shoulders.
     const std::vector<Section> torsoPath =
-        shape.female ? std::vector<Section>{ring(low, 0.11, 0.078, 0.085),   ring(0.8, 0.158, 0.095, 0.108),
+        shape.female ? std::vector<Section>{ring(low, 0.152, 0.086, 0.096),  ring(0.8, 0.158, 0.095, 0.108),
                                             ring(0.93, 0.138, 0.086, 0.094), ring(1.05, 0.118, 0.088, 0.084),
                                             ring(1.12, 0.122, 0.108, 0.088), ring(1.19, 0.12, 0.124, 0.092),
                                             ring(1.26, 0.152, 0.118, 0.092), ring(1.38, 0.168, 0.098, 0.088),
                                             ring(1.46, 0.072, 0.058, 0.058)}
-                     : std::vector<Section>{ring(low, 0.108 * w, 0.08, 0.085),  ring(0.8, 0.138 * w, 0.094, 0.1),
+                     : std::vector<Section>{ring(low, 0.138 * w, 0.086, 0.092), ring(0.8, 0.138 * w, 0.094, 0.1),
                                             ring(0.93, 0.13 * w, 0.09, 0.092),  ring(1.05, 0.136 * w, 0.1, 0.094),
                                             ring(1.12, 0.138 * w, 0.11, 0.098), ring(1.19, 0.128 * w, 0.118, 0.1),
                                             ring(1.26, 0.168 * w, 0.118, 0.1),  ring(1.38, 0.19 * w, 0.106, 0.096),
