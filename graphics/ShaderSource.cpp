@@ -678,7 +678,14 @@ vec4 surfaceColour()
         if (m == 2) {
             c = mix(day * 0.9, vec3(1.0), 0.25 * smoothstep(0.5, 0.9, r.y)) + honey * 0.2 * specular(key, 40.0);
         } else if (m == 21) {
-            c = vec3(1.0, 0.86, 0.2) * (0.5 + 0.5 * saturate(dot(N, key))) + specular(key, 50.0) * 0.5;
+            // Enamel panels 1.5 m wide in courses of 1.1 m, their seams shaded, each panel a
+            // little warmer or paler than the next.
+            vec2 w = vec2(dot(P.xz, vec2(-N.z, N.x)), P.y);
+            vec2 cell = floor(w / vec2(1.5, 1.1));
+            vec2 f = abs(fract(w / vec2(1.5, 1.1)) - 0.5);
+            float seam = abs(N.y) < 0.3 ? max(smoothstep(0.47, 0.5, f.x), smoothstep(0.45, 0.5, f.y)) : 0.0;
+            vec3 enamel = vec3(1.0, 0.86, 0.2) * (0.95 + 0.08 * hash(cell + floor(N.xz * 2.0) * 7.0));
+            c = enamel * (0.5 + 0.5 * saturate(dot(N, key))) * (1.0 - 0.22 * seam) + specular(key, 50.0) * 0.5 * (1.0 - seam);
         } else if (m == 6) {
             float w = fr;
             c = mix(vec3(0.1, 0.55, 0.7), day, 0.35 * w) + specular(key, 80.0) * honey;
@@ -730,8 +737,22 @@ vec4 surfaceColour()
         if (m == 7 || m == 2)
             c += honey * 0.5 * specular(light.xyz, 36.0) + aqua * 0.2 * rimPower(3.0);
         else if (m == 13 || m == 11) {
-            float plank = smoothstep(0.0, 0.04, abs(fract(P.x / 0.22) - 0.5) - 0.46);
-            c *= 0.75 + 0.25 * noise(vec2(P.x / 0.22, P.z * 3.0)) - 0.2 * plank;
+            float rr = length(P.xz);
+            if (N.y > 0.9 && rr > 31.6) {
+                // The boardwalk: boards 0.22 m wide along the ring, each of its own tone, with
+                // staggered butt joints every 3.1 m; the seams fade out with distance.
+                float ring = rr / 0.22;
+                float row = floor(ring);
+                float arc = atan(P.z, P.x) * rr + hash(vec2(row, 3.7)) * 3.1;
+                float board = floor(arc / 3.1);
+                float seam = max(smoothstep(0.4, 0.5, abs(fract(ring) - 0.5)), smoothstep(0.49, 0.5, abs(fract(arc / 3.1) - 0.5)));
+                float grain = noise(vec2(arc * 1.7, ring * 5.0));
+                float near = 1.0 - smoothstep(8.0, 28.0, dist);
+                c *= (0.93 + (0.09 * hash(vec2(row, board)) - 0.045) * (0.3 + 0.7 * near)) * (0.94 + 0.06 * grain) - 0.28 * seam * near;
+            } else {
+                float plank = smoothstep(0.0, 0.04, abs(fract(P.x / 0.22) - 0.5) - 0.46);
+                c *= 0.75 + 0.25 * noise(vec2(P.x / 0.22, P.z * 3.0)) - 0.2 * plank;
+            }
         } else if (m == 12) {
             c = al * 0.3 + aqua * (0.3 + 0.7 * starLike(P));
         } else if (m == 3 || m == 4) {

@@ -371,10 +371,11 @@ WorldContent buildBigMarket()
                     in = in && !(std::fabs(x) < 9 && std::fabs(z) < 9);
                 on[static_cast<std::size_t>(r * nx + c)] = in ? 1 : 0;
             }
+        // plain stone floors: the striped court floor would band every 5 m across the halls
         std::uint32_t colours[5] = {0x3f8f96, 0xa88a62, 0x8a6a98, 0x8a8270, 0x2a2e44};
         for (const FloorRect& f : mergeCells(on, nx, nz, -36, -22, 1.0))
             addSlab(land, f.x0, f.z0, f.x1, f.z1, h, level == 4 ? 0.6 : 0.35,
-                    {colours[level], static_cast<std::uint32_t>(level == 4 ? 10 : 19)});
+                    {colours[level], static_cast<std::uint32_t>(level == 4 ? 10 : 13)});
     }
     // octagon walls with lit windows, from B1 up to the roof
     const double corners[8][2] = {{-31, -22}, {31, -22}, {36, -17}, {36, 17},
@@ -415,6 +416,16 @@ WorldContent buildBigMarket()
         land.tube(vec(lx, -9, 0), vec(lx, 21, 0), 2.65, 2.65, 32, {0x7fd0e8, 2}, 0, false);
         land.tube(vec(lx, 21, 0), vec(lx, 21.5, 0), 2.9, 2.9, 32, {0xd8b060, 7});
     }
+    // the ballot board's mount on that wall: an enamel face in a brass frame on two legs, behind
+    // the board itself (whose back face is at z 16.722), so offline it reads as the empty board
+    land.block(vec(-4.1, 8.5, 16.728), vec(4.1, 11.42, 16.75), {0x1d3f66, 12});
+    for (double y : {8.5, 11.42})
+        land.bar(vec(-4.16, y, 16.724), vec(4.16, y, 16.724), 0.02, 0.08, {0xd8b060, 7});
+    for (double x : {-4.14, 4.14})
+        land.bar(vec(x, 8.5, 16.724), vec(x, 11.42, 16.724), 0.06, 0.02, {0xd8b060, 7});
+    land.block(vec(-3.6, 10.9, 16.726), vec(3.6, 11.02, 16.728), {0x8ff5ff, 3});
+    for (double x : {-3.2, 3.2})
+        land.block(vec(x - 0.09, 7, 16.73), vec(x + 0.09, 8.5, 16.75), {0xd8b060, 7});
     // shops: counters, alcove walls, back walls and signs, as the volumes fence them
     for (int i = 0; i < 12; ++i) {
         const ShopLine& shop = shopLines()[static_cast<std::size_t>(i)];

@@ -124,6 +124,87 @@ void addFurniture(ElementList& land)
     }
 }
 
+// Each room's own colour: the dado along its walls and the inlay in its floor.
+std::uint32_t roomColour(double x, double z)
+{
+    if (z < -14 || (z > 2 && z < 10) || z > 30)
+        return 0x30b0d0; // the front hall and the corridors
+    if (z < 2)
+        return x < -14 ? 0xe8906a : x < -2 ? 0x9a7ad8 : x < 2 ? 0x30b0d0 : x < 14 ? 0xf27a8a : 0x8ac84a;
+    return x < -12 ? 0x5ab84a : x < 12 ? 0x5aa8e0 : 0x2a8aa0;
+}
+
+// The walls' dados in their rooms' colours under a white rail with framed pictures above, the
+// rooms' floor inlays, and the front hall galleries hung from the roof frame behind their rails.
+void addRoomDressing(ElementList& land, const std::vector<ClinicPartitionRecord>& parts)
+{
+    const Paint rail{0xf4f4fa, 7};
+    auto pastel = [](std::uint32_t c) {
+        std::uint32_t out = 0;
+        for (int k = 0; k < 24; k += 8)
+            out |= ((((c >> k) & 0xffu) + 2 * ((0xe8e0d4u >> k) & 0xffu)) / 3) << k;
+        return out;
+    };
+    for (const ClinicPartitionRecord& w : parts) {
+        if (!((w.hx > 1.6 || w.hz > 1.6) && (w.hx < 0.2 || w.hz < 0.2)))
+            continue;
+        const bool alongX = w.hz < 0.2;
+        for (double side : {-1.0, 1.0}) {
+            const double face = (alongX ? w.cz + side * w.hz : w.cx + side * w.hx);
+            const double a0 = (alongX ? w.cx - w.hx : w.cz - w.hz) + 0.005,
+                         a1 = (alongX ? w.cx + w.hx : w.cz + w.hz) - 0.005;
+            const double mid = 0.5 * (a0 + a1);
+            const Paint dado{alongX ? roomColour(mid, face + side) : roomColour(face + side, mid), 0};
+            auto span = [&](double b0, double b1, double y0, double y1, double proud, Paint paint) {
+                const double f0 = face, f1 = face + side * proud;
+                if (alongX)
+                    land.block(vec(b0, y0, std::min(f0, f1)), vec(b1, y1, std::max(f0, f1)), paint);
+                else
+                    land.block(vec(std::min(f0, f1), y0, b0), vec(std::max(f0, f1), y1, b1), paint);
+            };
+            span(a0, a1, 0.0, 0.92, 0.012, dado);
+            span(a0, a1, 0.92, 0.99, 0.03, rail);
+            // framed pictures above the dado: the room's colour on a pale ground
+            const int pictures = static_cast<int>((a1 - a0) / 4.5);
+            for (int k = 0; k < pictures; ++k) {
+                const double c = a0 + (k + 0.5) * (a1 - a0) / pictures;
+                span(c - 0.65, c + 0.65, 1.45, 2.65, 0.03, rail);
+                span(c - 0.57, c + 0.57, 1.53, 2.57, 0.04, {pastel(dado.colour), 0});
+                span(c - 0.57, c + 0.57, 1.53 + 0.3 * (k % 3), 1.53 + 0.3 * (k % 3) + 0.34, 0.045, dado);
+                span(c - 0.12 - 0.2 * (k % 2), c + 0.3 - 0.2 * (k % 2), 1.8, 2.4, 0.05,
+                     {shadeColour(dado.colour, 0.7), 0});
+            }
+        }
+    }
+    // floor inlays: a disc in each exam room, the lounge and the tonic bar, the ward's runner,
+    // a ring round the surgical table
+    const double discs[][3] = {{-8, -6, 2.2}, {8, -6, 2.2}, {-23, -6, 3.0}, {-19, 20, 2.4}};
+    for (const auto& d : discs) {
+        land.arc(vec(d[0], 0.004, d[1]), vec(1, 0, 0), vec(0, 0, -1), d[2] * 0.5, d[2], 40, 2 * contentPi, 0,
+                 {pastel(roomColour(d[0], d[1])), 14});
+        land.arc(vec(d[0], 0.006, d[1]), vec(1, 0, 0), vec(0, 0, -1), d[2] + 0.06, 0.12, 40, 2 * contentPi, 0,
+                 {0xf4f4fa, 14});
+    }
+    land.block(vec(-1.4, 0, 11), vec(1.4, 0.004, 29), {pastel(roomColour(0, 20)), 14});
+    land.arc(vec(22.5, 0.004, 20.4), vec(1, 0, 0), vec(0, 0, -1), 2.6, 0.16, 48, 2 * contentPi, 0, {0xf4f4fa, 14});
+    // the galleries: deep enough for their palms, hung from the roof frame, a fascia and a rail
+    for (double b : {-1.0, 1.0}) {
+        const double inner = 9.0 * b, outer = 14.63 * b;
+        const double x0 = std::min(inner, outer), x1 = std::max(inner, outer);
+        addSlab(land, x0, -21.3, x1, -15.8, 5.43, 0.3, {0xf0e8dc, 14});
+        land.block(vec(x0 - 0.02, 5.0, -21.32), vec(x1 + 0.02, 5.13, -15.78), {0xffd84a, 21});
+        for (double x : {x0 + 0.15, x1 - 0.15})
+            for (double z : {-21.15, -15.95})
+                land.tube(vec(x, 5.43, z), vec(x, 7.44, z), 0.06, 0.06, 10, rail);
+        for (double x : {x0 + 0.15, x1 - 0.15})
+            land.bar(vec(x, 7.3, -21.15), vec(x, 7.3, -15.95), 0.1, 0.1, rail);
+        const Vec3 a = vec(x0 + 0.1, 5.43, -21.2), c0 = vec(x1 - 0.1, 5.43, -21.2), c = vec(x1 - 0.1, 5.43, -15.9),
+                   d = vec(x0 + 0.1, 5.43, -15.9);
+        for (auto [from, to] : {std::pair{a, c0}, std::pair{c0, c}, std::pair{c, d}, std::pair{d, a}})
+            addRailing(land, from, to, 0.95, rail);
+    }
+}
+
 bool spotFree(const std::vector<ClinicPartitionRecord>& parts, Vec3 p, double r)
 {
     if (std::fabs(p.x) > 44 - r || std::fabs(p.z) > 44 - r)
@@ -300,6 +381,7 @@ WorldContent buildBounceback()
         if ((w.hx > 1.6 || w.hz > 1.6) && (w.hx < 0.2 || w.hz < 0.2))
             land.block(vec(w.cx - w.hx, 0, w.cz - w.hz), vec(w.cx + w.hx, 3.4, w.cz + w.hz), {0xffd84a, 21});
     addFurniture(land);
+    addRoomDressing(land, parts);
     // outer shell: glass walls to the roof at 7.5, the roof panes of 1.75 x 2.65 m
     const double c[4][2] = {{-44, -44}, {44, -44}, {44, 44}, {-44, 44}};
     for (int i = 0; i < 4; ++i) {
@@ -316,9 +398,7 @@ WorldContent buildBounceback()
         land.bar(vec(-44, 7.5, z), vec(44, 7.5, z), 0.1, 0.15, {0xf0f0f0, 7});
     }
     land.quad(vec(-44, 7.45, -44), vec(-44, 7.45, 44), vec(44, 7.45, 44), vec(44, 7.45, -44), {0xbfe8ff, 2});
-    // front hall galleries at 5.43, reception desk, aquariums, atrium columns with rotors
-    for (double x : {-12.03, 12.03})
-        addSlab(land, x - 2.6, -20, x + 2.6, -15.8, 5.43, 0.3, {0xf0e8dc, 14});
+    // reception desk, aquariums, atrium columns with rotors (the galleries are room dressing)
     land.block(vec(-3.2, 0, -24.4), vec(3.2, 1.1, -22), {0xffd84a, 21});
     land.block(vec(-2.9, 0.3, -24.43), vec(2.9, 0.82, -24.4), {0x30b0d0, 0});
     land.block(vec(-3.22, 0, -24.42), vec(3.22, 0.1, -21.98), {0xd0d0d8, 7});
@@ -410,6 +490,15 @@ WorldContent buildBounceback()
     ElementList door;
     door.block(vec(-1.0, 0, -0.06), vec(1.0, 3.3, 0.06), {0xffd84a, 21});
     door.block(vec(-0.8, 1.2, -0.07), vec(0.8, 2.9, 0.07), {0xbfe8ff, 2});
+    // the glass in a white frame with a transom, a teal kick plate and a push bar on both faces
+    for (double z : {-0.08, 0.08}) {
+        for (double y : {1.2, 2.9, 2.35})
+            door.bar(vec(-0.82, y, z), vec(0.82, y, z), 0.05, 0.02, {0xf4f4fa, 7});
+        for (double x : {-0.8, 0.8, 0.0})
+            door.bar(vec(x, 1.2, z), vec(x, 2.9, z), 0.05, 0.02, {0xf4f4fa, 7});
+        door.block(vec(-0.9, 0.08, std::min(z, z * 0.9)), vec(0.9, 0.55, std::max(z, z * 0.9)), {0x30b0d0, 0});
+        door.bar(vec(-0.6, 1.05, z * 1.4), vec(0.6, 1.05, z * 1.4), 0.04, 0.04, {0xd0d0d8, 7});
+    }
     door.blob(vec(0, 3.458, 0), vec(0.12, 0.08, 0.08), 12, 6, 0, {0xfff0c0, 24});
     addModelEntry(content, "spring-door", door, 82000);
 

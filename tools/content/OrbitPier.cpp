@@ -525,7 +525,14 @@ void addSupports(ElementList& land, const std::vector<TrackPointRecord>& track)
                      {0x3a4a7a, 7});
         }
     }
-    land.tube(vec(0, -0.4, 0), vec(0, 93, 0), 1.3, 1.1, 24, {0x2a3a6a, 7});
+    // the central mast: a pale spire with lit collars, tapering to a beacon over the park
+    land.tube(vec(0, -0.4, 0), vec(0, 93, 0), 1.3, 1.1, 24, {0x8fa8d0, 7});
+    for (int k = 0; k < 15; ++k) {
+        double y = 3 + 6.2 * k, r = 1.3 - 0.2 * (y + 0.4) / 93.4 + 0.05;
+        land.tube(vec(0, y, 0), vec(0, y + 0.35, 0), r, r, 24, {0x6ff0ff, 4});
+    }
+    land.tube(vec(0, 93, 0), vec(0, 99, 0), 1.1, 0.05, 24, {0xd8b060, 7});
+    land.blob(vec(0, 96.2, 0), vec(0.5, 0.5, 0.5), 12, 6, 0, {0xfff0c0, 4});
 }
 
 void addPier(ElementList& land)
@@ -709,9 +716,19 @@ WorldContent buildOrbitPier()
     addModelEntry(content, "canopy", canopy, 65000);
 
     ElementList chair;
-    chair.block(vec(-0.3, 0.45, -0.25), vec(0.3, 0.55, 0.3), {0xffb533, 7});
-    chair.block(vec(-0.3, 0.55, -0.3), vec(0.3, 1.15, -0.22), {0xffb533, 7});
-    chair.bar(vec(-0.25, 1.1, 0.1), vec(0.25, 1.1, 0.1), 0.05, 0.05, {0xd8b060, 7});
+    // A bucket seat hung between its two chains (at x +-0.46) on a frame below the seat, nothing
+    // near the rider's eye; both faces of the backrest are padded, as the next rider sees its back.
+    chair.block(vec(-0.27, 0.44, -0.22), vec(0.27, 0.52, 0.27), {0xffb533, 7});
+    chair.block(vec(-0.26, 0.52, -0.29), vec(0.26, 0.9, -0.23), {0xffb533, 7});
+    chair.block(vec(-0.2, 0.56, -0.231), vec(0.2, 0.85, -0.226), {0x1d3f66, 0});
+    chair.block(vec(-0.2, 0.56, -0.294), vec(0.2, 0.85, -0.289), {0x1d3f66, 0});
+    chair.block(vec(-0.21, 0.521, -0.17), vec(0.21, 0.53, 0.22), {0x1d3f66, 0});
+    for (double x : {-0.46, 0.46}) {
+        chair.bar(vec(x, 0.13, 0), vec(x, 0.56, 0), 0.035, 0.035, {0xd8b060, 7});
+        chair.bar(vec(x, 0.48, -0.26), vec(x, 0.48, 0.3), 0.03, 0.03, {0xd8b060, 7});
+    }
+    chair.bar(vec(-0.46, 0.48, 0), vec(0.46, 0.48, 0), 0.03, 0.03, {0xd8b060, 7});
+    chair.bar(vec(-0.27, 0.9, -0.26), vec(0.27, 0.9, -0.26), 0.03, 0.07, {0xd8b060, 7});
     addModelEntry(content, "chair", chair, 65000);
 
     // the preview: the train on the lift, the wheel, the park from the south-west rim

@@ -436,6 +436,18 @@ void addWellRim(ElementList& land, DeckSet& decks, const std::vector<Rect>& rect
     }
 }
 
+// Under a deck: steel ribs on the 4 m grid across x and every 8 m across z, so the undersides
+// read as a built floor from the levels below.
+void addDeckRibs(ElementList& land, const Rect& r, double h)
+{
+    const double y = h - deckThickness - 0.2;
+    const Paint steel{0x6a8fb8, 7};
+    for (double x = std::ceil((r.x0 + 0.3) / 4) * 4; x < r.x1 - 0.3; x += 4)
+        land.bar(vec(x, y, r.z0), vec(x, y, r.z1), 0.16, 0.4, steel);
+    for (double z = std::ceil((r.z0 + 0.3) / 8) * 8; z < r.z1 - 0.3; z += 8)
+        land.bar(vec(r.x0, y + 0.05, z), vec(r.x1, y + 0.05, z), 0.12, 0.3, steel);
+}
+
 // ---- checks of the routes the runs walk ---------------------------------------------------
 
 void checkSchematic(const DeckSet& decks)
@@ -625,7 +637,7 @@ void addDecorations(ElementList& land, std::vector<GardenPostRecord>& posts)
     // the well: glowing rings at each level and the mirror basin at -42
     for (int level = 1; level < 7; ++level)
         land.arc(vec(0, levelHeights[level] + 0.012, 0), vec(1, 0, 0), vec(0, 0, 1), 4.78, 0.28, 64, 2 * contentPi, 0,
-                 {0x7fe8ff, 24});
+                 {0x3c9fb4, 24}); // cyan, not burnt to white by the glow gain
     land.arc(vec(0, -41.97, 0), vec(1, 0, 0), vec(0, 0, -1), 3.0, 6.0, 64, 2 * contentPi, 0, {waterColour(0, 0), 6});
     // two falls from the pavilion into the well
     for (int side = -1; side <= 1; side += 2) {
@@ -736,6 +748,7 @@ WorldContent buildSchematic()
             decks.triangles.push_back(deckTriangle(a, c, d, deckThickness));
             land.block(vec(r.x0, h - deckThickness, r.z0), vec(r.x1, h, r.z1),
                        {plans[static_cast<std::size_t>(level)].colour, 1});
+            addDeckRibs(land, r, h);
         }
         if (level > 0)
             addWellRim(land, decks, rects, h, plans[static_cast<std::size_t>(level)].colour);
@@ -749,8 +762,8 @@ WorldContent buildSchematic()
     addRecordEntry(content, "collision/garden", decks.posts);
 
     ElementList shuttle;
-    shuttle.tube(vec(0, -0.25, 0), vec(0, 0, 0), 3.4, 3.4, 32, {0xdff6ff, 7});
-    shuttle.arc(vec(0, 0.02, 0), vec(1, 0, 0), vec(0, 0, 1), 3.0, 0.4, 48, 2 * contentPi, 0, {0x5ff0ff, 24});
+    shuttle.tube(vec(0, -0.25, 0), vec(0, 0, 0), 3.4, 3.4, 32, {0x7f9fb8, 7});
+    shuttle.arc(vec(0, 0.02, 0), vec(1, 0, 0), vec(0, 0, 1), 3.0, 0.4, 48, 2 * contentPi, 0, {0x2fa8c0, 24});
     for (int i = 0; i < 8; ++i) {
         double a = i * contentPi / 4;
         Vec3 foot = vec(3.3 * detCos(a), 0, 3.3 * detSin(a));

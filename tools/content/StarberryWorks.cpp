@@ -132,9 +132,40 @@ bool addMachineLooks(ElementList& land, std::size_t i, Vec3 lo, Vec3 hi)
     };
     switch (i) {
     case 0: // conveyor
-    case 1: // packing counter
         belts(hi.y);
         return true;
+    case 1: { // packing counter: a drawer cabinet under a timber top, flat boxes and tape on it,
+        // and the raised rear shelf on which the order's parcel is folded
+        const Paint timber{0xd8a060, 13}, cabinet{0xe8d8f0, 7}, pink{0xff6a9a, 7}, card{0xc8a070, 13};
+        land.block(vec(lo.x + 0.1, lo.y, lo.z + 0.1), vec(hi.x - 0.1, lo.y + 0.1, hi.z - 0.1), {0x3a2a2a, 13});
+        land.block(vec(lo.x + 0.05, lo.y + 0.1, lo.z + 0.05), vec(hi.x - 0.05, hi.y - 0.1, hi.z - 0.05), cabinet);
+        for (int k = 0; k < 3; ++k) {
+            const double x0 = lo.x + 0.2 + k * (hi.x - lo.x - 0.4) / 3, x1 = x0 + (hi.x - lo.x - 0.4) / 3 - 0.1;
+            for (double y0 : {lo.y + 0.18, lo.y + 0.52}) {
+                land.block(vec(x0, y0, hi.z - 0.05), vec(x1, y0 + 0.28, hi.z - 0.03), pink);
+                land.bar(vec(0.5 * (x0 + x1) - 0.15, y0 + 0.2, hi.z - 0.01),
+                         vec(0.5 * (x0 + x1) + 0.15, y0 + 0.2, hi.z - 0.01), 0.03, 0.03, brass);
+            }
+        }
+        land.block(vec(lo.x - 0.05, hi.y - 0.1, lo.z - 0.05), vec(hi.x + 0.05, hi.y, hi.z + 0.05), timber);
+        land.bar(vec(lo.x - 0.05, hi.y - 0.05, hi.z + 0.07), vec(hi.x + 0.05, hi.y - 0.05, hi.z + 0.07), 0.04, 0.1,
+                 brass);
+        for (int k = 0; k < 4; ++k)
+            land.block(vec(lo.x + 0.25 + 0.012 * k, hi.y + 0.05 * k, lo.z + 0.5),
+                       vec(lo.x + 0.85 - 0.01 * k, hi.y + 0.05 * k + 0.04, hi.z - 0.45), card);
+        land.tube(vec(lo.x + 1.25, hi.y, c.z + 0.2), vec(lo.x + 1.25, hi.y + 0.07, c.z + 0.2), 0.09, 0.09, 16,
+                  {0xf0e0c0, 0});
+        land.tube(vec(lo.x + 1.25, hi.y + 0.005, c.z + 0.2), vec(lo.x + 1.25, hi.y + 0.075, c.z + 0.2), 0.045, 0.045,
+                  12, {0x6a4a3a, 0});
+        const double s0 = lo.x + 1.65, s1 = hi.x + 0.5, back = lo.z - 0.85;
+        for (double x : {s0 + 0.08, s1 - 0.08}) {
+            land.bar(vec(x, hi.y, lo.z + 0.06), vec(x, 1.55, lo.z + 0.06), 0.07, 0.07, brass);
+            land.bar(vec(x, 1.2, lo.z + 0.06), vec(x, 1.52, back + 0.15), 0.05, 0.05, brass);
+        }
+        land.block(vec(s0, 1.55, back), vec(s1, 1.61, lo.z + 0.1), timber);
+        land.bar(vec(s0, 1.63, back + 0.02), vec(s1, 1.63, back + 0.02), 0.03, 0.04, brass);
+        return true;
+    }
     case 2:
     case 3:
     case 4: { // mint, berry and honey hoppers: funnels on legs with a flavour band

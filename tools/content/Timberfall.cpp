@@ -221,6 +221,17 @@ ElementList treeStump(const Node& t, bool near)
     ElementList m;
     double f = treeScale(t.variation);
     m.tube(vec(0, 0, 0), vec(0, 0.35, 0), 0.36 * f, 0.32 * f, near ? 12 : 6, {0x7a5636, 13});
+    if (near) {
+        // the cut: pale sapwood inside the bark rim, the growth rings round the heart
+        const Vec3 cut = vec(0, 0.351, 0);
+        m.arc(cut, vec(1, 0, 0), vec(0, 0, -1), 0.15 * f, 0.3 * f, 24, 2 * contentPi, 0, {0xdcb47c, 13});
+        for (int k = 1; k <= 5; ++k)
+            m.arc(cut + vec(0, 0.001, 0), vec(1, 0, 0), vec(0, 0, -1),
+                  (0.045 + 0.048 * k + 0.006 * detSin(k + t.variation)) * f, 0.009 * f, 24, 2 * contentPi, 0,
+                  {0x9a6a3e, 13});
+        m.arc(cut + vec(0, 0.001, 0), vec(1, 0, 0), vec(0, 0, -1), 0.012 * f, 0.024 * f, 10, 2 * contentPi, 0,
+              {0x8a5a30, 13});
+    }
     if (near)
         for (int k = 0; k < 3; ++k) {
             double a = k * 2.0 * contentPi / 3 + t.variation;
@@ -303,10 +314,20 @@ WorldContent buildTimberfall()
               {0xcfeaf4, 6});
     land.quad(vec(6, 16.7, 28.4), vec(11, 16.7, 28.4), vec(10, -0.1, 25.2), vec(6, -0.1, 24.8), {0xcfeaf4, 6});
     land.quad(vec(-11, 11.4, 28.2), vec(-6, 11.4, 28.2), vec(-6, -0.1, 24.8), vec(-10, -0.1, 25.2), {0xcfeaf4, 6});
-    land.arc(vec(poolX, -0.11, poolZ), vec(1, 0, 0), vec(0, 0, -1), 3.4, 6.8, 48, 2 * contentPi, 0, {0x3f8fa8, 6});
+    // the pool lies under the ripple rings drawn over it (from 0.113 m below the ground up)
+    land.arc(vec(poolX, -0.125, poolZ), vec(1, 0, 0), vec(0, 0, -1), 3.4, 6.8, 48, 2 * contentPi, 0, {0x3f8fa8, 6});
+    // white water where the falls strike
+    ContentRandom foam{18u};
+    for (double x0 : {-4.2, -2.8, -1.4, 0.0, 1.4, 2.8, 4.2, 6.6, 8.0, 9.4, -6.6, -8.0, -9.4}) {
+        const double z = std::fabs(x0) > 5 ? 24.75 : 24.35;
+        land.blob(vec(x0 + foam.range(-0.3, 0.3), -0.06, z + foam.range(-0.2, 0.2)),
+                  vec(foam.range(0.7, 1.0), 0.14, foam.range(0.4, 0.6)), 10, 4, 0.3, {0xe4f6fa, 0});
+    }
     for (int k = 0; k < 16; ++k) {
         double a = k * contentPi / 8;
-        land.blob(vec(poolX + 7.2 * detCos(a), 0.1, poolZ + 7.2 * detSin(a)), vec(0.9, 0.6, 0.8), 8, 4, 0.25,
+        // low stones on the valley side, so the pool and the foot of the falls show from the spawn
+        const double high = detSin(a) > 0.1 ? 0.6 : 0.28;
+        land.blob(vec(poolX + 7.2 * detCos(a), 0.1, poolZ + 7.2 * detSin(a)), vec(0.9, high, 0.8), 8, 4, 0.25,
                   {0x8a8478, 18});
     }
     // ropeway along the cliff top: towers, stations and cables

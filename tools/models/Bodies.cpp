@@ -41,11 +41,20 @@ std::vector<Part> bodyParts(const BodyShape& shape, const std::array<Vec3, skele
     const double w = shape.width;
     const double low = shape.crotch + 0.03;
     // The torso stays inside the line past which the arm zone begins below 1.2 m.
-    Part torso = tubePart(
-        {ring(low, 0.1 * w, 0.075, 0.08), ring(0.8, 0.142 * w, 0.092, 0.1), ring(0.93, 0.128 * w, 0.085, 0.088),
-         ring(1.05, 0.13 * w, 0.095, 0.09), ring(1.12, 0.128 * w, 0.105, 0.092), ring(1.19, 0.118 * w, 0.112, 0.094),
-         ring(1.26, 0.155 * w, 0.112, 0.094), ring(1.38, 0.175 * w, 0.1, 0.09), ring(1.46, 0.075, 0.06, 0.06)},
-        {0, 0, -1}, 2.6, 0.06, 0.05);
+    // Female: a narrow waist between full hips and a bust; Male: a straight waist under a broad,
+    // deep chest and square shoulders.
+    const std::vector<Section> torsoPath =
+        shape.female ? std::vector<Section>{ring(low, 0.152, 0.086, 0.096),  ring(0.8, 0.158, 0.095, 0.108),
+                                            ring(0.93, 0.138, 0.086, 0.094), ring(1.05, 0.118, 0.088, 0.084),
+                                            ring(1.12, 0.122, 0.108, 0.088), ring(1.19, 0.12, 0.124, 0.092),
+                                            ring(1.26, 0.152, 0.118, 0.092), ring(1.38, 0.168, 0.098, 0.088),
+                                            ring(1.46, 0.072, 0.058, 0.058)}
+                     : std::vector<Section>{ring(low, 0.138 * w, 0.086, 0.092), ring(0.8, 0.138 * w, 0.094, 0.1),
+                                            ring(0.93, 0.13 * w, 0.09, 0.092),  ring(1.05, 0.136 * w, 0.1, 0.094),
+                                            ring(1.12, 0.138 * w, 0.11, 0.098), ring(1.19, 0.128 * w, 0.118, 0.1),
+                                            ring(1.26, 0.168 * w, 0.118, 0.1),  ring(1.38, 0.19 * w, 0.106, 0.096),
+                                            ring(1.46, 0.082, 0.066, 0.066)};
+    Part torso = tubePart(torsoPath, {0, 0, -1}, 2.6, 0.06, 0.05);
     torso.rings = 84;
     torso.segments = 64;
     torso.u0 = 0.0, torso.u1 = 0.45, torso.v0 = 0.0, torso.v1 = 0.25;
@@ -86,19 +95,35 @@ std::vector<Part> bodyParts(const BodyShape& shape, const std::array<Vec3, skele
         const double sx = side == 0 ? 1.0 : -1.0;
         P3 shoulder = p3(joints[b]), elbow = p3(joints[b + 1]), wrist = p3(joints[b + 2]);
         P3 hip = p3(joints[b + 3]), knee = p3(joints[b + 4]), ankle = p3(joints[b + 5]);
-        P3 down = unit3(elbow - shoulder);
-        limb({{shoulder - 0.03 * down, 0.055, 0.052, 0.052}, {elbow, 0.043, 0.043, 0.043}}, {0, 0, -1}, 32, 32,
-             upperArmPart, 0.05, 0.04);
-        limb({{elbow, 0.043, 0.043, 0.043}, {wrist, 0.034, 0.036, 0.036}}, {0, 0, -1}, 28, 32, forearmPart, 0.04, 0.03);
+        // Each segment runs on past its joint into the next with the same section there, and both
+        // bind by position, so elbows and knees bend as one sleeve instead of two capsules.
+        P3 down = unit3(elbow - shoulder), along = unit3(wrist - elbow);
+        const double arm = shape.female ? 1.0 : 1.12;
+        limb({{shoulder + 0.01 * down, 0.06 * arm, 0.058 * arm, 0.058 * arm},
+              {elbow, 0.046 * arm, 0.046 * arm, 0.046 * arm},
+              {elbow + 0.04 * along, 0.044 * arm, 0.044 * arm, 0.044 * arm}},
+             {0, 0, -1}, 32, 32, upperArmPart, 0.06, 0.0);
+        limb({{elbow - 0.04 * down, 0.046 * arm, 0.046 * arm, 0.046 * arm},
+              {elbow + 0.1 * along, 0.045 * arm, 0.046 * arm, 0.044 * arm},
+              {wrist, 0.035 * arm, 0.037 * arm, 0.037 * arm}},
+             {0, 0, -1}, 28, 32, forearmPart, 0.0, 0.03);
         // The mitten hangs wholly outside |x| 0.25 and between 0.8 and the wrist.
         P3 mittenTop{wrist.x + sx * 0.008, wrist.y - 0.012, wrist.z};
         P3 mittenEnd{wrist.x + sx * 0.018, 0.805, wrist.z};
         limb({{mittenTop, 0.03, 0.045, 0.045}, {mittenEnd, 0.026, 0.04, 0.04}}, {0, 0, -1}, 24, 24, mittenPart, 0.012,
              0.026);
-        P3 thighTop{hip.x + sx * 0.004, shape.crotch + 0.12, hip.z};
-        limb({{thighTop, 0.078, 0.08, 0.08}, {knee, 0.056, 0.058, 0.058}}, {0, 0, -1}, 36, 32, thighPart, 0.03, 0.03);
-        limb({{knee, 0.056, 0.058, 0.058}, {ankle + P3{0, -0.045, 0}, 0.042, 0.044, 0.044}}, {0, 0, -1}, 32, 32,
-             shinPart, 0.03, 0.03);
+        P3 thighTop{hip.x + sx * 0.004, shape.crotch + 0.16, hip.z};
+        const P3 shinDir = unit3(ankle - knee), thighDir = unit3(knee - thighTop);
+        const double leg = shape.female ? 1.0 : 1.06;
+        limb({{thighTop, 0.08 * leg, 0.082 * leg, 0.082 * leg},
+              {thighTop + 0.45 * (knee - thighTop), 0.072 * leg, 0.074 * leg, 0.074 * leg},
+              {knee, 0.057 * leg, 0.059 * leg, 0.059 * leg},
+              {knee + 0.05 * shinDir, 0.056 * leg, 0.058 * leg, 0.058 * leg}},
+             {0, 0, -1}, 36, 32, thighPart, 0.05, 0.0);
+        limb({{knee - 0.05 * thighDir, 0.057 * leg, 0.059 * leg, 0.059 * leg},
+              {knee + 0.15 * (ankle - knee), 0.055 * leg, 0.06 * leg, 0.056 * leg},
+              {ankle + P3{0, -0.045, 0}, 0.042 * leg, 0.044 * leg, 0.044 * leg}},
+             {0, 0, -1}, 32, 32, shinPart, 0.0, 0.03);
         limb({{{ankle.x, 0.06, 0.055}, 0.046, 0.045, 0.045},
               {{ankle.x + sx * 0.004, 0.07, -0.04}, 0.05, 0.05, 0.05},
               {{ankle.x + sx * 0.01, 0.045, -0.16}, 0.045, 0.028, 0.035}},
@@ -128,10 +153,22 @@ std::array<double, 3> bodyPaint(const BodyShape& shape, int id, P3 p, P3 n, doub
     case mittenPart: return {0.18, 0.19, 0.23};
     case footPart: return boot;
     case shinPart: return p.y < 0.3 ? boot : navy;
-    case torsoPart:
-        if ((p.y > 0.92 && p.y < 0.955) || p.y > 1.42 || std::fabs(p.x) < 0.008)
-            return trim; // belt, collar and the front seam
+    case torsoPart: {
+        if ((p.y > 0.92 && p.y < 0.955) || p.y > 1.42)
+            return trim; // belt and collar
+        const bool front = p.z < 0.0;
+        if (shape.female) {
+            // two piped seams that run in from the hips to the collar
+            const double line = 0.105 - 0.07 * std::clamp((p.y - 0.955) / 0.465, 0.0, 1.0);
+            if (front && p.y > 0.955 && std::fabs(std::fabs(p.x) - line) < 0.007)
+                return trim;
+            return navy;
+        }
+        // the front seam under a chest yoke
+        if (std::fabs(p.x) < 0.008 || (front && p.y > 1.29 && p.y < 1.315))
+            return trim;
         return navy;
+    }
     case forearmPart:
         if (std::fabs(p.y - 1.03) < 0.018)
             return trim;

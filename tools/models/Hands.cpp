@@ -107,6 +107,17 @@ Paints handPaint(int model, int id, P3 p, P3 n, double theta, double s)
         }
         return out;
     }
+    if (id >= firstDigitPart && s > 0.86) {
+        // Steel fingertip caps behind a brass seam (no blue: only the lens glows): at rest only the
+        // tips rise into the view, and they read as the glove's fingers.
+        const bool seam = s < 0.885;
+        out.colour = seam ? std::array<double, 3>{0.74, 0.56, 0.28}
+                          : std::array<double, 3>{0.54 + 0.03 * grain, 0.57 + 0.03 * grain, 0.62 + 0.03 * grain};
+        out.roughness = seam ? 0.3 : 0.32;
+        out.metalness = seam ? 0.9 : 0.75;
+        out.flat = seam;
+        return out;
+    }
     if (id >= firstDigitPart && p.z < -0.015 && s > 0.18) {
         // Armour plates over the back of each phalanx.
         out.colour = {0.22 + 0.02 * grain, 0.235 + 0.02 * grain, 0.27 + 0.02 * grain};

@@ -167,6 +167,10 @@ std::vector<View> allViews()
         fixed("hospital-09-lounge", clinic, {-25.19f, 2.422f, 2.753f}, {-23.43f, 1.6f, -6.2f}, 0.88f),
         fixed("hospital-10-island", clinic, {-44.8f, 44.9f, -48.64f}, {0, 4, 0}, 1.36f),
         fixed("hospital-11-court", clinic, {19.19f, 1.8f, -12.76f}, {24, 2.24f, -6}, 0.991f),
+        // the surgery from the side: the healing cube floats over the table, clear of the surgeon
+        fixed("hospital-surgery-side", clinic, {26.6f, 2.3f, 17.2f}, {22.2f, 1.5f, 20.6f}, 1.05f),
+        // the front hall galleries from the floor, with their hangers and rails
+        fixed("hospital-galleries", clinic, {0, 1.7f, -30}, {-12, 5.4f, -18}, 1.15f),
 
         // the Foundry's heart: the deck bots at their posts, the pour, the coolant, levers, the crown
         fixed("foundry-crane-pour", foundry, {-28, 27, 8}, {-33.5f, 31, 23.5f}, 1.15f),
