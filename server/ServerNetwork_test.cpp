@@ -440,6 +440,23 @@ struct ServerProcess {
     }
 };
 
+// The endpoint of a server program on `data`, trusting the authority it wrote there.
+Endpoint endpointOf(const ServerProcess& process, const std::filesystem::path& data)
+{
+    std::ifstream authorityFile(data / "authority.pem");
+    std::stringstream authority;
+    authority << authorityFile.rdbuf();
+    return Endpoint{"localhost", process.port, authority.str()};
+}
+
+// Starts `session` with the key file `key` against `endpoint`; whether it came online.
+bool connectSession(Session& session, const Endpoint& endpoint, const std::filesystem::path& key)
+{
+    session.endpoint = endpoint;
+    startSession(session, key);
+    return waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms);
+}
+
 TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance)
 {
     const std::filesystem::path folder = testFolder("killed");
@@ -451,13 +468,8 @@ TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance)
     {
         ServerProcess process(data);
         ASSERT_NE(process.port, 0);
-        std::ifstream authorityFile(data / "authority.pem");
-        std::stringstream authority;
-        authority << authorityFile.rdbuf();
         Session session;
-        session.endpoint = Endpoint{"localhost", process.port, authority.str()};
-        startSession(session, folder / "key");
-        ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+        ASSERT_TRUE(connectSession(session, endpointOf(process, data), folder / "key"));
         perform(session, {"STYLE 6012 3 4|Killed once"});
         const std::int32_t price = GameRules::builtInDefinitions()[static_cast<std::size_t>(World::BigMarket)]
                                        .offers[static_cast<std::size_t>(module)]
@@ -474,13 +486,8 @@ TEST(ServerProgram, KilledServerKeepsEveryAcknowledgedPurchaseAndBalance)
     }
     ServerProcess again(data);
     ASSERT_NE(again.port, 0);
-    std::ifstream authorityFile(data / "authority.pem");
-    std::stringstream authority;
-    authority << authorityFile.rdbuf();
     Session session;
-    session.endpoint = Endpoint{"localhost", again.port, authority.str()};
-    startSession(session, folder / "key");
-    ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+    ASSERT_TRUE(connectSession(session, endpointOf(again, data), folder / "key"));
     {
         std::lock_guard lock(session.mutex);
         EXPECT_EQ(session.cardId, card);
@@ -514,13 +521,8 @@ TEST(ServerProgram, KilledServerKeepsTheHurtItReported)
     {
         ServerProcess process(data);
         ASSERT_NE(process.port, 0);
-        std::ifstream authorityFile(data / "authority.pem");
-        std::stringstream authority;
-        authority << authorityFile.rdbuf();
         Session session;
-        session.endpoint = Endpoint{"localhost", process.port, authority.str()};
-        startSession(session, folder / "key");
-        ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+        ASSERT_TRUE(connectSession(session, endpointOf(process, data), folder / "key"));
         // On the receiving deck the bots wake and hurt; no action is sent, so only the
         // simulation's change to the vitals is there to be stored.
         setPresence(session, presenceAt(1008, deck));
@@ -546,13 +548,8 @@ TEST(ServerProgram, KilledServerKeepsTheHurtItReported)
     ASSERT_NE(reported.rfind("100 100 ", 0), 0u) << reported;
     ServerProcess again(data);
     ASSERT_NE(again.port, 0);
-    std::ifstream authorityFile(data / "authority.pem");
-    std::stringstream authority;
-    authority << authorityFile.rdbuf();
     Session session;
-    session.endpoint = Endpoint{"localhost", again.port, authority.str()};
-    startSession(session, folder / "key");
-    ASSERT_TRUE(waitFor([&] { return session.status.load() == SessionStatus::online; }, 5000ms));
+    ASSERT_TRUE(connectSession(session, endpointOf(again, data), folder / "key"));
     ASSERT_TRUE(waitFor([&] { return session.inboxCount.load() > 0; }, 2000ms));
     EXPECT_EQ(vitalsOf(drain(session)), reported);
     session.shutdown();
@@ -564,10 +561,7 @@ TEST(ServerProgram, AcceptingOutlivesRunningOutOfDescriptors)
     const std::filesystem::path folder = testFolder("descriptors");
     ServerProcess process(folder / "server", 128);
     ASSERT_NE(process.port, 0);
-    std::ifstream authorityFile(folder / "server" / "authority.pem");
-    std::stringstream authority;
-    authority << authorityFile.rdbuf();
-    const Endpoint endpoint{"localhost", process.port, authority.str()};
+    const Endpoint endpoint = endpointOf(process, folder / "server");
     // A fresh key's handshake; empty when the server does not answer.
     const auto answer = [&] {
         try {
