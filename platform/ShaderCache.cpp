@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace talq {
 
@@ -52,12 +54,21 @@ bool guardShaderCache(std::uint64_t minimumRoom)
     if (std::getenv("MESA_SHADER_CACHE_DISABLE") || std::getenv("MESA_GLSL_CACHE_DISABLE"))
         return false;
     // Like the driver, the account's home folder, not $HOME.
-    const passwd* account = ::getpwuid(::getuid());
+    passwd entry{};
+    passwd* account = nullptr;
+    std::vector<char> buffer(16384);
+    ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &account);
     const fs::path home = account && account->pw_dir ? fs::path(account->pw_dir) : fs::path();
     if (shaderCacheWritable(shaderCacheFolder(std::getenv, home), minimumRoom))
         return false;
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     return true;
+}
+
+void guardShaderCacheOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { guardShaderCache(); });
 }
 
 } // namespace talq

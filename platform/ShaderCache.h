@@ -27,4 +27,8 @@ bool shaderCacheWritable(const std::filesystem::path& folder, std::uint64_t mini
 // loads. Returns whether it turned the cache off.
 bool guardShaderCache(std::uint64_t minimumRoom = shaderCacheMinimumRoom);
 
+// guardShaderCache() once per process, on whichever thread first creates a GL context; the
+// others wait for it (it reads the account database and sets the environment).
+void guardShaderCacheOnce();
+
 } // namespace talq

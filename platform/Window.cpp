@@ -134,7 +134,7 @@ WorkArea displayWorkArea()
 
 NativeWindow* createWindow(const char* title, int x, int y, int clientWidth, int clientHeight)
 {
-    guardShaderCache();
+    guardShaderCacheOnce();
     if (!videoReady())
         cannotOpen();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
@@ -158,7 +158,7 @@ NativeWindow* createWindow(const char* title, int x, int y, int clientWidth, int
 
 NativeWindow* createHeadlessContext()
 {
-    guardShaderCache();
+    guardShaderCacheOnce();
     auto* native = new NativeWindow;
     native->eglDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0;
