@@ -14,16 +14,19 @@ namespace {
 
 // The file chooser keeps its own settings (size, sorting) in the desktop's settings store, which
 // takes writes only over a session bus; without one it warns on the terminal at every dialog. The
-// settings then stay in memory for this process, unless the user chose a store.
+// settings then stay in memory for this process, unless the user chose a store. Without a bus the
+// accessibility bridge is left off too: looking for its bus would fork a bus launcher from this
+// threaded process and wait on it.
 void keepSettingsWithoutSessionBusInMemory()
 {
-    if (std::getenv("GSETTINGS_BACKEND") || std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         return;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::error_code error;
     if (runtime && runtime[0] == '/' && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error))
         return;
     ::setenv("GSETTINGS_BACKEND", "memory", 0);
+    ::setenv("NO_AT_BRIDGE", "1", 0);
 }
 
 // GTK comes up on first use; without a display no dialog can be shown.

@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
@@ -291,20 +292,19 @@ asio::awaitable<void> GameServer::State::acceptLoop()
 {
     asio::steady_timer pause(io);
     for (;;) {
-        std::optional<tcp::socket> socket;
-        try {
-            socket.emplace(co_await acceptor.async_accept(asio::use_awaitable));
-        } catch (const boost::system::system_error& error) {
-            if (error.code() == asio::error::operation_aborted || !acceptor.is_open())
-                co_return;
-        }
-        if (!socket) {
+        // Failures come back as codes: running out of descriptors is the common one, and nothing
+        // is thrown for it.
+        boost::system::error_code error;
+        tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+        if (error == asio::error::operation_aborted || !acceptor.is_open())
+            co_return;
+        if (error) {
             // Out of descriptors, or another passing fault: accept again a moment later.
             pause.expires_after(std::chrono::milliseconds(50));
-            co_await pause.async_wait(asio::use_awaitable);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
-        asio::co_spawn(io, serve(std::move(*socket)), asio::detached);
+        asio::co_spawn(io, serve(std::move(socket)), asio::detached);
     }
 }
 
