@@ -13,7 +13,9 @@ case "$kind" in
   address)
     flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     folder=out-asan
-    tests=(-LE "fuzz")
+    # The descriptor-exhaustion test runs in the plain build only: UBSan's dynamic-type check
+    # reads memory through a pipe and, with every descriptor taken, reports sound objects.
+    tests=(-LE "fuzz" -E "AcceptingOutlivesRunningOutOfDescriptors")
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
     export LSAN_OPTIONS="suppressions=$here/scripts/sanitizers/leaks.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
