@@ -110,14 +110,7 @@ void Graphics::createHands()
     releaseHands();
     handProgram = program;
 
-    glCreateVertexArrays(1, &handLayout);
-    const GLint sizes[4] = {3, 3, 2, 3};
-    const GLuint offsets[4] = {0, 12, 24, 32};
-    for (GLuint a = 0; a < 4; ++a) {
-        glEnableVertexArrayAttrib(handLayout, a);
-        glVertexArrayAttribFormat(handLayout, a, sizes[a], GL_FLOAT, GL_FALSE, offsets[a]);
-        glVertexArrayAttribBinding(handLayout, a, 0);
-    }
+    handLayout = createHandLayout();
     glCreateBuffers(1, &handBuffer);
     glNamedBufferData(handBuffer, sizeof(HandConstants), nullptr, GL_DYNAMIC_DRAW);
     checkD3d();

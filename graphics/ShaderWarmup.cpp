@@ -63,14 +63,7 @@ struct StandIns {
         glVertexArrayAttribFormat(meshLayout, 3, 1, GL_FLOAT, GL_FALSE, 28);
         glVertexArrayVertexBuffer(meshLayout, 0, vertices, 0, sizeof(Vertex));
         // The hands' layout.
-        glCreateVertexArrays(1, &handLayout);
-        const GLint sizes[4] = {3, 3, 2, 3};
-        const GLuint offsets[4] = {0, 12, 24, 32};
-        for (GLuint a = 0; a < 4; ++a) {
-            glEnableVertexArrayAttrib(handLayout, a);
-            glVertexArrayAttribFormat(handLayout, a, sizes[a], GL_FLOAT, GL_FALSE, offsets[a]);
-            glVertexArrayAttribBinding(handLayout, a, 0);
-        }
+        handLayout = createHandLayout();
         glVertexArrayVertexBuffer(handLayout, 0, vertices, 0, 44);
         const std::array<float, 224> hand{};
         glCreateBuffers(1, &handBlock);

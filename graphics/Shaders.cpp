@@ -275,4 +275,18 @@ void releasePrograms(ShaderPrograms& programs)
         remove(*p);
 }
 
+std::uint32_t createHandLayout()
+{
+    GLuint layout = 0;
+    glCreateVertexArrays(1, &layout);
+    const GLint sizes[4] = {3, 3, 2, 3};
+    const GLuint offsets[4] = {0, 12, 24, 32};
+    for (GLuint a = 0; a < 4; ++a) {
+        glEnableVertexArrayAttrib(layout, a);
+        glVertexArrayAttribFormat(layout, a, sizes[a], GL_FLOAT, GL_FALSE, offsets[a]);
+        glVertexArrayAttribBinding(layout, a, 0);
+    }
+    return layout;
+}
+
 } // namespace talq

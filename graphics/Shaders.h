@@ -91,4 +91,8 @@ std::uint32_t plainCodeProgram(ShaderPrograms& programs, int variant, int code);
 // on first use; 0 as for plainCodeProgram.
 std::uint32_t fullCodeProgram(ShaderPrograms& programs, int variant, int code);
 
+// A new vertex array of the hand models' rows (position, normal, texture point, weights), all
+// read from binding 0.
+std::uint32_t createHandLayout();
+
 } // namespace talq

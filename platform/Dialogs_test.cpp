@@ -52,6 +52,17 @@ protected:
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(folder); }
+    // Shows the key-opening dialog and answers it with `key` once it is up.
+    fs::path chooseKey(const fs::path& key)
+    {
+        FileDialogRequest request;
+        request.title = "Open";
+        request.filterName = "TALQ character key";
+        request.filterPattern = "*.talqkey";
+        Answer answer{key};
+        g_timeout_add(300, answerFileDialog, &answer);
+        return showFileDialog(nullptr, request);
+    }
     const fs::path folder = fs::temp_directory_path() / ("talq-dialogs-" + std::to_string(::getpid()));
 };
 
@@ -60,13 +71,7 @@ TEST_F(FileDialog, ChosenKeysStayOutOfRecentFiles)
     const fs::path key = folder / "mine.talqkey";
     std::ofstream(key) << "key";
 
-    FileDialogRequest request;
-    request.title = "Open";
-    request.filterName = "TALQ character key";
-    request.filterPattern = "*.talqkey";
-    Answer answer{key};
-    g_timeout_add(300, answerFileDialog, &answer);
-    const fs::path chosen = showFileDialog(nullptr, request);
+    const fs::path chosen = chooseKey(key);
     ASSERT_EQ(chosen, key);
 
     gchar* uri = g_filename_to_uri(key.c_str(), nullptr, nullptr);
@@ -86,14 +91,8 @@ TEST_F(FileDialog, SaysNothingOnTheTerminal)
     const fs::path key = folder / "quiet.talqkey";
     std::ofstream(key) << "key";
 
-    FileDialogRequest request;
-    request.title = "Open";
-    request.filterName = "TALQ character key";
-    request.filterPattern = "*.talqkey";
-    Answer answer{key};
-    g_timeout_add(300, answerFileDialog, &answer);
     ::testing::internal::CaptureStderr();
-    const fs::path chosen = showFileDialog(nullptr, request);
+    const fs::path chosen = chooseKey(key);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(chosen, key);
     EXPECT_EQ(said, "");
